@@ -1,0 +1,6 @@
+#include "core/vardix.h"
+
+int main(int argc, char **argv)
+{
+    return ProgramMain(argc, argv);
+}

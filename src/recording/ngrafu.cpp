@@ -1,0 +1,30 @@
+#include "recording/ngrafu.h"
+
+#include "ui_NgrafF.h"
+
+TNgrafF::TNgrafF(QWidget *parent) : QWidget(parent), ui(new Ui::TNgrafF)
+{
+    ui->setupUi(this);
+    NgrafF = this;
+    hGraph = Router::registerReceiver(this);
+}
+
+TNgrafF::~TNgrafF()
+{
+    Router::unregisterReceiver(hGraph);
+    hGraph = 0;
+    NgrafF = nullptr;
+    delete ui;
+}
+
+void TNgrafF::handleMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (msg == WM_GRAPH)
+        WMGraph(static_cast<int>(wParam), lParam);
+}
+
+void TNgrafF::WMGraph(int code, qintptr lParam)
+{
+    Q_UNUSED(code);
+    Q_UNUSED(lParam);
+}
