@@ -1,0 +1,74 @@
+// A small blocking TCP client socket: connect, send a line, receive whatever
+// has arrived (waiting at most a time-out for the first byte), readable test,
+// linger, and the error code and text of the last operation.
+//
+// Error codes are the system's errno values; the session relies on two:
+// ErrPeerClosed (104) when the peer has closed the connection and
+// ErrTimedOut (110) when nothing arrived in time. Sends never raise SIGPIPE.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+class TBlockSocket
+{
+public:
+    static constexpr int ErrPeerClosed = 104;     // ECONNRESET
+    static constexpr int ErrTimedOut = 110;       // ETIMEDOUT
+    static constexpr int ErrInvalidPort = 22;     // EINVAL
+    static constexpr int ErrHostNotFound = 11001; // name resolution failed
+    static constexpr int ErrAborted = 125;        // ECANCELED: connect given up on request
+    static constexpr int ErrNotConnected = 107;   // ENOTCONN
+
+    TBlockSocket();
+    ~TBlockSocket();
+    TBlockSocket(const TBlockSocket &) = delete;
+    TBlockSocket &operator=(const TBlockSocket &) = delete;
+
+    // Resolves host (name or IPv4 address) and connects to port (decimal
+    // text 1..65535). Waits at most timeoutMs; gives up early when abort
+    // becomes true. Returns true on success; else lastError() tells why.
+    bool connectTo(const QString &host, const QString &port, int timeoutMs = 20000,
+                   const std::atomic<bool> *abort = nullptr);
+
+    // Sends all of data as one write (MSG_NOSIGNAL). Returns true on success.
+    bool sendBytes(const QByteArray &data);
+
+    // Waits at most timeoutMs for data, then takes all bytes that have
+    // arrived. Empty result with lastError() ErrTimedOut (nothing came) or
+    // ErrPeerClosed (the peer closed; also every later call) or another code.
+    QByteArray recvPacket(int timeoutMs);
+
+    // True when data (or the peer's close) can be read within timeoutMs.
+    // A socket whose peer has closed is reported not readable.
+    bool canRead(int timeoutMs);
+
+    // SO_LINGER on close (kept for the socket that connectTo creates).
+    void setLinger(bool on, int ms);
+
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    // The peer has closed the connection (EOF seen, or a reset / broken pipe).
+    bool peerClosed() const { return peerClosed_; }
+
+    int lastError() const { return lastError_; }
+    QString lastErrorText() const;
+    static QString errorText(int code);
+
+    QString peerAddress() const { return peerAddress_; }
+    int peerPort() const { return peerPort_; }
+
+private:
+    void setError(int code) { lastError_ = code; }
+    void applyLinger();
+    bool lingerOn_ = false;
+    int lingerMs_ = 0;
+    int fd_ = -1;
+    int lastError_ = 0;
+    bool peerClosed_ = false;
+    QString peerAddress_;
+    int peerPort_ = 0;
+    QString errorDetail_;
+};
