@@ -44,7 +44,9 @@ void writeOut(const QString &text)
     std::fflush(stdout);
 }
 
-void applyOptions(const StartOptions &o)
+} // namespace
+
+void ApplyStartOptions(const StartOptions &o)
 {
     if (!o.left.isEmpty()) {
         PositionFixed = true;
@@ -82,7 +84,7 @@ void applyOptions(const StartOptions &o)
     }
 }
 
-void applyInformationText()
+void ApplyInformationText()
 {
     QLabel *info = PsuFrontpF->ui->psuinfost;
     info->setTextFormat(Qt::PlainText);
@@ -99,7 +101,15 @@ void applyInformationText()
     PsuFrontpF->ui->tabInfo->setCurrentWidget(PsuFrontpF->ui->infisheet);
 }
 
-} // namespace
+void ApplyLateStartOptions(const StartOptions &o)
+{
+    if (o.discovery)
+        Router::postFront(FE_OPEN_DISCOVERY);
+    if (o.search) {
+        SearchOnShow = true;
+        Router::postFront(FE_OPEN_DISCOVERY);
+    }
+}
 
 int ProgramMain(int argc, char **argv)
 {
@@ -136,21 +146,16 @@ int ProgramMain(int argc, char **argv)
 
         mainWindow.LoadSettings();
         mainWindow.CreateMacroButtons();
-        applyOptions(StartOptions::parse(ProgramCommandLine()));
-        applyInformationText();
+        const StartOptions options = StartOptions::parse(ProgramCommandLine());
+        ApplyStartOptions(options);
+        ApplyInformationText();
 
         TWUlvoMsg placement;
         placement.setGeometry(-3, -3, 1, 1);
         placement.show();
         placement.hide();
 
-        const StartOptions o = StartOptions::parse(ProgramCommandLine());
-        if (o.discovery)
-            Router::postFront(FE_OPEN_DISCOVERY);
-        if (o.search) {
-            SearchOnShow = true;
-            Router::postFront(FE_OPEN_DISCOVERY);
-        }
+        ApplyLateStartOptions(options);
 
         mainWindow.show();
         rc = app.exec();

@@ -6,13 +6,15 @@ TNgrafF::TNgrafF(QWidget *parent) : QWidget(parent), ui(new Ui::TNgrafF)
 {
     ui->setupUi(this);
     NgrafF = this;
-    hGraph = Router::registerReceiver(this);
+    m_handle = Router::registerReceiver(this);
+    hGraph = m_handle;
 }
 
 TNgrafF::~TNgrafF()
 {
-    Router::unregisterReceiver(hGraph);
-    hGraph = 0;
+    Router::unregisterReceiver(m_handle);
+    if (hGraph == m_handle)
+        hGraph = 0;
     NgrafF = nullptr;
     delete ui;
 }

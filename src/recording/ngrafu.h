@@ -18,4 +18,7 @@ public:
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
     void WMGraph(int code, qintptr lParam);
+
+private:
+    Handle m_handle = 0;
 };

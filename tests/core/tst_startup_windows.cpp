@@ -1,0 +1,237 @@
+// The start-up applies the command line to the windows and the shared state.
+#include "core/cmdline.h"
+#include "core/router.h"
+#include "core/sharedu.h"
+#include "core/vardix.h"
+#include "link/psucomf.h"
+#include "panel/frontp.h"
+#include "recording/ngrafu.h"
+
+#include "ui_PsuFrontpF.h"
+#include "ui_psucomf.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+// Stands in for a window and records what reaches it.
+struct Spy : MessageReceiver {
+    QList<QPair<int, int>> got;   // (message, code)
+    void handleMessage(int msg, qintptr wParam, qintptr) override { got.append({msg, int(wParam)}); }
+    QList<int> codes(int msg) const
+    {
+        QList<int> out;
+        for (const auto &g : got)
+            if (g.first == msg)
+                out << g.second;
+        return out;
+    }
+};
+
+} // namespace
+
+class TestStartupWindows : public QObject
+{
+    Q_OBJECT
+
+    TPsuFrontpF *front = nullptr;
+    Tpsucomf *comm = nullptr;
+    TNgrafF *graph = nullptr;
+    Spy spy;
+    Handle spyHandle = 0;
+
+    void resetShared()
+    {
+        TitleText.clear();
+        TitleGiven = false;
+        PositionFixed = false;
+        ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
+        BarColourOption = clDefault;
+        BarColourGiven = false;
+        BarColourActive = false;
+        BarColour = clDefault;
+        SearchOnShow = false;
+        ShiftHeld = false;
+    }
+
+    // Runs the start-up steps on fresh windows; messages to the main and the
+    // communication window are caught by the spy.
+    void start(const QStringList &args, bool autoconnect = false, const QString &settingsHost = QString())
+    {
+        delete graph;
+        delete comm;
+        delete front;
+        resetShared();
+        front = new TPsuFrontpF;
+        comm = new Tpsucomf;
+        graph = new TNgrafF;
+        comm->ui->hoste->setText(settingsHost);
+        comm->ui->autoconnectmn->setChecked(autoconnect);
+        spy.got.clear();
+        Router::unregisterReceiver(spyHandle);
+        spyHandle = Router::registerReceiver(&spy);
+        hMain = spyHandle;
+        hComm = spyHandle;
+        const StartOptions o = StartOptions::parse(CommandLine(args));
+        ApplyStartOptions(o);
+        ApplyInformationText();
+        ApplyLateStartOptions(o);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase() { spyHandle = Router::registerReceiver(&spy); }
+
+    void cleanupTestCase()
+    {
+        delete graph;
+        delete comm;
+        delete front;
+        Router::unregisterReceiver(spyHandle);
+    }
+
+    void title()
+    {
+        start({"-t", "Bench"});
+        QCOMPARE(TitleText, QStringLiteral("Bench"));
+        QVERIFY(TitleGiven);
+        QCOMPARE(ApplicationTitle, QStringLiteral("Vexal - Bench"));
+        QVERIFY(comm->windowTitle().endsWith(QStringLiteral(" - Bench")));
+
+        start({});
+        QVERIFY(!TitleGiven);
+        QCOMPARE(ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
+    }
+
+    void barColour_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("name") << QStringList{"-b", "red"} << 0x0000FF << true;
+        QTest::newRow("hex") << QStringList{"--bar=$FF0000"} << 0xFF0000 << true;
+        QTest::newRow("unknown name") << QStringList{"-b", "pink"} << int(clDefault) << false;
+        QTest::newRow("no value") << QStringList{"-b"} << int(clDefault) << false;
+    }
+
+    void barColour()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, colour);
+        QFETCH(bool, active);
+        start(args);
+        QCOMPARE(int(BarColourOption), colour);
+        QCOMPARE(int(BarColour), colour);
+        QCOMPARE(bool(BarColourGiven), active);
+        QCOMPARE(bool(BarColourActive), active);
+    }
+
+    void connectRule_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("autoconnect");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("nothing") << QStringList{} << false << false << false;
+        QTest::newRow("-c") << QStringList{"-c"} << false << false << true;
+        QTest::newRow("--connect") << QStringList{"--connect"} << false << false << true;
+        QTest::newRow("-c -n") << QStringList{"-c", "-n"} << false << false << false;
+        QTest::newRow("setting") << QStringList{} << true << false << true;
+        QTest::newRow("setting, Shift held") << QStringList{} << true << true << false;
+        QTest::newRow("setting, -n") << QStringList{"-n"} << true << false << false;
+        QTest::newRow("-c, Shift held") << QStringList{"-c"} << false << true << true;
+    }
+
+    void connectRule()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, autoconnect);
+        QFETCH(bool, shift);
+        QFETCH(bool, connects);
+        delete graph;
+        graph = nullptr;
+        delete comm;
+        comm = nullptr;
+        delete front;
+        front = nullptr;
+        resetShared();
+        front = new TPsuFrontpF;
+        comm = new Tpsucomf;
+        graph = new TNgrafF;
+        comm->ui->autoconnectmn->setChecked(autoconnect);
+        ShiftHeld = shift;
+        spy.got.clear();
+        Router::unregisterReceiver(spyHandle);
+        spyHandle = Router::registerReceiver(&spy);
+        hMain = spyHandle;
+        hComm = spyHandle;
+        ApplyStartOptions(StartOptions::parse(CommandLine(args)));
+        QCoreApplication::processEvents();
+        const QList<int> expected = connects ? QList<int>{CC_DETAIL_LOG_OFF, CC_CONNECT} : QList<int>{};
+        QCOMPARE(spy.codes(WM_COMM_COMMAND), expected);
+    }
+
+    void fastAndDiscovery()
+    {
+        start({"-f", "-d", "-s"});
+        QCOMPARE(spy.codes(WM_COMM_COMMAND), QList<int>{CC_FAST_MODE_ON});
+        QCOMPARE(spy.codes(WM_FRONT_EVENT), (QList<int>{FE_OPEN_DISCOVERY, FE_OPEN_DISCOVERY}));
+        QVERIFY(SearchOnShow);
+
+        start({"--search"});
+        QCOMPARE(spy.codes(WM_FRONT_EVENT), QList<int>{FE_OPEN_DISCOVERY});
+        QVERIFY(SearchOnShow);
+    }
+
+    void addressAndInformationText()
+    {
+        start({"-a", "127.0.0.1", "-p", "9001"});
+        QCOMPARE(comm->ui->hoste->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(comm->ui->porte->text(), QStringLiteral("9001"));
+        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: 127.0.0.1"));
+
+        // The address from the settings stays unless -a replaces it.
+        start({}, false, QStringLiteral("10.1.1.1"));
+        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: 10.1.1.1"));
+
+        start({});
+        QCOMPARE(front->ui->psuinfost->text(), QString::fromLatin1(ConnectionHelpText));
+        QCOMPARE(int(qstrlen(ConnectionHelpText)), 507);
+        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->infisheet);
+        QCOMPARE(front->ui->psuinfost->textFormat(), Qt::PlainText);
+    }
+
+    void position_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::newRow("both") << QStringList{"-l", "100", "-u", "50"} << true << 100 << 50;
+        QTest::newRow("long negative") << QStringList{"--left=-100"} << true << -100 << -1;
+        QTest::newRow("not a number") << QStringList{"-u", "abc"} << true << -1 << 10;
+        QTest::newRow("value starts with a dash") << QStringList{"-l", "-100"} << false << -1 << -1;
+        QTest::newRow("lone -l") << QStringList{"-l"} << false << -1 << -1;
+    }
+
+    void position()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, fixed);
+        QFETCH(int, left);
+        QFETCH(int, top);
+        start({});
+        const QPoint before = front->pos();
+        start(args);
+        QCOMPARE(bool(PositionFixed), fixed);
+        QCOMPARE(front->x(), left < -1 || left >= 0 ? left : before.x());
+        QCOMPARE(front->y(), top >= 0 ? top : before.y());
+    }
+};
+
+QTEST_MAIN(TestStartupWindows)
+#include "tst_startup_windows.moc"
