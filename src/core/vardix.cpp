@@ -7,6 +7,7 @@
 #include "core/router.h"
 #include "core/sharedu.h"
 #include "core/versioninfo.h"
+#include "link/clnttcpth.h"
 #include "link/psucomf.h"
 #include "panel/frontp.h"
 #include "recording/ngrafu.h"
@@ -159,7 +160,11 @@ int ProgramMain(int argc, char **argv)
 
         mainWindow.show();
         rc = app.exec();
+        // A session still ending finishes its orderly end before the windows
+        // and the application object go away.
+        TClntTcpTh::waitForAllSessions(5000);
         Router::shutdown();
+        TClntTcpTh::waitForAllSessions(2000);
     }
     return rc;
 }
