@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 void Delay(std::uint32_t ms)
@@ -21,8 +22,10 @@ void Delay(std::uint32_t ms)
     // Sleep in the event loop until the deadline has passed: events are
     // handled as they come, and the core is not spun.
     while (TickMs() <= deadline) {
+        // Wake-ups of at most a minute keep the interval within int.
+        const std::int64_t wait = std::min<std::int64_t>(deadline - TickMs() + 1, 60000);
         QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(deadline - TickMs() + 1), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(wait), Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
     }
 }
