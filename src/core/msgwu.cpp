@@ -1,17 +1,165 @@
 #include "core/msgwu.h"
 
-TWUlvoMsg::TWUlvoMsg(QWidget *parent) : QWidget(parent)
+#include "panel/frontp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QPalette>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString PlacementCaption = QStringLiteral("UlvoVexPSU_msgw_tmp");
+constexpr char RequestLine[] = "PLACEMENT\n";
+constexpr char AnswerPrefix[] = "LEFT ";
+constexpr qint64 MaxLineLength = 64;
+
+// A complete line from the socket's buffer (without the line feed), or
+// nothing while it is incomplete. An over-long line gives an empty result and
+// sets tooLong.
+std::optional<QByteArray> readLine(QLocalSocket *socket, bool &tooLong)
 {
-    setWindowTitle(QStringLiteral("UlvoVexPSU_msgw_tmp"));
-    WUlvoMsg = this;
-    hPlacement = Router::registerReceiver(this);
+    tooLong = false;
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > MaxLineLength)
+            tooLong = true;
+        return std::nullopt;
+    }
+    QByteArray line = socket->readLine(MaxLineLength + 1);
+    if (!line.endsWith('\n')) {
+        tooLong = true;
+        return std::nullopt;
+    }
+    line.chop(1);
+    return line;
+}
+
+std::optional<int> parseAnswer(const QByteArray &line)
+{
+    if (!line.startsWith(AnswerPrefix))
+        return std::nullopt;
+    const char *begin = line.constData() + qstrlen(AnswerPrefix);
+    const char *end = line.constData() + line.size();
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end)
+        return std::nullopt;
+    return value;
+}
+
+// The process id in a socket name "<caption>-<pid>[-...]", 0 when none.
+qint64 pidOfSocket(const QString &fileName)
+{
+    const QString rest = fileName.mid(PlacementCaption.size() + 1);
+    qsizetype n = 0;
+    while (n < rest.size() && rest.at(n).isDigit() && rest.at(n).unicode() < 128)
+        ++n;
+    bool ok = false;
+    const qint64 pid = rest.left(n).toLongLong(&ok);
+    return ok ? pid : 0;
+}
+
+bool processGone(qint64 pid)
+{
+    if (pid <= 0 || pid > 0x7fffffff)
+        return pid > 0;
+    return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
+}
+
+Colour toColour(const QColor &c)
+{
+    const QColor rgb = c.toRgb();
+    return rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16);
+}
+
+} // namespace
+
+TWUlvoMsg::TWUlvoMsg(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      instanceKey_(QString::number(QCoreApplication::applicationPid()))
+{
+    FormCreate();
+}
+
+TWUlvoMsg::TWUlvoMsg(QWidget *mainWindow, Handle mainHandle, const QString &instanceKey, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      useGlobals_(false), mainWindow_(mainWindow), mainHandle_(mainHandle), instanceKey_(instanceKey)
+{
+    FormCreate();
 }
 
 TWUlvoMsg::~TWUlvoMsg()
 {
-    Router::unregisterReceiver(hPlacement);
-    hPlacement = 0;
-    WUlvoMsg = nullptr;
+    FormDestroy();
+}
+
+void TWUlvoMsg::FormCreate()
+{
+    setWindowTitle(PlacementCaption);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setEnabled(false);
+    handle_ = Router::registerReceiver(this);
+    if (useGlobals_) {
+        WUlvoMsg = this;
+        hPlacement = handle_;
+    }
+    if (!PositionFixed)
+        Router::postMessage(ownHandle(), WM_FRONT_EVENT, FE_PLACEMENT_ACK, 0);
+    startServer();
+    if (!PositionFixed)
+        AskPeers();
+}
+
+void TWUlvoMsg::FormDestroy()
+{
+    Router::unregisterReceiver(handle_);
+    if (useGlobals_) {
+        if (hPlacement == handle_)
+            hPlacement = 0;
+        if (WUlvoMsg == this)
+            WUlvoMsg = nullptr;
+    }
+    handle_ = 0;
+    // Sockets go first, without their handlers, so that nothing reaches
+    // this half-destroyed window; closing the server removes its file.
+    const auto sockets = findChildren<QLocalSocket *>();
+    for (QLocalSocket *s : sockets) {
+        s->disconnect();
+        s->abort();
+        delete s;
+    }
+    if (server_) {
+        server_->disconnect();
+        server_->close();
+    }
+}
+
+QWidget *TWUlvoMsg::ownMain() const
+{
+    if (useGlobals_)
+        return PsuFrontpF;
+    return mainWindow_.data();
+}
+
+Handle TWUlvoMsg::ownHandle() const
+{
+    return useGlobals_ ? Handle(hMain) : mainHandle_;
 }
 
 void TWUlvoMsg::handleMessage(int msg, qintptr wParam, qintptr lParam)
@@ -23,5 +171,179 @@ void TWUlvoMsg::handleMessage(int msg, qintptr wParam, qintptr lParam)
 
 void TWUlvoMsg::WMPlacement(qintptr lParam)
 {
-    Q_UNUSED(lParam);
+    if (const std::optional<int> left = PlaceForPeer())
+        Router::postMessage(static_cast<Handle>(lParam), WM_FRONT_EVENT, FE_PEER_POSITION, *left);
+}
+
+std::optional<int> TWUlvoMsg::PlaceForPeer()
+{
+    if (PositionFixed)
+        return std::nullopt;
+    QWidget *main = ownMain();
+    if (!main)
+        return std::nullopt;
+    const QPoint wanted(PeerLeft == 0 ? 20 : main->x(), 1);
+    main->move(ClampToScreen(main, wanted));
+    return main->x();
+}
+
+QString TWUlvoMsg::SocketFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString TWUlvoMsg::serverPath() const
+{
+    return server_ && server_->isListening() ? server_->fullServerName() : QString();
+}
+
+void TWUlvoMsg::startServer()
+{
+    const QString folder = SocketFolder();
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + QLatin1Char('/') + PlacementCaption + QLatin1Char('-') + instanceKey_;
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // The name carries this process's id: a file of that name was left by an
+    // earlier process and is stale.
+    QLocalServer::removeServer(path);
+    if (!server_->listen(path)) {
+        delete server_;
+        server_ = nullptr;
+        return;
+    }
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = server_->nextPendingConnection())
+            serveConnection(socket);
+    });
+}
+
+void TWUlvoMsg::serveConnection(QLocalSocket *socket)
+{
+    socket->setParent(this);
+    QTimer::singleShot(AnswerTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto serve = [this, socket] {
+        if (socket->state() != QLocalSocket::ConnectedState)
+            return;
+        bool tooLong = false;
+        const std::optional<QByteArray> line = readLine(socket, tooLong);
+        if (tooLong) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        if (!line)
+            return;
+        if (*line + '\n' == RequestLine) {
+            if (const std::optional<int> left = PlaceForPeer())
+                socket->write(AnswerPrefix + QByteArray::number(*left) + '\n');
+        }
+        // No answer when the position is fixed or the request is unknown.
+        socket->disconnectFromServer();
+    };
+    connect(socket, &QLocalSocket::readyRead, this, serve);
+    if (socket->bytesAvailable() > 0)
+        serve();
+}
+
+void TWUlvoMsg::AskPeers()
+{
+    if (!server_)
+        return;
+    const QString own = QFileInfo(server_->fullServerName()).fileName();
+    const QDir folder(SocketFolder());
+    const QStringList names = folder.entryList({PlacementCaption + QStringLiteral("-*")},
+                                               QDir::System | QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (name != own)
+            askPeer(folder.filePath(name));
+    }
+}
+
+void TWUlvoMsg::askPeer(const QString &path)
+{
+    auto *socket = new QLocalSocket(this);
+    QTimer::singleShot(AnswerTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    connect(socket, &QLocalSocket::connected, socket, [socket] { socket->write(RequestLine); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        bool tooLong = false;
+        const std::optional<QByteArray> line = readLine(socket, tooLong);
+        if (!line && !tooLong)
+            return;
+        if (line) {
+            if (const std::optional<int> left = parseAnswer(*line))
+                Router::postMessage(ownHandle(), WM_FRONT_EVENT, FE_PEER_POSITION, *left);
+        }
+        socket->abort();
+        socket->deleteLater();
+    });
+    connect(socket, &QLocalSocket::errorOccurred, this, [socket, path](QLocalSocket::LocalSocketError error) {
+        // Nobody listens on the name of a process that has ended: the file
+        // is stale (the process did not get to remove it).
+        if (error == QLocalSocket::ConnectionRefusedError && processGone(pidOfSocket(QFileInfo(path).fileName())))
+            QFile::remove(path);
+        socket->deleteLater();
+    });
+    socket->connectToServer(path);
+}
+
+QPoint ClampToScreen(const QWidget *w, QPoint pos)
+{
+    QScreen *screen = QGuiApplication::screenAt(pos);
+    if (!screen && w)
+        screen = w->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return pos;
+    const QRect avail = screen->availableGeometry();
+    const QSize size = w ? w->frameGeometry().size() : QSize(0, 0);
+    int x = std::min(pos.x(), avail.x() + avail.width() - size.width());
+    int y = std::min(pos.y(), avail.y() + avail.height() - size.height());
+    x = std::max(x, avail.x());
+    y = std::max(y, avail.y());
+    return {x, y};
+}
+
+void ShowWarningBox(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, WindowTitle, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+double ColorLuminance(Colour colour)
+{
+    const int r = colour & 0xFF;
+    const int g = (colour >> 8) & 0xFF;
+    const int b = (colour >> 16) & 0xFF;
+    return 0.3 * r + 0.59 * g + 0.11 * b;
+}
+
+bool IsDarkTheme(const QPalette &palette)
+{
+    return ColorLuminance(toColour(palette.color(QPalette::Window)))
+           < ColorLuminance(toColour(palette.color(QPalette::WindowText)));
+}
+
+bool IsDarkTheme()
+{
+    return IsDarkTheme(QGuiApplication::palette());
+}
+
+int GetScrollBarWidth()
+{
+    if (QStyle *style = QApplication::style())
+        return style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return 0;
 }

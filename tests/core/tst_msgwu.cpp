@@ -1,0 +1,416 @@
+// The hidden placement window, placement among instances and the dialogue
+// helpers.
+#include "core/msgwu.h"
+#include "core/router.h"
+#include "core/sharedu.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+struct Received {
+    int msg;
+    qintptr code;
+    qintptr lParam;
+};
+
+// Stands in for an instance's main window: records its front events.
+class FakeMain : public QWidget, public MessageReceiver
+{
+public:
+    FakeMain()
+    {
+        resize(200, 100);
+        handle = Router::registerReceiver(this);
+    }
+    ~FakeMain() override { Router::unregisterReceiver(handle); }
+    void handleMessage(int msg, qintptr wParam, qintptr lParam) override { got.push_back({msg, wParam, lParam}); }
+
+    QList<qintptr> codes() const
+    {
+        QList<qintptr> out;
+        for (const Received &r : got)
+            out << r.code;
+        return out;
+    }
+    std::optional<qintptr> peerPosition() const
+    {
+        for (const Received &r : got) {
+            if (r.msg == WM_FRONT_EVENT && r.code == FE_PEER_POSITION)
+                return r.lParam;
+        }
+        return std::nullopt;
+    }
+
+    Handle handle = 0;
+    QList<Received> got;
+};
+
+QString socketPath(const QString &name)
+{
+    return TWUlvoMsg::SocketFolder() + QLatin1Char('/') + name;
+}
+
+// A socket file that nobody listens on (left by a process that died).
+bool makeStaleSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    if (std::size_t(p.size()) >= sizeof(addr.sun_path)) {
+        ::close(fd);
+        return false;
+    }
+    std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+class TestMsgwu : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir runtimeDir;
+    QString pid = QString::number(QCoreApplication::applicationPid());
+
+private slots:
+    void initTestCase()
+    {
+        // A private runtime folder: no real instance is asked or moved.
+        QVERIFY(runtimeDir.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+        QCOMPARE(TWUlvoMsg::SocketFolder(), runtimeDir.path());
+    }
+
+    void init()
+    {
+        PositionFixed = false;
+        PeerLeft = 0;
+        WindowTitle.clear();
+    }
+
+    void colorLuminance_data()
+    {
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<double>("luminance");
+        QTest::newRow("white") << 0xFFFFFF << 255.0;
+        QTest::newRow("pure red") << 0x0000FF << 76.5;
+        QTest::newRow("pure green") << 0x00FF00 << 150.45;
+        QTest::newRow("pure blue") << 0xFF0000 << 28.05;
+        QTest::newRow("grey") << 0x808080 << 128.0;
+        QTest::newRow("high byte ignored") << int(0x20FFFFFF) << 255.0;
+    }
+    void colorLuminance()
+    {
+        QFETCH(int, colour);
+        QFETCH(double, luminance);
+        QCOMPARE(ColorLuminance(colour), luminance);
+        QCOMPARE(ColorLuminance(0), 0.0);
+    }
+
+    void isDarkTheme_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("black on white") << QColor(Qt::white) << QColor(Qt::black) << false;
+        QTest::newRow("light on dark") << QColor(0x30, 0x30, 0x30) << QColor(0xe0, 0xe0, 0xe0) << true;
+        QTest::newRow("equal") << QColor(0x80, 0x80, 0x80) << QColor(0x80, 0x80, 0x80) << false;
+        QTest::newRow("red text on blue") << QColor(0, 0, 255) << QColor(255, 0, 0) << true;
+        QTest::newRow("hsv colours") << QColor::fromHsv(0, 0, 20) << QColor::fromHsv(0, 0, 230) << true;
+    }
+    void isDarkTheme()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QFETCH(bool, dark);
+        QPalette pal;
+        pal.setColor(QPalette::Window, window);
+        pal.setColor(QPalette::WindowText, text);
+        QCOMPARE(IsDarkTheme(pal), dark);
+    }
+
+    void isDarkThemeOfApplication()
+    {
+        const QPalette saved = QGuiApplication::palette();
+        QCOMPARE(IsDarkTheme(), false);   // the default palette is light
+        QPalette dark = saved;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+        QApplication::setPalette(dark);
+        QCOMPARE(IsDarkTheme(), true);
+        QApplication::setPalette(saved);
+    }
+
+    void scrollBarWidth()
+    {
+        QScrollBar bar(Qt::Vertical);
+        QVERIFY(GetScrollBarWidth() > 0);
+        QCOMPARE(GetScrollBarWidth(), bar.sizeHint().width());
+    }
+
+    void warningBox_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("title") << "Vexal Controller - Bench";
+        QTest::newRow("empty title") << "";
+    }
+    void warningBox()
+    {
+        QFETCH(QString, title);
+        WindowTitle = title;
+        const QString text = QStringLiteral("Error in file operation APPEND: No space left on device\n/tmp/<b>x</b>.csv");
+        bool seen = false;
+        QTimer::singleShot(50, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen = true;
+            QCOMPARE(box->windowTitle(), title);
+            QCOMPARE(box->text(), text);
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            QVERIFY(box->isModal());
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowWarningBox(text);
+        QVERIFY(seen);
+    }
+
+    void placementWindowLooks()
+    {
+        FakeMain main;
+        TWUlvoMsg w(&main, main.handle, pid + "-looks");
+        QCOMPARE(w.windowTitle(), QStringLiteral("UlvoVexPSU_msgw_tmp"));
+        QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY((w.windowFlags() & Qt::WindowType_Mask) == Qt::Tool);
+        QVERIFY(!w.isEnabled());
+        QVERIFY(!w.isVisible());
+        // Shown and hidden once as at start-up: it never stays visible.
+        w.setGeometry(-3, -3, 1, 1);
+        w.show();
+        w.hide();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.serverPath(), socketPath("UlvoVexPSU_msgw_tmp-" + pid + "-looks"));
+        QVERIFY(QFile::exists(w.serverPath()));
+    }
+
+    void programInstanceUsesGlobals()
+    {
+        QString path;
+        {
+            TWUlvoMsg w;
+            QCOMPARE(WUlvoMsg, &w);
+            QCOMPARE(Handle(hPlacement), w.handle());
+            QVERIFY(Router::isRegistered(w.handle()));
+            path = w.serverPath();
+            QCOMPARE(path, socketPath("UlvoVexPSU_msgw_tmp-" + pid));
+            // Without a main window a request moves nothing and is not answered.
+            QVERIFY(!w.PlaceForPeer());
+        }
+        QCOMPARE(WUlvoMsg, nullptr);
+        QCOMPARE(Handle(hPlacement), Handle(0));
+        QVERIFY(!QFile::exists(path));   // the socket file goes with the window
+    }
+
+    void creationAnnounces_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("free") << false;
+        QTest::newRow("position fixed") << true;
+    }
+    void creationAnnounces()
+    {
+        QFETCH(bool, fixed);
+        PositionFixed = fixed;
+        FakeMain main;
+        TWUlvoMsg w(&main, main.handle, pid + "-announce");
+        QCoreApplication::processEvents();
+        if (fixed) {
+            QVERIFY(main.got.isEmpty());
+        } else {
+            QCOMPARE(main.got.size(), 1);
+            QCOMPARE(main.got[0].msg, WM_FRONT_EVENT);
+            QCOMPARE(main.got[0].code, qintptr(FE_PLACEMENT_ACK));
+            QCOMPARE(main.got[0].lParam, qintptr(0));
+        }
+    }
+
+    void placementRequest_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<int>("peerLeft");
+        QTest::addColumn<QPoint>("start");
+        QTest::addColumn<QPoint>("expected");   // (-1, -1): right edge of the screen
+        QTest::newRow("fixed: no move, no answer") << true << 0 << QPoint(300, 200) << QPoint(300, 200);
+        QTest::newRow("no peer yet: left 20 top 1") << false << 0 << QPoint(300, 200) << QPoint(20, 1);
+        QTest::newRow("peer known: left kept") << false << 500 << QPoint(300, 200) << QPoint(300, 1);
+        QTest::newRow("off screen: kept on it") << false << 500 << QPoint(5000, 200) << QPoint(-1, 1);
+        QTest::newRow("left of screen: kept on it") << false << 500 << QPoint(-900, 200) << QPoint(0, 1);
+    }
+    void placementRequest()
+    {
+        QFETCH(bool, fixed);
+        QFETCH(int, peerLeft);
+        QFETCH(QPoint, start);
+        QFETCH(QPoint, expected);
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(avail.topLeft() == QPoint(0, 0));
+        FakeMain main;
+        FakeMain asker;
+        main.move(start);
+        TWUlvoMsg w(&main, main.handle, pid + "-request");
+        QCoreApplication::processEvents();
+        main.got.clear();
+        PositionFixed = fixed;
+        PeerLeft = peerLeft;
+
+        Router::sendMessage(w.handle(), WM_PLACEMENT, 0, qintptr(asker.handle));
+        QCoreApplication::processEvents();
+
+        if (expected.x() == -1)
+            expected.setX(avail.x() + avail.width() - main.frameGeometry().width());
+        QCOMPARE(main.pos(), expected);
+        QVERIFY(main.got.isEmpty());
+        if (fixed) {
+            QVERIFY(asker.got.isEmpty());
+        } else {
+            QCOMPARE(asker.got.size(), 1);
+            QCOMPARE(asker.got[0].msg, WM_FRONT_EVENT);
+            QCOMPARE(asker.got[0].code, qintptr(FE_PEER_POSITION));
+            QCOMPARE(asker.got[0].lParam, qintptr(expected.x()));
+        }
+    }
+
+    // Two instances side by side: the second asks the first over its socket.
+    void twoInstances_data()
+    {
+        QTest::addColumn<bool>("firstFixed");
+        QTest::newRow("first free") << false;
+        QTest::newRow("first fixed") << true;
+    }
+    void twoInstances()
+    {
+        QFETCH(bool, firstFixed);
+        FakeMain mainA;
+        mainA.move(400, 300);
+        PositionFixed = true;   // a fixed instance asks nobody
+        TWUlvoMsg a(&mainA, mainA.handle, pid + "-A");
+        PositionFixed = false;
+
+        FakeMain mainB;
+        mainB.move(100, 100);
+        TWUlvoMsg b(&mainB, mainB.handle, pid + "-B");
+        // b's request reaches a; a answers unless its position is fixed
+        // (PositionFixed is shared by both here, so set it after b asked).
+        PositionFixed = firstFixed;
+        if (firstFixed) {
+            QTest::qWait(300);
+            QCOMPARE(mainB.peerPosition(), std::nullopt);
+            QCOMPARE(mainA.pos(), QPoint(400, 300));
+        } else {
+            QTRY_VERIFY(mainB.peerPosition().has_value());
+            QCOMPARE(*mainB.peerPosition(), qintptr(20));
+            QCOMPARE(mainA.pos(), QPoint(20, 1));
+        }
+        QCOMPARE(mainB.codes().first(), qintptr(FE_PLACEMENT_ACK));
+        // Nothing is left behind: connections close on both sides.
+        QTRY_COMPARE(b.findChildren<QLocalSocket *>().size(), 0);
+        QTRY_COMPARE(a.findChildren<QLocalSocket *>().size(), 0);
+    }
+
+    void noPeers()
+    {
+        FakeMain main;
+        TWUlvoMsg w(&main, main.handle, pid + "-alone");
+        QTest::qWait(100);
+        QCOMPARE(main.codes(), QList<qintptr>{FE_PLACEMENT_ACK});
+        QCOMPARE(w.findChildren<QLocalSocket *>().size(), 0);
+    }
+
+    // A socket left by a process that has ended is removed; a peer that does
+    // not answer is given up after the time-out; neither blocks.
+    void stalePeersAndSilentPeers()
+    {
+        const QString stale = socketPath("UlvoVexPSU_msgw_tmp-99999999");   // beyond any pid
+        QVERIFY(makeStaleSocket(stale));
+        const QString ownStale = socketPath("UlvoVexPSU_msgw_tmp-" + pid + "-dead");
+        QVERIFY(makeStaleSocket(ownStale));   // a live process's name: kept
+        QFile junk(socketPath("UlvoVexPSU_msgw_tmp-junk"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.close();
+
+        QLocalServer silent;
+        QVERIFY(silent.listen(socketPath("UlvoVexPSU_msgw_tmp-" + pid + "-silent")));
+        QList<QLocalSocket *> accepted;
+        connect(&silent, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket *s = silent.nextPendingConnection())
+                accepted << s;
+        });
+
+        FakeMain main;
+        QElapsedTimer t;
+        t.start();
+        TWUlvoMsg w(&main, main.handle, pid + "-new");
+        QVERIFY(t.elapsed() < 500);
+        QTRY_VERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(ownStale));
+        QVERIFY(QFile::exists(junk.fileName()));
+        QTRY_COMPARE(accepted.size(), 1);
+        QTRY_VERIFY(accepted.first()->bytesAvailable() > 0);
+        QCOMPARE(accepted.first()->readAll(), QByteArray("PLACEMENT\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChildren<QLocalSocket *>().size(), 0, TWUlvoMsg::AnswerTimeoutMs + 2000);
+        QCOMPARE(main.peerPosition(), std::nullopt);
+        QFile::remove(ownStale);
+        QFile::remove(junk.fileName());
+    }
+
+    // A peer that sends garbage or too much gets no answer and is dropped.
+    void badRequests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("unknown") << QByteArray("HELLO\n");
+        QTest::newRow("too long") << QByteArray(200, 'x');
+    }
+    void badRequests()
+    {
+        QFETCH(QByteArray, request);
+        FakeMain main;
+        main.move(300, 200);
+        TWUlvoMsg w(&main, main.handle, pid + "-bad");
+        QLocalSocket client;
+        client.connectToServer(w.serverPath());
+        QVERIFY(client.waitForConnected(1000));
+        client.write(request);
+        client.flush();
+        QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(client.readAll(), QByteArray());
+        QCOMPARE(main.pos(), QPoint(300, 200));
+    }
+};
+
+QTEST_MAIN(TestMsgwu)
+#include "tst_msgwu.moc"
