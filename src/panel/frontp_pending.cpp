@@ -1,0 +1,83 @@
+// Handlers of the main window whose areas are not built yet. Each one is
+// reached from the dispatch or from its component already; an area that is
+// built moves its methods from here into its own file.
+#include "panel/frontp.h"
+
+// ---- Displays, statistics, status ------------------------------------------
+void TPsuFrontpF::UpdateDisplays(bool withTexts, int cycleMs) { Q_UNUSED(withTexts); Q_UNUSED(cycleMs); }
+void TPsuFrontpF::clearstatmnClick() {}
+void TPsuFrontpF::cur_filter_mnClick() {}
+void TPsuFrontpF::runpanClick() {}
+void TPsuFrontpF::ShowWebStatus() {}
+
+// ---- Device capabilities and information -------------------------------------
+void TPsuFrontpF::ApplyDeviceCapabilities() {}
+
+// ---- Manual control --------------------------------------------------------
+void TPsuFrontpF::SendSetpoints(bool slow) { Q_UNUSED(slow); }
+void TPsuFrontpF::FormShowManual() {}
+void TPsuFrontpF::SetOutputPanelColour(Colour c) { Q_UNUSED(c); }
+void TPsuFrontpF::OutputToggleOff() {}
+void TPsuFrontpF::singlemeasuremnClick() {}
+void TPsuFrontpF::animateMNClick() {}
+void TPsuFrontpF::OutputMNClick() {}
+void TPsuFrontpF::nastprudExecute() {}
+void TPsuFrontpF::nastvoltExecute() {}
+void TPsuFrontpF::nastwattExecute() {}
+void TPsuFrontpF::manualmodeaExecute() {}
+void TPsuFrontpF::nastavnegiExecute() {}
+void TPsuFrontpF::nastavnegwExecute() {}
+
+// ---- Digital outputs, relays, sink options -----------------------------------
+void TPsuFrontpF::FormCreateInputs() {}
+
+// ---- Main timer, start picture, colour bar, About ----------------------------
+void TPsuFrontpF::HlavnyCasovacTimer() {}
+void TPsuFrontpF::DrawStartPicture() {}
+void TPsuFrontpF::UpdateColorBar() {}
+void TPsuFrontpF::ShowAbout() {}
+
+// ---- Graph controls --------------------------------------------------------
+void TPsuFrontpF::ClerGraphMNClick() {}
+void TPsuFrontpF::voltcvisMNClick() {}
+void TPsuFrontpF::currcvisMNClick() {}
+void TPsuFrontpF::powcvisMNClick() {}
+void TPsuFrontpF::rescvisMNClick() {}
+void TPsuFrontpF::graphtimevisMNClick() {}
+void TPsuFrontpF::fixedscalemnClick() {}
+void TPsuFrontpF::adaptfixmnClick() {}
+void TPsuFrontpF::GraphUpdate() {}
+
+// ---- Device programs panel ---------------------------------------------------
+void TPsuFrontpF::UpdateSequencerButtons() {}
+void TPsuFrontpF::ShowSequencerStep(int step) { Q_UNUSED(step); }
+void TPsuFrontpF::ShowSequencerCatalog() {}
+void TPsuFrontpF::FormShowSequencer() {}
+
+// ---- Macros ----------------------------------------------------------------
+void TPsuFrontpF::ShowMacroReply() {}
+void TPsuFrontpF::ShowMacroDone() {}
+void TPsuFrontpF::ClearMacroMemo() {}
+void TPsuFrontpF::CreateMacroButtons() {}
+
+// ---- Computer-side program, grids, settings, program files -------------------
+void TPsuFrontpF::ProgramTick() {}
+void TPsuFrontpF::statstopmenuClick() {}
+void TPsuFrontpF::restartmClick() {}
+void TPsuFrontpF::setactualmnClick() {}
+void TPsuFrontpF::TimingGridToArray() {}
+void TPsuFrontpF::CurveGridToArray() {}
+void TPsuFrontpF::LoadSettings() {}
+void TPsuFrontpF::readtimingmnClick() {}
+void TPsuFrontpF::savetimesmnClick() {}
+void TPsuFrontpF::saveasmnClick() {}
+
+// ---- Recording -------------------------------------------------------------
+int TPsuFrontpF::SaveMeasurements() { return 0; }
+void TPsuFrontpF::outindpanClick() {}
+void TPsuFrontpF::WaitForMeasurementWriters(int ms) { Q_UNUSED(ms); }
+
+// ---- Discovery -------------------------------------------------------------
+void TPsuFrontpF::OpenDiscoveryWindow() {}
+void TPsuFrontpF::HideDiscoveryWindow() {}
+void TPsuFrontpF::DiscoverySearch() {}
