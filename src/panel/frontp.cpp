@@ -115,6 +115,8 @@ void TPsuFrontpF::FormCreate()
         });
     }
     QCoreApplication::setOrganizationName(GetVendorNameHook());
+    // An exception that leaves a handler is shown in a message box.
+    Toolkit::InstallExceptionMessageBox();
 
     hMain = Router::registerReceiver(this);
     DarkTheme = desktopIsDark();
