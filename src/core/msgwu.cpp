@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -59,6 +60,9 @@ std::optional<int> parseAnswer(const QByteArray &line)
     int value = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end || begin == end)
+        return std::nullopt;
+    // Window coordinates of X11 are 16-bit; anything else is garbage.
+    if (value < -32768 || value > 32767)
         return std::nullopt;
     return value;
 }
@@ -316,6 +320,15 @@ QPoint ClampToScreen(const QWidget *w, QPoint pos)
 
 void ShowWarningBox(const QString &text)
 {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
+        // A writer thread reports here: the box is made on the GUI thread,
+        // and the thread goes on without waiting for the user.
+        QMetaObject::invokeMethod(app, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, WindowTitle, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

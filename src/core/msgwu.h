@@ -75,7 +75,8 @@ private:
 // screen at pos (or of its own screen); pos when there is no screen.
 QPoint ClampToScreen(const QWidget *w, QPoint pos);
 
-// Modal warning box with an OK button and the title WindowTitle.
+// Modal warning box with an OK button and the title WindowTitle. Called on
+// another thread, it hands the box to the GUI thread and returns at once.
 void ShowWarningBox(const QString &text);
 
 // True when the window colour's luminance is lower than that of the window

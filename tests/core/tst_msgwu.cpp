@@ -15,9 +15,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
+#include <climits>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -198,6 +200,28 @@ private slots:
         });
         ShowWarningBox(text);
         QVERIFY(seen);
+    }
+
+    // A file error reported by a writer thread: the call returns at once and
+    // the box appears on the GUI thread.
+    void warningBoxFromThread()
+    {
+        WindowTitle = QStringLiteral("Vexal Controller");
+        QThread *worker = QThread::create([] { ShowWarningBox(QStringLiteral("from the writer")); });
+        worker->start();
+        QVERIFY(worker->wait(2000));
+        delete worker;
+        QString shownTitle;
+        QString shownText;
+        QTimer::singleShot(50, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shownTitle = box->windowTitle();
+                shownText = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        QTRY_COMPARE(shownText, QStringLiteral("from the writer"));
+        QCOMPARE(shownTitle, QStringLiteral("Vexal Controller"));
     }
 
     void placementWindowLooks()
@@ -386,6 +410,50 @@ private slots:
         QCOMPARE(main.peerPosition(), std::nullopt);
         QFile::remove(ownStale);
         QFile::remove(junk.fileName());
+    }
+
+    // Answers of a peer as they reach the asking main window.
+    void peerAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("left");   // INT_MIN: no position
+        QTest::newRow("left 700") << QByteArray("LEFT 700\n") << 700;
+        QTest::newRow("negative") << QByteArray("LEFT -50\n") << -50;
+        QTest::newRow("beyond coordinates") << QByteArray("LEFT 99999999\n") << INT_MIN;
+        QTest::newRow("beyond int") << QByteArray("LEFT 99999999999999\n") << INT_MIN;
+        QTest::newRow("not a number") << QByteArray("LEFT x\n") << INT_MIN;
+        QTest::newRow("empty number") << QByteArray("LEFT \n") << INT_MIN;
+        QTest::newRow("trailing text") << QByteArray("LEFT 7 8\n") << INT_MIN;
+        QTest::newRow("no line end") << QByteArray("LEFT 700") << INT_MIN;
+        QTest::newRow("other word") << QByteArray("RIGHT 700\n") << INT_MIN;
+        QTest::newRow("endless line") << QByteArray(300, '7') << INT_MIN;
+    }
+    void peerAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, left);
+        QLocalServer peer;
+        QVERIFY(peer.listen(socketPath("UlvoVexPSU_msgw_tmp-" + pid + "-peer")));
+        QByteArray request;
+        connect(&peer, &QLocalServer::newConnection, this, [&] {
+            QLocalSocket *s = peer.nextPendingConnection();
+            connect(s, &QLocalSocket::readyRead, s, [&request, s, answer] {
+                request += s->readAll();
+                if (request.endsWith('\n')) {
+                    s->write(answer);
+                    s->disconnectFromServer();
+                }
+            });
+        });
+        FakeMain main;
+        TWUlvoMsg w(&main, main.handle, pid + "-asker");
+        QTRY_COMPARE(request, QByteArray("PLACEMENT\n"));
+        QTRY_COMPARE(w.findChildren<QLocalSocket *>().size(), 0);
+        QCoreApplication::processEvents();
+        if (left == INT_MIN)
+            QCOMPARE(main.peerPosition(), std::nullopt);
+        else
+            QCOMPARE(main.peerPosition(), std::optional<qintptr>(left));
     }
 
     // A peer that sends garbage or too much gets no answer and is dropped.
