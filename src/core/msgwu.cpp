@@ -125,6 +125,11 @@ void TWUlvoMsg::FormCreate()
     }
     if (!PositionFixed)
         Router::postMessage(ownHandle(), WM_FRONT_EVENT, FE_PLACEMENT_ACK, 0);
+    // Windows of the offscreen platform are on no screen that instances
+    // share: the program neither asks nor answers there (so runs under test
+    // never move each other's windows, nor a user's).
+    if (useGlobals_ && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
     startServer();
     if (!PositionFixed)
         AskPeers();

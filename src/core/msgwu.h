@@ -28,7 +28,8 @@ class TWUlvoMsg : public QWidget, public MessageReceiver
     Q_OBJECT
 public:
     // The program's placement window: its main window is PsuFrontpF (hMain),
-    // its socket is named after the process id.
+    // its socket is named after the process id (none on the offscreen
+    // platform).
     explicit TWUlvoMsg(QWidget *parent = nullptr);
     // A placement window for the given main window and handle, its socket
     // named with instanceKey (several instances in one process).

@@ -242,22 +242,36 @@ private slots:
         QVERIFY(QFile::exists(w.serverPath()));
     }
 
+    void socketFileGoesWithWindow()
+    {
+        FakeMain main;
+        auto *w = new TWUlvoMsg(&main, main.handle, pid + "-gone");
+        const QString path = w->serverPath();
+        QVERIFY(QFile::exists(path));
+        delete w;
+        QVERIFY(!QFile::exists(path));
+    }
+
     void programInstanceUsesGlobals()
     {
-        QString path;
+        FakeMain other;
+        TWUlvoMsg peer(&other, other.handle, pid + "-other");
+        other.move(300, 200);
         {
             TWUlvoMsg w;
             QCOMPARE(WUlvoMsg, &w);
             QCOMPARE(Handle(hPlacement), w.handle());
             QVERIFY(Router::isRegistered(w.handle()));
-            path = w.serverPath();
-            QCOMPARE(path, socketPath("UlvoVexPSU_msgw_tmp-" + pid));
+            // Offscreen, the program's window takes no part in placement
+            // among instances: no socket, nobody asked.
+            QCOMPARE(w.serverPath(), QString());
+            QTest::qWait(100);
+            QCOMPARE(other.pos(), QPoint(300, 200));
             // Without a main window a request moves nothing and is not answered.
             QVERIFY(!w.PlaceForPeer());
         }
         QCOMPARE(WUlvoMsg, nullptr);
         QCOMPARE(Handle(hPlacement), Handle(0));
-        QVERIFY(!QFile::exists(path));   // the socket file goes with the window
     }
 
     void creationAnnounces_data()
