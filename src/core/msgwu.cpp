@@ -147,7 +147,7 @@ void TWUlvoMsg::FormDestroy()
     handle_ = 0;
     // Sockets go first, without their handlers, so that nothing reaches
     // this half-destroyed window; closing the server removes its file.
-    const auto sockets = findChildren<QLocalSocket *>();
+    const auto sockets = findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly);
     for (QLocalSocket *s : sockets) {
         s->disconnect();
         s->abort();

@@ -470,6 +470,24 @@ private slots:
             QCOMPARE(main.peerPosition(), std::optional<qintptr>(left));
     }
 
+    // A window that goes while requests are under way leaves nothing behind.
+    void destroyedWhileTalking()
+    {
+        QLocalServer silent;
+        QVERIFY(silent.listen(socketPath("UlvoVexPSU_msgw_tmp-" + pid + "-mute")));
+        FakeMain main;
+        auto *w = new TWUlvoMsg(&main, main.handle, pid + "-leaving");
+        QLocalSocket client;
+        client.connectToServer(w->serverPath());
+        QVERIFY(client.waitForConnected(1000));
+        client.write("PLACE");
+        QTest::qWait(50);
+        delete w;
+        QTest::qWait(100);
+        QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(main.peerPosition(), std::nullopt);
+    }
+
     // A peer that sends garbage or too much gets no answer and is dropped.
     void badRequests_data()
     {
