@@ -334,7 +334,10 @@ void ShowWarningBox(const QString &text)
         QMetaObject::invokeMethod(app, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, WindowTitle, text, QMessageBox::Ok);
+    // An empty title would be replaced by the application's name on X11; a
+    // blank keeps the title bar empty.
+    const QString title = WindowTitle.isEmpty() ? QStringLiteral(" ") : WindowTitle;
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

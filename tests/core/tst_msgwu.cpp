@@ -190,7 +190,8 @@ private slots:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             QVERIFY(box);
             seen = true;
-            QCOMPARE(box->windowTitle(), title);
+            QCOMPARE(box->windowTitle().trimmed(), title);
+            QVERIFY(!box->windowTitle().isEmpty());   // X11 would show the program's name instead
             QCOMPARE(box->text(), text);
             QCOMPARE(box->textFormat(), Qt::PlainText);
             QCOMPARE(box->icon(), QMessageBox::Warning);
