@@ -1,0 +1,192 @@
+// Binding of the live front-panel components and their key, wheel, focus
+// and mouse handling.
+#include "panel/frontlive.h"
+
+#include "core/keyfmtu.h"
+#include "core/router.h"
+#include "panel/frontp.h"
+#include "panel/toolkit.h"
+#include "ui_PsuFrontpF.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QWheelEvent>
+
+namespace {
+FrontLive *TheLive = nullptr;
+} // namespace
+
+FrontLive *FrontLive::instance()
+{
+    return TheLive;
+}
+
+FrontLive::FrontLive(TPsuFrontpF *window) : QObject(window), w(window)
+{
+    TheLive = this;
+    bind();
+}
+
+FrontLive::~FrontLive()
+{
+    if (TheLive == this)
+        TheLive = nullptr;
+}
+
+void FrontLive::bind()
+{
+    auto *ui = w->ui;
+
+    for (int i = 0; i < 5; ++i) {
+        QScrollBar *b = bar(i);
+        Toolkit::bindScrollChange(b, [this, i] { BarChange(i); });
+        // actionTriggered comes only from the user (keys, mouse, wheel on the
+        // bar) and just before the bar's value changes.
+        connect(b, &QAbstractSlider::actionTriggered, this, [this, b](int) {
+            m_userBar = b;
+            QMetaObject::invokeMethod(this, [this] { m_userBar = nullptr; }, Qt::QueuedConnection);
+        });
+    }
+
+    Toolkit::bindCheckClick(ui->output, [this] { OutputToggled(); });
+    Toolkit::bindItemClick(ui->outsgb, [this](int i) { outsgbItemClick(i); });
+    Toolkit::bindItemClick(ui->relaygb, [this](int i) { relaygbItemClick(i); });
+    Toolkit::bindItemClick(ui->powersinkgb, [this](int i) { powersinkgbItemClick(i); });
+    for (QCheckBox *box : {ui->rsdPsCb, ui->interPsCb, ui->outPsCb})
+        Toolkit::bindCheckClick(box, [this] { rsdPsCbChange(); });
+
+    // The statistics table: headings, row names, alignment, fonts, colours.
+    QTableWidget *grid = ui->StatSG;
+    grid->setRowCount(6);
+    grid->setColumnCount(5);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const QStringList heads = {QString(), QStringLiteral("Min"), QStringLiteral("Mean"), QStringLiteral("Max"),
+                               QStringLiteral("Pk-Pk")};
+    const QStringList names = {QString(), QStringLiteral("Voltage V"), QStringLiteral("Current A"),
+                               QStringLiteral("Resistance Ω"), QStringLiteral("Power W"), QStringLiteral("Energy ?h")};
+    const Colour rowColour[6] = {0, ColourVolt, ColourAmp, ColourOhm, ColourWatt, ColourEnergy};
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 5; ++col) {
+            auto *item = new QTableWidgetItem(row == 0 ? heads[col] : col == 0 ? names[row] : QString());
+            if (row == 0 && col > 0)
+                item->setTextAlignment(Qt::AlignCenter);
+            else if (row > 0 && col > 0) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                item->setForeground(ToQColor(rowColour[row]));
+                QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+                if (!MonospaceFont.isEmpty())
+                    f.setFamily(MonospaceFont);
+                item->setFont(f);
+            }
+            grid->setItem(row, col, item);
+        }
+
+    qApp->installEventFilter(this);
+}
+
+bool FrontLive::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::Wheel
+        && type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::MouseButtonPress
+        && type != QEvent::MouseButtonDblClick)
+        return false;
+    auto *ui = w->ui;
+
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        // The keyboard actions Alt+V, A, W, M, N, E win over menu and page
+        // mnemonics with the same letters (which would make them ambiguous).
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        const int key = k->key();
+        const bool actionKey = mods == Qt::AltModifier
+                            && (key == Qt::Key_V || key == Qt::Key_A || key == Qt::Key_W || key == Qt::Key_M
+                                || key == Qt::Key_N || key == Qt::Key_E);
+        QWidget *focus = QApplication::focusWidget();
+        const bool ours = QApplication::activeWindow() == w || (focus && focus->window() == w);
+        if (actionKey && ours) {
+            const char letter = static_cast<char>(key);
+            if (type == QEvent::ShortcutOverride) {
+                event->accept();
+                m_swallowAlt = letter;
+                Router::guarded([this, letter] { RunAction(letter); });
+                return true;
+            }
+            if (m_swallowAlt == letter) {
+                m_swallowAlt = 0;
+                return true;
+            }
+            // Delivered without an override (no shortcut was looked up).
+            Router::guarded([this, letter] { RunAction(letter); });
+            return true;
+        }
+        if (type == QEvent::ShortcutOverride)
+            return false;
+        for (int i = 0; i < 5; ++i) {
+            QLineEdit *e = edit(i);
+            if (watched != e)
+                continue;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                const bool shift = ShiftHeld || (k->modifiers() & Qt::ShiftModifier);
+                if (i < 3)
+                    Router::guarded([this, i, shift] { SetpointEnter(i, shift); });
+                else
+                    Router::guarded([this, i] { SinkEnter(i - 3); });
+                return true;
+            }
+            const QString text = k->text();
+            if (text.size() != 1 || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                return false;
+            const QChar ch = text.at(0);
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+                return false;   // editing and navigation keys
+            const char filtered = ch.unicode() < 0x80 ? FloatKeyFilter(static_cast<char>(ch.unicode())) : 0;
+            if (filtered == static_cast<char>(ch.unicode()))
+                return false;
+            if (filtered != 0)
+                e->insert(QString(QLatin1Char(filtered)));
+            return true;
+        }
+        return false;
+    }
+
+    if (type == QEvent::Wheel) {
+        for (int i = 0; i < 3; ++i)
+            if (watched == edit(i)) {
+                const int dy = static_cast<QWheelEvent *>(event)->angleDelta().y();
+                if (dy != 0)
+                    Router::guarded([this, i, dy] { Wheel(i, dy); });
+                return true;
+            }
+        return false;
+    }
+
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        for (int i = 0; i < 3; ++i)
+            if (watched == edit(i))
+                m_editTag[i] = type == QEvent::FocusIn ? clDefault : 0;
+        return false;
+    }
+
+    // Clicks on the labels of the statistics and information pages.
+    const bool dbl = type == QEvent::MouseButtonDblClick;
+    if (watched == ui->spointsl && !dbl)
+        Router::guarded([this] { spointslClick(); });
+    else if (watched == ui->sruntime && dbl)
+        Router::guarded([this] { clearstatmnClick(); });
+    else if (watched == ui->psuwebinfl || watched == ui->psustatusl)
+        Router::guarded([this, dbl] { dbl ? psuwebinflDblClick() : psuwebinflClick(); });
+    else if (watched == ui->psuinfost && dbl)
+        Router::guarded([this] { psuinfostDblClick(); });
+    return false;
+}
