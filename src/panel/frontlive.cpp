@@ -12,12 +12,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QWheelEvent>
 
 namespace {
@@ -44,6 +47,35 @@ FrontLive::~FrontLive()
 void FrontLive::bind()
 {
     auto *ui = w->ui;
+
+    // The black display panels with their display colour.
+    ui->panelv->setColour(0x000000);
+    ui->panela->setColour(0x000000);
+    for (QLabel *l : {ui->statv, ui->stata, ui->statp, ui->statr})
+        Toolkit::SetFontColour(l, Panel::DisplayColour);
+    for (TPanel *p : {ui->voltbarp, ui->ampbarp, ui->wattbarp})
+        p->setColour(Panel::DisplayColour);
+    for (QLineEdit *e : {ui->volted, ui->amped, ui->watted}) {
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Text, ToQColor(Panel::DisplayColour));
+        e->setPalette(pal);
+    }
+    for (QLabel *l : {ui->vliml, ui->aliml, ui->wliml})
+        Toolkit::SetFontColour(l, Panel::Yellow);
+    // Pictures of the output menu item.
+    auto dot = [](Colour c) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(ToQColor(c));
+        p.setPen(Qt::black);
+        p.drawEllipse(2, 2, 12, 12);
+        return QIcon(pm);
+    };
+    ui->enabledoutmn->setIcon(dot(Panel::OutputOnColour));
+    ui->disabledoutmn->setIcon(dot(Panel::Grey));
+    ui->OutputMN->setIcon(ui->disabledoutmn->icon());
 
     for (int i = 0; i < 5; ++i) {
         QScrollBar *b = bar(i);
@@ -97,41 +129,15 @@ void FrontLive::bind()
 bool FrontLive::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::Wheel
+    if (type != QEvent::KeyPress && type != QEvent::Wheel
         && type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::MouseButtonPress
         && type != QEvent::MouseButtonDblClick)
         return false;
     auto *ui = w->ui;
 
-    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+    if (type == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
-        // The keyboard actions Alt+V, A, W, M, N, E win over menu and page
-        // mnemonics with the same letters (which would make them ambiguous).
-        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
         const int key = k->key();
-        const bool actionKey = mods == Qt::AltModifier
-                            && (key == Qt::Key_V || key == Qt::Key_A || key == Qt::Key_W || key == Qt::Key_M
-                                || key == Qt::Key_N || key == Qt::Key_E);
-        QWidget *focus = QApplication::focusWidget();
-        const bool ours = QApplication::activeWindow() == w || (focus && focus->window() == w);
-        if (actionKey && ours) {
-            const char letter = static_cast<char>(key);
-            if (type == QEvent::ShortcutOverride) {
-                event->accept();
-                m_swallowAlt = letter;
-                Router::guarded([this, letter] { RunAction(letter); });
-                return true;
-            }
-            if (m_swallowAlt == letter) {
-                m_swallowAlt = 0;
-                return true;
-            }
-            // Delivered without an override (no shortcut was looked up).
-            Router::guarded([this, letter] { RunAction(letter); });
-            return true;
-        }
-        if (type == QEvent::ShortcutOverride)
-            return false;
         for (int i = 0; i < 5; ++i) {
             QLineEdit *e = edit(i);
             if (watched != e)
@@ -144,8 +150,10 @@ bool FrontLive::eventFilter(QObject *watched, QEvent *event)
                     Router::guarded([this, i] { SinkEnter(i - 3); });
                 return true;
             }
+            if (k->modifiers() & Qt::AltModifier)
+                return true;   // Alt+letter belongs to the keyboard actions, never to the text
             const QString text = k->text();
-            if (text.size() != 1 || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            if (text.size() != 1 || (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
                 return false;
             const QChar ch = text.at(0);
             if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)

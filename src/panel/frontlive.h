@@ -88,5 +88,4 @@ private:
     QScrollBar *m_userBar = nullptr;     // the bar a user's action is moving
     bool m_outputSyncPending = false;    // take the output state from the next poll
     bool m_negCountdownPending = false;  // send the sink set-points once the output state is known
-    char m_swallowAlt = 0;               // the Alt key press already handled as a shortcut
 };

@@ -3,34 +3,6 @@
 // built moves its methods from here into its own file.
 #include "panel/frontp.h"
 
-// ---- Displays, statistics, status ------------------------------------------
-void TPsuFrontpF::UpdateDisplays(bool withTexts, int cycleMs) { Q_UNUSED(withTexts); Q_UNUSED(cycleMs); }
-void TPsuFrontpF::clearstatmnClick() {}
-void TPsuFrontpF::cur_filter_mnClick() {}
-void TPsuFrontpF::runpanClick() {}
-void TPsuFrontpF::ShowWebStatus() {}
-
-// ---- Device capabilities and information -------------------------------------
-void TPsuFrontpF::ApplyDeviceCapabilities() {}
-
-// ---- Manual control --------------------------------------------------------
-void TPsuFrontpF::SendSetpoints(bool slow) { Q_UNUSED(slow); }
-void TPsuFrontpF::FormShowManual() {}
-void TPsuFrontpF::SetOutputPanelColour(Colour c) { Q_UNUSED(c); }
-void TPsuFrontpF::OutputToggleOff() {}
-void TPsuFrontpF::singlemeasuremnClick() {}
-void TPsuFrontpF::animateMNClick() {}
-void TPsuFrontpF::OutputMNClick() {}
-void TPsuFrontpF::nastprudExecute() {}
-void TPsuFrontpF::nastvoltExecute() {}
-void TPsuFrontpF::nastwattExecute() {}
-void TPsuFrontpF::manualmodeaExecute() {}
-void TPsuFrontpF::nastavnegiExecute() {}
-void TPsuFrontpF::nastavnegwExecute() {}
-
-// ---- Digital outputs, relays, sink options -----------------------------------
-void TPsuFrontpF::FormCreateInputs() {}
-
 // ---- Main timer, start picture, colour bar, About ----------------------------
 void TPsuFrontpF::HlavnyCasovacTimer() {}
 void TPsuFrontpF::DrawStartPicture() {}
