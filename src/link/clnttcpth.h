@@ -20,6 +20,7 @@
 #pragma once
 
 #include "core/sharedu.h"
+#include "link/sessionparse.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -28,6 +29,7 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TBlockSocket;
@@ -72,6 +74,10 @@ public:
     // most timeoutMs. Asks none of them to stop. True when all are gone.
     static bool waitForAllSessions(int timeoutMs);
 
+    // Tests only: called on the session thread at the top of every loop
+    // pass (may throw, to prove the thread's edge).
+    static void setPassHookForTests(std::function<void()> hook);
+
     // Run on the GUI thread through Router::syncCall (public for tests).
     void SyncLogStatus();
     void FetchCommand();
@@ -98,6 +104,8 @@ private:
     // --- set-up (clnttcpth_setup.cpp)
     bool Setup();   // false: the session ended through CloseSession
     void SetupSteps();
+    bool SetupInterrupted(bool remoteDone);
+    void SendPauseReceive(const QString &q, QString &reply);
     void ReadInterfaceCards();
     void ReadMasterSlave();
     void ReadPowerSink();
@@ -136,6 +144,9 @@ private:
     bool TimeoutShown = false;
     bool disconnectPosted_ = false;
     bool syncFailed_ = false;
+    bool setupEnded_ = false;
+    SessionParse::ModelFlags model_;   // this session's unit (the shared flags may move on to a newer one)
+    SessionParse::Cards cards_;
     double wMaxVolt = 0, wMaxAmp = 0, wNegAmp = 0, wMaxPow = 0, wNegPow = 0;
 
     // Loop state.
