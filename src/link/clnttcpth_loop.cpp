@@ -2,6 +2,7 @@
 // commands of the mailbox and the orderly end.
 #include "link/clnttcpth.h"
 
+#include "core/escparseu.h"
 #include "core/router.h"
 #include "link/blocksocket.h"
 #include "link/sessionparse.h"
@@ -332,7 +333,7 @@ void TClntTcpTh::DoMacro()
         QMutexLocker lock(&SessionLock);
         text = MacroCommand;
     }
-    text = ExpandEscapes(text);
+    text = UnescapeCommand(text);
     text.replace(QLatin1String(";;"), QLatin1String(";"));
     SendCommand(text);
     if (text.contains(u'?')) {

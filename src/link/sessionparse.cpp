@@ -337,15 +337,4 @@ QString ClockCommand(const QDateTime &now)
            QString::number(t.minute()) + u',' + QString::number(t.second());
 }
 
-QString ExpandEscapes(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\\n"), QLatin1String("\r\n"));
-    t.replace(QLatin1String("\\t"), QLatin1String("\t"));
-    t.replace(QLatin1String("\\s"), QLatin1String(" "));
-    t.replace(QLatin1String("\\e"), QString(QChar(27)));
-    t.replace(QLatin1String("\\z"), QString());
-    return t;
-}
-
 } // namespace SessionParse

@@ -124,8 +124,4 @@ CheckResult OutputCheck(const QString &reply, double lastRes, const CheckBounds 
 // "syst:date yyyy,m,d;syst:time h,n,s" from one reading of the clock.
 QString ClockCommand(const QDateTime &now);
 
-// The escapes of typed commands and macros: "\\n" CR LF, "\\t" TAB, "\\s" blank,
-// "\\e" ESC, "\\z" removed (in this order, every occurrence).
-QString ExpandEscapes(const QString &text);
-
 } // namespace SessionParse

@@ -389,6 +389,10 @@ QString FakeUnit::answerOne(const QString &cmdIn, bool &isQuery)
     }
     if (lc.startsWith(QLatin1String("prog:sel:sta "))) {
         const QString a = lc.mid(13);
+        // A state word set by a test that the unit does not know stays.
+        const QString &st = cfg_.seqState;
+        if (st != QLatin1String("STOP") && st != QLatin1String("PAUSE") && st != QLatin1String("RUN"))
+            return {};
         if (a == QLatin1String("stop")) cfg_.seqState = QStringLiteral("STOP");
         else if (a == QLatin1String("pause")) cfg_.seqState = QStringLiteral("PAUSE");
         else if (a == QLatin1String("run") || a == QLatin1String("continue")) cfg_.seqState = QStringLiteral("RUN");

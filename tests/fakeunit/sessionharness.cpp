@@ -1,0 +1,93 @@
+#include "sessionharness.h"
+
+CommStandIn::CommStandIn()
+{
+    hComm = Router::registerReceiver(this);
+}
+
+CommStandIn::~CommStandIn()
+{
+    Router::unregisterReceiver(hComm);
+    hComm = 0;
+}
+
+void CommStandIn::handleMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (msg != WM_COMM_COMMAND)
+        return;
+    const int code = int(wParam);
+    if (code == CC_FLUSH_LOG) {
+        log += LogBuffer.split(QStringLiteral("\r\n"));
+        LogBuffer.clear();
+        return;
+    }
+    codes << qMakePair(code, lParam);
+    if (code == CC_DISCONNECT && honourDisconnect && session) {
+        // A disconnect from an older session is not ours to act on.
+        if (lParam != 0 && quint64(lParam) != session->sessionId())
+            return;
+        session->requestTerminate();
+        session = nullptr;
+    }
+}
+
+int CommStandIn::codeCount(int code) const
+{
+    int n = 0;
+    for (const auto &c : codes)
+        n += c.first == code;
+    return n;
+}
+
+bool CommStandIn::hasCode(int code, qintptr lParam) const
+{
+    return codes.contains(qMakePair(code, lParam));
+}
+
+FrontStandIn::FrontStandIn()
+{
+    hMain = Router::registerReceiver(this);
+}
+
+FrontStandIn::~FrontStandIn()
+{
+    Router::unregisterReceiver(hMain);
+    hMain = 0;
+}
+
+void FrontStandIn::handleMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (msg == WM_FRONT_EVENT)
+        events << qMakePair(int(wParam), lParam);
+}
+
+int FrontStandIn::count(int code) const
+{
+    int n = 0;
+    for (const auto &e : events)
+        n += e.first == code;
+    return n;
+}
+
+bool FrontStandIn::has(int code, qintptr lParam) const
+{
+    return events.contains(qMakePair(code, lParam));
+}
+
+TClntTcpTh *StartSession(CommStandIn &comm, int port, int recvTimeoutMs, const QString &host)
+{
+    auto *t = new TClntTcpTh(host);
+    PsuPort = port;
+    RecvTimeout = recvTimeoutMs;
+    comm.session = t;
+    t->start();
+    return t;
+}
+
+int LogLinesWith(const CommStandIn &comm, const QString &text)
+{
+    int n = 0;
+    for (const QString &l : comm.log)
+        n += l.contains(text);
+    return n;
+}

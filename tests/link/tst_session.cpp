@@ -1,0 +1,570 @@
+// End-to-end: a real session thread against the fake unit, comparing the
+// exact lines on the wire.
+#include "core/colorsu.h"
+#include "fakeunit.h"
+#include "sessionharness.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QString PollText = QStringLiteral("syst:com:wat?;meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?");
+
+QStringList untilFirstPoll(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines) {
+        if (l.startsWith(PollText))
+            break;
+        out << l;
+    }
+    return out;
+}
+
+QStringList afterLastPoll(const QStringList &lines)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines.at(i).startsWith(PollText))
+            last = i;
+    return lines.mid(last + 1);
+}
+
+QString firstPoll(const QStringList &lines)
+{
+    for (const QString &l : lines)
+        if (l.startsWith(PollText))
+            return l;
+    return {};
+}
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void setupSequence_data();
+    void setupSequence();
+    void setupReadsCapabilities();
+    void pollPublishesValues();
+    void checkedSend();
+    void sendReadAndReadAll();
+    void outputCheck_data();
+    void outputCheck();
+    void storedProgram();
+    void macros();
+    void pulseTrain();
+    void unitClock();
+    void initStringsAndReset();
+    void slaveEnds();
+
+private:
+    bool waitRunning(int ms = 10000);
+    bool endSession(int ms = 10000);
+    void setCommand(int cmd, const QString &text = QString());
+    bool waitLines(FakeUnit &unit, int n, int ms = 5000);
+
+    CommStandIn *comm = nullptr;
+    FrontStandIn *front = nullptr;
+};
+
+void TestSession::init()
+{
+    comm = new CommStandIn;
+    front = new FrontStandIn;
+    PendingCmd = CMD_POLL;
+    PendingCmdText.clear();
+    MeasureAutoOff = false;
+    PollInterval = 86;
+    IdleSleep = 10;
+    for (auto &s : InitString)
+        s.clear();
+    ResetOnConnect = false;
+    StopSequenceAtDisconnect = false;
+    BarColourGiven = false;
+    AllowPudColour = true;
+    DisableColorBySN = false;
+    ShiftHeld = false;
+    CurrentFilter = false;
+    GraphPaused = false;
+    DisplayBusy = false;
+    OutputWanted = false;
+    CheckResOn = CheckPowOn = CheckVoltOn = CheckAmpOn = false;
+    CheckDelay = 0;
+}
+
+void TestSession::cleanup()
+{
+    if (comm->session)
+        comm->session->requestTerminate();
+    QVERIFY(TClntTcpTh::waitForAllSessions(10000));
+    delete comm;
+    delete front;
+}
+
+bool TestSession::waitRunning(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (comm->log.contains(QStringLiteral("Running ...")))
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+bool TestSession::endSession(int ms)
+{
+    if (comm->session)
+        comm->session->requestTerminate();
+    comm->session = nullptr;
+    return TClntTcpTh::waitForAllSessions(ms);
+}
+
+void TestSession::setCommand(int cmd, const QString &text)
+{
+    PendingCmdText = text;
+    PendingCmd = cmd;
+}
+
+bool TestSession::waitLines(FakeUnit &unit, int n, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (unit.lines().size() >= n)
+            return true;
+        QTest::qWait(5);
+    }
+    return false;
+}
+
+void TestSession::setupSequence_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("poll");
+    QTest::addColumn<QStringList>("ending");
+
+    const QStringList programs = {"prog:cat?", "prog:sel:nam?", "prog:sel:sta?", "SYST:COM:WAT SET,5000", "SYST:COM:WAT?",
+                                  "syst:err?"};
+    const QStringList endPlain = {"SYST:COM:WAT STOP", "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"};
+
+    QTest::newRow("plain") << "plain"
+                           << (QStringList{"*IDN?", "*PUD?", "system:interface:type all?", "sour:volt:max?",
+                                           "sour:curr:max?", "syst:pow present?", "syst:lim:vol?", "syst:lim:cur?",
+                                           "syst:lim:pow?", "syst:rem:cv:status rem;syst:rem:cc:status rem",
+                                           "syst:err?"} + programs)
+                           << PollText << endPlain;
+    QTest::newRow("cp") << "cp"
+                        << (QStringList{"*IDN?", "*PUD?", "system:warning?", "system:interface:type all?",
+                                        "sour:volt:max?", "sour:curr:max?", "sour:pow:max?", "sour:pow:neg:max?",
+                                        "sour:curr:neg:max?", "syst:pow rsd?", "syst:pow interlock?", "syst:pow output?",
+                                        "syst:lim:vol?", "syst:lim:cur?", "syst:lim:cur:neg?", "syst:lim:pow?",
+                                        "syst:lim:pow:neg?", "syst:rem:cv:status rem;syst:rem:cc:status rem",
+                                        "syst:err?", "syst:rem:cp:status rem", "syst:err?"} + programs)
+                        << PollText + ";SYST:INT:DIO:INP 1?"
+                        << QStringList{"SYST:COM:WAT STOP",
+                                       "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:rem:cp:status loc;syst:err?"};
+    const QStringList psc = QStringList{"*IDN?", "*PUD?", "sour:volt:max?", "sour:curr:max?", "syst:lim:vol?",
+                                        "syst:lim:cur?", "syst:lim:pow?",
+                                        "syst:rem:cv:status rem;syst:rem:cc:status rem", "syst:err?"} + programs;
+    QTest::newRow("psc") << "psc" << psc << PollText + ";UINP:COND?" << endPlain;
+    QTest::newRow("p150") << "p150" << psc << PollText << endPlain;
+    QTest::newRow("p300") << "p300" << psc << PollText << endPlain;
+}
+
+void TestSession::setupSequence()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, poll);
+    QFETCH(QStringList, ending);
+
+    FakeUnit unit(FakeUnit::preset(model));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port());
+    QVERIFY(waitRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 2, 5000);
+    QCOMPARE(untilFirstPoll(unit.lines()), setup);
+    QCOMPARE(firstPoll(unit.lines()), poll);
+    QVERIFY(SessionOnline);
+    QVERIFY(front->has(FE_SESSION_READY, 0));
+
+    QVERIFY(endSession());
+    QCOMPARE(afterLastPoll(unit.lines()), ending);
+    QVERIFY(!SessionOnline);
+    QVERIFY(front->has(FE_SESSION_ENDED, 0));
+    QVERIFY(comm->log.contains(QStringLiteral("Ending...")));
+    QVERIFY(comm->log.contains(QStringLiteral("0\t0,No error")));
+    // Nothing reaches the unit after the end.
+    const int n = int(unit.lines().size());
+    QTest::qWait(150);
+    QCOMPARE(int(unit.lines().size()), n);
+}
+
+void TestSession::setupReadsCapabilities()
+{
+    struct Row { const char *model; double maxPow; bool cp, psc, p150; int serial; double negPow; };
+    const Row rows[] = {
+        {"plain", 3300, false, false, false, 1234, 0},
+        {"cp", 2400, true, false, false, 4321, -2400},
+        {"psc", 840, false, true, false, 555, 0},
+        {"p150", 2400, false, true, true, 556, 0},
+    };
+    for (const Row &r : rows) {
+        FakeUnit unit(FakeUnit::preset(QString::fromLatin1(r.model)));
+        QVERIFY(unit.start());
+        comm->log.clear();
+        comm->codes.clear();
+        StartSession(*comm, unit.port());
+        QVERIFY2(waitRunning(), r.model);
+        QCOMPARE(MaxPow.load(), r.maxPow);
+        QCOMPARE(SetpointPow.load(), r.maxPow);
+        QCOMPARE(NegPowMax.load(), r.negPow);
+        QCOMPARE(bool(IsCpModel), r.cp);
+        QCOMPARE(bool(IsPscEth), r.psc);
+        QCOMPARE(bool(IsP150P300), r.p150);
+        QCOMPARE(SerialNo.load(), r.serial);
+        {
+            QMutexLocker lock(&SessionLock);
+            QCOMPARE(PudText, QStringLiteral("Bench 1 "));
+            QCOMPARE(SeqCatalog, QStringLiteral("Charge\nDischarge\n"));
+            QCOMPARE(SeqName, QStringLiteral("Charge"));
+        }
+        // "B:yellow" in the user data gives the yellow bar.
+        QCOMPARE(BarColour.load(), ColorByName(QStringLiteral("YELLOW")));
+        QVERIFY(BarColourActive);
+        QCOMPARE(DeviceSeqState.load(), 1);
+        QCOMPARE(PendingCmd == CMD_POLL || PendingCmd == CMD_NONE, true);
+        QVERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())) ||
+                LogLinesWith(*comm, QStringLiteral("PSU address: 127.0.0.1:")) == 0);
+        QVERIFY(endSession());
+        QCOMPARE(comm->hasCode(CC_ENABLE_CLOCK_ITEMS, 1), r.cp);
+    }
+    QVERIFY(comm->log.contains(QStringLiteral("Max volt:60.00 Max_Amp:40.00 Neg_Amp:0.00 Max_Pow:2400.00 Neg_Pow:0.00")));
+}
+
+void TestSession::pollPublishesValues()
+{
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+    cfg.interfaces = QStringLiteral("SERIAL;DIGIO;ISOCONTACTS;NONE");
+    cfg.regA = QStringLiteral("8192");
+    cfg.regB = QStringLiteral("8");
+    FakeUnit unit(cfg);
+    QVERIFY(unit.start());
+    {
+        QMutexLocker lock(&SessionLock);
+        SessionWork.WhPos = SessionWork.AhPos = 0;
+    }
+    PendingCmd = CMD_SEND;   // queued before the set-up: dropped
+    PendingCmdText = QStringLiteral("dropped");
+    StartSession(*comm, unit.port());
+    QVERIFY(waitRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 5000);
+    QVERIFY(!unit.lines().contains(QStringLiteral("dropped")));
+    QCOMPARE(firstPoll(unit.lines()), PollText + ";SYST:INT:DIO:INP 2?;SYST:INT:ICO:INT 3?");
+    QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())));
+    {
+        QMutexLocker lock(&SessionLock);
+        QCOMPARE(SessionValues.MeasVolt, 12.345);
+        QCOMPARE(SessionValues.MeasAmp, 1.5);
+        QCOMPARE(SessionValues.StatRegA, 8192);
+        QCOMPARE(SessionValues.StatRegB, 8);
+        QCOMPARE(SessionValues.DioIn, 5);
+        QCOMPARE(SessionValues.IcoIn, 3);
+        QCOMPARE(SessionValues.WatchdogLeft, 5000);
+        QVERIFY(SessionValues.WhPos > 0);
+        QVERIFY(SessionValues.AhPos > 0);
+    }
+    QVERIFY(front->count(FE_POLL_DONE) >= 2);
+    QVERIFY(front->count(FE_MEASUREMENT) >= 1);
+    QVERIFY(front->count(FE_GRAPH_SAMPLE) >= 1);
+    // Poll spacing: more than the interval.
+    const auto times = unit.lineTimesUs();
+    const QStringList lines = unit.lines();
+    std::int64_t prev = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).startsWith(PollText))
+            continue;
+        if (prev >= 0)
+            QVERIFY2(times[size_t(i)] - prev >= 86000, "polls closer than the interval");
+        prev = times[size_t(i)];
+    }
+    QVERIFY(endSession());
+}
+
+void TestSession::checkedSend()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port());
+    QVERIFY(waitRunning());
+    unit.pushError(QStringLiteral("-222,Data out of range"));
+    unit.clearLines();
+    setCommand(CMD_SEND_CHECKED, QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));
+    QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_DEVICE_ERROR, -222), 5000);
+    const QStringList lines = unit.lines();
+    const qsizetype i = lines.indexOf(QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;output 0"));
+    QVERIFY(i >= 0);
+    QCOMPARE(lines.at(i + 1), QStringLiteral("syst:err?"));
+    QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU ERROR: -222,Data out of range")));
+    QCOMPARE(PendingCmdText, QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));   // kept for a resend
+    QVERIFY(endSession());
+}
+
+void TestSession::sendReadAndReadAll()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    MeasureAutoOff = true;   // no polls in between
+    setCommand(CMD_IDLE);
+    QTest::qWait(100);
+    comm->log.clear();
+    unit.clearLines();
+    setCommand(CMD_SEND_READ, QStringLiteral("*idn?"));
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("0\tDUVAV DIDIVUZARIZ,MDL15-100,1234,P0201")), 5000);
+    QTest::qWait(200);
+    QVERIFY(!comm->log.contains(QStringLiteral("read end")));
+    setCommand(CMD_READ_ALL);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("read end")), 5000);
+    QVERIFY(comm->log.contains(QStringLiteral("110\t")));
+    QCOMPARE(unit.lines(), QStringList{QStringLiteral("*idn?")});
+    // A plain send reads nothing.
+    setCommand(CMD_SEND, QStringLiteral("outp 1"));
+    QTRY_VERIFY(unit.lines().size() == 2);
+    QCOMPARE(unit.lines().at(1), QStringLiteral("outp 1"));
+    // One poll on request while measuring is off.
+    setCommand(CMD_POLL);
+    QTRY_VERIFY(unit.pollCount() >= 1);
+    QVERIFY(endSession());
+    MeasureAutoOff = false;
+}
+
+void TestSession::outputCheck_data()
+{
+    QTest::addColumn<QString>("volt");
+    QTest::addColumn<QString>("amp");
+    QTest::addColumn<bool>("resOn");
+    QTest::addColumn<QString>("regB");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("followUp");
+
+    QTest::newRow("passes") << "12.000" << "1.500" << true << "0" << true
+                            << "Output_check>  Volt: 12.00    Curr: 1.50    Pow: 18.00    Res: 8.00    " << int(CC_SEND_SETPOINTS);
+    QTest::newRow("program runs") << "12.000" << "1.500" << false << "8" << true
+                                  << "Output_check>  Volt: 12.00    Curr: 1.50    Pow: 18.00    Res: 8.00    " << int(CC_OUTPUT_STATE);
+    QTest::newRow("res too low") << "12.000" << "12.000" << true << "0" << false
+                                 << "Output_check>  Volt: 12.00    Curr: 12.00    Pow: 144.00    Res: 1.00     RES-limit! " << 0;
+    QTest::newRow("res equal to min") << "12.000" << "6.000" << true << "0" << false
+                                      << "Output_check>  Volt: 12.00    Curr: 6.00    Pow: 72.00    Res: 2.00     RES-limit! " << 0;
+    // With every test off a failed measurement still fails the check.
+    QTest::newRow("no valid measurement") << "ERR" << "" << false << "0" << false
+                                          << "Output_check>  Volt: -268000000.00    Curr: -268000000.00    Pow: 71824000000000000.00    Res: 1.00     No valid measurement! "
+                                          << 0;
+}
+
+void TestSession::outputCheck()
+{
+    QFETCH(QString, volt);
+    QFETCH(QString, amp);
+    QFETCH(bool, resOn);
+    QFETCH(QString, regB);
+    QFETCH(bool, ok);
+    QFETCH(QString, line);
+    QFETCH(int, followUp);
+
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+    cfg.regB = regB;
+    FakeUnit unit(cfg);
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QTRY_VERIFY(unit.pollCount() >= 1);
+    QTest::qWait(150);
+    unit.modify([&](FakeUnitConfig &c) {
+        c.volt = volt;
+        c.amp = amp;
+    });
+    CheckSetVolt = 5;
+    CheckSetAmp = 0.25;
+    CheckDelay = 20;
+    CheckResOn = resOn;
+    ResMin = 2;
+    ResMax = 10;
+    unit.clearLines();
+    setCommand(CMD_OUTPUT_CHECK);
+    QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_OUTPUT_OK, 0) || front->has(FE_OUTPUT_LIMIT, 0), 5000);
+    QVERIFY(front->has(FE_OUTPUT_CHECKING, 0));
+    QCOMPARE(front->has(FE_OUTPUT_OK, 0), ok);
+    const QStringList lines = unit.lines();
+    const qsizetype i = lines.indexOf(QStringLiteral("sour:volt 5.000;sour:curr 0.250;output 1"));
+    QVERIFY(i >= 0);
+    QCOMPARE(lines.at(i + 1), QStringLiteral("meas:volt?;meas:curr?;output 0"));
+    QTRY_VERIFY(comm->log.contains(line));
+    if (followUp)
+        QTRY_VERIFY(comm->hasCode(followUp, 0));
+    else
+        QVERIFY(!comm->hasCode(CC_SEND_SETPOINTS, 0) && !comm->hasCode(CC_OUTPUT_STATE, 0));
+    QVERIFY(endSession());
+}
+
+void TestSession::storedProgram()
+{
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+    cfg.seqStep = 12;
+    FakeUnit unit(cfg);
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QVERIFY(front->has(FE_SEQ_STEP, 12));
+    QVERIFY(front->has(FE_SEQ_STATE, 1));
+    unit.clearLines();
+    {
+        QMutexLocker lock(&SessionLock);
+        SeqState = 3;
+    }
+    setCommand(CMD_SEQUENCER);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> RUN 12")), 5000);
+    QCOMPARE(DeviceSeqState.load(), 3);
+    QVERIFY(front->has(FE_SEQ_STATE, 3));
+    QStringList lines = unit.lines();
+    lines.removeAll(PollText);
+    QCOMPARE(lines, (QStringList{"syst:rem:cv:status seq;syst:rem:cc:status seq", "prog:sel:sta run", "syst:err?",
+                                 "prog:sel:sta?"}));
+    // Stop, then the unit answers something else: the requested action stays.
+    unit.clearLines();
+    unit.modify([](FakeUnitConfig &c) { c.seqStep = -1; });
+    {
+        QMutexLocker lock(&SessionLock);
+        SeqState = 1;
+    }
+    setCommand(CMD_SEQUENCER);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> STOP 12")), 5000);
+    lines = unit.lines();
+    lines.removeAll(PollText);
+    QCOMPARE(lines, (QStringList{"prog:sel:sta stop", "syst:rem:cv:status rem;syst:rem:cc:status rem", "syst:err?",
+                                 "prog:sel:sta?"}));
+    unit.modify([](FakeUnitConfig &c) { c.seqState = QStringLiteral("WAITING"); });
+    {
+        QMutexLocker lock(&SessionLock);
+        SeqState = 4;
+    }
+    setCommand(CMD_SEQUENCER);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> WAITING 12")), 5000);
+    QCOMPARE(DeviceSeqState.load(), 4);
+    QVERIFY(endSession());
+}
+
+void TestSession::macros()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    unit.clearLines();
+    {
+        QMutexLocker lock(&SessionLock);
+        MacroCommand = QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1");
+    }
+    setCommand(CMD_MACRO);
+    QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_MACRO_DONE, 1), 5000);
+    QVERIFY(unit.lines().contains(QStringLiteral("sour:volt 2.5;sour:curr 1;;outp 1")));
+    {
+        QMutexLocker lock(&SessionLock);
+        QCOMPARE(MacroCommand, QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1"));
+        MacroCommand = QStringLiteral("*IDN?");
+    }
+    setCommand(CMD_MACRO);
+    QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_MACRO_REPLY, 1), 5000);
+    QCOMPARE(MacroReply, QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
+    QVERIFY(endSession());
+}
+
+void TestSession::pulseTrain()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    unit.clearLines();
+    setCommand(CMD_PULSE_TRAIN);
+    QTRY_VERIFY_WITH_TIMEOUT(unit.lines().filter(QStringLiteral("outp")).size() >= 52, 5000);
+    QTest::qWait(100);
+    QStringList lines = unit.lines().filter(QRegularExpression(QStringLiteral("^outp [01]$")));
+    QCOMPARE(lines.size(), 52);
+    for (int i = 0; i < 52; ++i)
+        QCOMPARE(lines.at(i), i % 2 == 0 ? QStringLiteral("outp 1") : QStringLiteral("outp 0"));
+    QVERIFY(endSession());
+}
+
+void TestSession::unitClock()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("cp")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    setCommand(CMD_READ_CLOCK);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("PSU Date: 2026,1,2 Time: 3,4,5")), 5000);
+    unit.clearLines();
+    setCommand(CMD_SET_CLOCK);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->hasCode(CC_READ_CLOCK, 1), 5000);
+    const QStringList set = unit.lines().filter(QStringLiteral("syst:date"));
+    QCOMPARE(set.size(), 1);
+    const QRegularExpression re(QStringLiteral("^syst:date (\\d{4}),([1-9]\\d?),([1-9]\\d?);syst:time (\\d{1,2}),(\\d{1,2}),(\\d{1,2})$"));
+    const auto m = re.match(set.first());
+    QVERIFY2(m.hasMatch(), qPrintable(set.first()));
+    const QDateTime sent(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
+                         QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()));
+    QVERIFY(qAbs(sent.secsTo(QDateTime::currentDateTime())) < 5);
+    QVERIFY(endSession());
+}
+
+void TestSession::initStringsAndReset()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    ResetOnConnect = true;
+    InitString[0] = QStringLiteral("*RST;*CLS");
+    InitString[2] = QStringLiteral("syst:err?");
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    const QStringList lines = untilFirstPoll(unit.lines());
+    QCOMPARE(lines.first(), QStringLiteral("*rst"));
+    const qsizetype i = lines.indexOf(QStringLiteral("*RST;*CLS"));
+    QVERIFY(i > 0);
+    QCOMPARE(lines.at(i - 1), QStringLiteral("syst:err?"));
+    QCOMPARE(lines.at(i + 1), QStringLiteral("syst:err?"));
+    QCOMPARE(lines.at(i + 2), QStringLiteral("prog:cat?"));
+    QVERIFY(comm->log.contains(QStringLiteral("0,No error")));
+    QVERIFY(endSession());
+}
+
+void TestSession::slaveEnds()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("slave")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QTRY_VERIFY_WITH_TIMEOUT(TClntTcpTh::runningSessions() == 0, 10000);
+    QVERIFY(comm->log.contains(QStringLiteral("Ending due Slave .... Connection closed!")));
+    QVERIFY(front->has(FE_SESSION_READY, 0));
+    QVERIFY(!front->has(FE_SESSION_ENDED, 0));
+    QVERIFY(!SessionOnline);
+    QVERIFY(IsSlave);
+    const QStringList lines = unit.lines();
+    QVERIFY(!lines.contains(QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem")));
+    QVERIFY(lines.contains(QStringLiteral("SYST:INT:MAS:SET STATE?")));
+    QCOMPARE(lines.last(), QStringLiteral("syst:err?"));
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
