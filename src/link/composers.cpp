@@ -1,0 +1,156 @@
+#include "link/composers.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace Composers {
+
+QString FormatSetpoint(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+QString FormatPower(double value)
+{
+    // Rounded halves to even; written through an integer so that a small
+    // negative value never shows as "-0".
+    const double r = std::nearbyint(value);
+    if (!std::isfinite(r) || std::fabs(r) > 9.0e15)
+        return QString::number(r, 'f', 0);
+    return QString::number(static_cast<long long>(r));
+}
+
+QString SetpointsLine(const UnitModel &model, double volt, double amp, double pow, bool outputWanted)
+{
+    const QString head = QLatin1String(WatchdogRefresh);
+    const QString o = outputWanted ? QStringLiteral("1") : QStringLiteral("0");
+    if (model.cp) {
+        return head + QStringLiteral(";sour:volt ") + FormatSetpoint(volt) + QStringLiteral(";sour:curr ")
+            + FormatSetpoint(amp) + QStringLiteral(";sour:pow ") + FormatPower(pow) + QStringLiteral(";output ") + o;
+    }
+    if (model.p150p300) {
+        // These units have no output command: off means zero set-points.
+        if (outputWanted)
+            return head + QStringLiteral(";sour:volt ") + FormatSetpoint(volt) + QStringLiteral(";sour:curr ")
+                + FormatSetpoint(amp);
+        return head + QStringLiteral(";sour:volt 0;sour:curr 0");
+    }
+    return head + QStringLiteral(";sour:volt ") + FormatSetpoint(volt) + QStringLiteral(";sour:curr ")
+        + FormatSetpoint(amp) + QStringLiteral(";output ") + o;
+}
+
+QString NegativeSetpointsLine(double negAmp, double negPow, bool outputWanted)
+{
+    return QLatin1String(WatchdogRefresh) + QStringLiteral(";sour:curr:neg ") + FormatSetpoint(negAmp)
+        + QStringLiteral(";sour:pow:neg ") + FormatPower(negPow) + QStringLiteral(";output ")
+        + (outputWanted ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString DigitalOutputsLine(bool pscEth, int digioSlot, std::int32_t outputs)
+{
+    if (pscEth)
+        return QStringLiteral("UOUT ") + QString::number(outputs);
+    return QStringLiteral("SYST:INT:DIO:OUT ") + QString::number(digioSlot) + QLatin1Char(',') + QString::number(outputs);
+}
+
+QString IsoRelaysLine(int isoSlot, std::int32_t relays)
+{
+    const QString s = QString::number(isoSlot);
+    QString line;
+    for (int relay = 1; relay <= 4; ++relay) {
+        if (relay > 1)
+            line += QLatin1Char(';');
+        line += QStringLiteral("SYST:INT:ICO:REL ") + s + QLatin1Char(',') + QString::number(relay) + QLatin1Char(',')
+            + ((relays & (1 << (relay - 1))) ? QLatin1Char('1') : QLatin1Char('0'));
+    }
+    return line + QLatin1Char(';');
+}
+
+QString PowerSinkLine(bool cp, std::int32_t sinkSettings)
+{
+    auto bit = [sinkSettings](std::int32_t mask) { return (sinkSettings & mask) ? QLatin1Char('1') : QLatin1Char('0'); };
+    QString line;
+    if (!cp)
+        line += QStringLiteral("syst:pow enable,") + bit(1) + QLatin1Char(';');
+    line += QStringLiteral("syst:pow rsd,") + bit(2) + QLatin1Char(';');
+    line += QStringLiteral("syst:pow interlock,") + bit(4) + QLatin1Char(';');
+    line += QStringLiteral("syst:pow output,") + bit(8) + QLatin1Char(';');
+    return line;
+}
+
+QString SelectProgramLine(const QString &seqName)
+{
+    return QStringLiteral("prog:sel:nam ") + seqName;
+}
+
+QString OutputStateLine(bool outputWanted)
+{
+    return outputWanted ? QStringLiteral("output 1") : QStringLiteral("output 0");
+}
+
+namespace {
+
+bool allDigits(const QString &s)
+{
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return !s.isEmpty();
+}
+
+bool isIpv4(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &p : parts) {
+        if (!allDigits(p) || p.size() > 3 || p.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+bool isHostName(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 253)
+        return false;
+    const QStringList labels = text.split(QLatin1Char('.'));
+    for (const QString &label : labels) {
+        if (label.isEmpty() || label.size() > 63)
+            return false;
+        if (label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
+            return false;
+        for (QChar c : label) {
+            const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+            if (!ok)
+                return false;
+        }
+    }
+    // A name that ends in a number would be read as an address by resolvers:
+    // it must then be a proper dotted address.
+    return !allDigits(labels.last());
+}
+
+} // namespace
+
+bool IsValidHost(const QString &hostText)
+{
+    const QString host = hostText.trimmed();
+    return isIpv4(host) || isHostName(host);
+}
+
+QUrl WebPageUrl(const QString &hostText)
+{
+    if (!IsValidHost(hostText))
+        return QUrl();
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(hostText.trimmed(), QUrl::StrictMode);
+    if (!url.isValid())
+        return QUrl();
+    return url;
+}
+
+} // namespace Composers
