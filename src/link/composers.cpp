@@ -1,5 +1,9 @@
 #include "link/composers.h"
 
+#include "core/keyfmtu.h"
+
+#include <QDateTime>
+#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
@@ -151,6 +155,48 @@ QUrl WebPageUrl(const QString &hostText)
     if (!url.isValid())
         return QUrl();
     return url;
+}
+
+int GraphSpacingFromText(const QString &text)
+{
+    QString accepted;
+    for (QChar c : text) {
+        const char k = c.unicode() < 256 ? IntKeyFilter(static_cast<char>(c.unicode())) : 0;
+        if (k == 0)
+            break;
+        accepted += QLatin1Char(k);
+    }
+    bool ok = false;
+    int n = accepted.toInt(&ok, 10);
+    if (!ok)
+        n = 8;
+    return n < 5 ? 5 : n;
+}
+
+double LimitFromText(const QString &text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int PortFromText(const QString &text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok, 10);
+    return ok ? port : 8462;
+}
+
+QString HostFromText(const QString &text)
+{
+    QString host = text;
+    host.replace(QLatin1Char(','), QLatin1Char('.'));
+    return host;
+}
+
+QString LogTimeStamp(const QDateTime &when)
+{
+    return QLocale::c().toString(when, QStringLiteral("yyMMdd-HHmmss "));
 }
 
 } // namespace Composers

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QUrl>
+
+class QDateTime;
 #include <cstdint>
 
 namespace Composers {
@@ -49,5 +51,21 @@ inline constexpr char TriggerLine[] = "trig:imm";
 // (empty) URL.
 bool IsValidHost(const QString &hostText);
 QUrl WebPageUrl(const QString &hostText);
+
+// --- Texts of the communication window's edits and log
+
+// Graph-point spacing typed into its edit: the characters up to the first one
+// that the integer key filter rejects form the number (8 when they are no
+// valid 32-bit integer); below 5 gives 5.
+int GraphSpacingFromText(const QString &text);
+// A limit of the output check: the text as a number with "." (0 when it is
+// not a finite number).
+double LimitFromText(const QString &text);
+// The TCP port: the text as a decimal integer, 8462 when it is not one.
+int PortFromText(const QString &text);
+// The host as the session gets it: every "," becomes ".".
+QString HostFromText(const QString &text);
+// Time stamp of a log entry: "yymmdd-hhnnss ".
+QString LogTimeStamp(const QDateTime &when);
 
 } // namespace Composers

@@ -1,11 +1,20 @@
-// The communication window: connection, raw SCPI console, log, session modes.
+// The communication window: connection, raw SCPI console, log, session modes,
+// and the dispatch of communication commands with their composers.
 #pragma once
 
 #include "core/router.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QUrl>
 
 namespace Ui { class Tpsucomf; }
+class TClntTcpTh;
+class QLineEdit;
+
+// The running session, none when no session was started or after a
+// disconnect (the thread frees itself when it ends). GUI thread only.
+extern QPointer<TClntTcpTh> CommThread;
 
 class Tpsucomf : public QMainWindow, public MessageReceiver
 {
@@ -14,8 +23,74 @@ public:
     explicit Tpsucomf(QWidget *parent = nullptr);
     ~Tpsucomf() override;
 
+    // Components are reached directly, as the rest of the program does.
     Ui::Tpsucomf *ui;
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
     void WMCommCommand(int code, qintptr lParam);
+
+    // One time-stamped entry at the end of the log ("yymmdd-hhnnss " + text);
+    // the log keeps 201 lines. GUI thread only.
+    void AddLog(const QString &text);
+    // Lines the log holds.
+    int LogLineCount() const;
+
+    void connectbClick();
+    void disconnectbClick();
+    void sendbClick();
+    void fastmodecbClick();
+
+    // Composers: build the SCPI line from the shared state into the mailbox
+    // and log it as "SEND> " + line.
+    void SendSetpoints();
+    void SendNegativeSetpoints();
+    void SendDigitalOutputs();
+    void SendIsoRelays();
+    void SendPowerSinkSettings();
+    void SelectProgram(qintptr action);
+    void SetSequenceState(qintptr action);
+
+    // For a writer that needs two commands sent: processes events until the
+    // running session has taken the request now in the mailbox, at most
+    // timeoutMs. True when it was taken (or nothing is waiting); false when
+    // no session runs or the time ran out.
+    bool WaitForCommandTaken(int timeoutMs = 1500);
+
+    // Reader of the unit's web status page (started by CC_WEB_STATUS) and the
+    // release of its socket at disconnect.
+    void StartWebStatus();
+    void ReleaseWebStatusSocket();
+
+    // Opens the unit's own web page through the desktop's URL handler.
+    void openpsuwebpMNClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void wireMenu();
+    void wireAdjustment();
+    void saveveryedEnter();
+    void AddGraphDelayEnter();
+    void limitEditExit(QLineEdit *edit);
+    void clearLog();
+    void MenuItem8Click();
+    void saveccfgmnClick();
+    // Writes the mailbox and remembers what was written.
+    void queueRequest(int request, int source);
+    void queueText(int request, const QString &text, int source, bool logIt = true);
+    // A composed line for the session's I/O or sink state: queued only while
+    // a session is online, otherwise logged as not sent.
+    void queueStateLine(const QString &line, int source);
+    bool sessionRuns() const;
+    // The request now in the mailbox still waits for the session and was
+    // written by one of these command codes.
+    bool pendingFrom(std::initializer_list<int> sources) const;
+
+    int lastRequest_ = CMD_NONE;
+    QString lastText_;
+    int lastSource_ = -1;
 };
