@@ -123,7 +123,20 @@ void FrontLive::bind()
             grid->setItem(row, col, item);
         }
 
-    qApp->installEventFilter(this);
+    // Keys, wheel and focus of the edits, clicks on the labels. The filter
+    // works on these pointers only (it may see events while the window is
+    // being destroyed).
+    for (int i = 0; i < 5; ++i) {
+        m_edits[i] = edit(i);
+        m_edits[i]->installEventFilter(this);
+    }
+    m_spointsl = ui->spointsl;
+    m_sruntime = ui->sruntime;
+    m_psuwebinfl = ui->psuwebinfl;
+    m_psustatusl = ui->psustatusl;
+    m_psuinfost = ui->psuinfost;
+    for (QWidget *l : {m_spointsl, m_sruntime, m_psuwebinfl, m_psustatusl, m_psuinfost})
+        l->installEventFilter(this);
 }
 
 bool FrontLive::eventFilter(QObject *watched, QEvent *event)
@@ -133,13 +146,11 @@ bool FrontLive::eventFilter(QObject *watched, QEvent *event)
         && type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::MouseButtonPress
         && type != QEvent::MouseButtonDblClick)
         return false;
-    auto *ui = w->ui;
-
     if (type == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         const int key = k->key();
         for (int i = 0; i < 5; ++i) {
-            QLineEdit *e = edit(i);
+            QLineEdit *e = m_edits[i];
             if (watched != e)
                 continue;
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -170,7 +181,7 @@ bool FrontLive::eventFilter(QObject *watched, QEvent *event)
 
     if (type == QEvent::Wheel) {
         for (int i = 0; i < 3; ++i)
-            if (watched == edit(i)) {
+            if (watched == m_edits[i]) {
                 const int dy = static_cast<QWheelEvent *>(event)->angleDelta().y();
                 if (dy != 0)
                     Router::guarded([this, i, dy] { Wheel(i, dy); });
@@ -181,20 +192,20 @@ bool FrontLive::eventFilter(QObject *watched, QEvent *event)
 
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
         for (int i = 0; i < 3; ++i)
-            if (watched == edit(i))
+            if (watched == m_edits[i])
                 m_editTag[i] = type == QEvent::FocusIn ? clDefault : 0;
         return false;
     }
 
     // Clicks on the labels of the statistics and information pages.
     const bool dbl = type == QEvent::MouseButtonDblClick;
-    if (watched == ui->spointsl && !dbl)
+    if (watched == m_spointsl && !dbl)
         Router::guarded([this] { spointslClick(); });
-    else if (watched == ui->sruntime && dbl)
+    else if (watched == m_sruntime && dbl)
         Router::guarded([this] { clearstatmnClick(); });
-    else if (watched == ui->psuwebinfl || watched == ui->psustatusl)
+    else if (watched == m_psuwebinfl || watched == m_psustatusl)
         Router::guarded([this, dbl] { dbl ? psuwebinflDblClick() : psuwebinflClick(); });
-    else if (watched == ui->psuinfost && dbl)
+    else if (watched == m_psuinfost && dbl)
         Router::guarded([this] { psuinfostDblClick(); });
     return false;
 }

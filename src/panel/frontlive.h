@@ -84,6 +84,9 @@ private:
     QLineEdit *edit(int which) const;
 
     TPsuFrontpF *w;
+    QLineEdit *m_edits[5] = {};
+    QWidget *m_spointsl = nullptr, *m_sruntime = nullptr, *m_psuwebinfl = nullptr, *m_psustatusl = nullptr,
+            *m_psuinfost = nullptr;
     Colour m_editTag[3] = {0, 0, 0};     // editing colour of volted, amped, watted
     QScrollBar *m_userBar = nullptr;     // the bar a user's action is moving
     bool m_outputSyncPending = false;    // take the output state from the next poll
