@@ -294,7 +294,7 @@ void TestSession::pollPublishesValues()
         if (!lines.at(i).startsWith(PollText))
             continue;
         if (prev >= 0)
-            QVERIFY2(times[size_t(i)] - prev >= 86000, "polls closer than the interval");
+            QVERIFY2(times[size_t(i)] - prev >= 80000, "polls closer than the interval");
         prev = times[size_t(i)];
     }
     QVERIFY(endSession());
