@@ -69,8 +69,14 @@ bool Tpsucomf::WaitForCommandTaken(int timeoutMs)
     // The session takes the mailbox inside a call served by this thread's
     // event loop; it resets PendingCmd to poll or idle when it does.
     while (PendingCmd == request && PendingCmdText == text) {
-        if (t.elapsed() >= timeoutMs || !sessionRuns())
+        if (!sessionRuns())
             return false;
+        if (t.elapsed() >= timeoutMs) {
+            const bool carriesText = request == CMD_SEND || request == CMD_SEND_READ || request == CMD_SEND_CHECKED;
+            AddLog(QStringLiteral("Not taken in time, replaced> ")
+                   + (carriesText ? text : QStringLiteral("request ") + QString::number(request)));
+            return false;
+        }
         Delay(2);
     }
     return true;

@@ -361,6 +361,35 @@ private slots:
         QCOMPARE(withoutPolls(unit.lines()), expected);
     }
 
+    // The wait is bounded: a session busy with a long command does not take
+    // the first line in time; it is replaced and the log says so.
+    void waitForTheSessionIsBounded()
+    {
+        FakeUnit unit(FakeUnit::preset(QStringLiteral("cp")));
+        QVERIFY(unit.start());
+        QVERIFY(connectTo(unit));
+        CheckDelay = 2500;
+        CheckSetVolt = 1;
+        CheckSetAmp = 0.1;
+        CheckResOn = CheckPowOn = CheckVoltOn = CheckAmpOn = false;
+        SetpointNegAmp = -2.5;
+        SetpointNegPow = -100;
+        Router::sendComm(CC_OUTPUT_CHECK);
+        QVERIFY(waitForLine(unit, QStringLiteral("sour:volt 1.000;sour:curr 0.100;output 1")));
+        QElapsedTimer t;
+        t.start();
+        Router::sendComm(CC_SEND_NEG_SETPOINTS);
+        Router::sendComm(CC_SEND_SETPOINTS);
+        QVERIFY(t.elapsed() >= 1400);
+        QVERIFY(t.elapsed() < 2400);
+        const QString negLine = QStringLiteral("SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 0");
+        QVERIFY(logHas(comm, QStringLiteral("Not taken in time, replaced> ") + negLine));
+        QVERIFY(waitForLine(unit, QStringLiteral("meas:volt?;meas:curr?;output 0")));
+        QTest::qWait(300);
+        QVERIFY(!unit.lines().contains(negLine));
+        CheckDelay = 0;
+    }
+
     void commandWaitsOnlyWhileASessionRuns()
     {
         SessionOnline = true;
