@@ -43,6 +43,12 @@ int EditDecimals(int which)
     return (which == 2 || which == 4) ? 0 : 2;
 }
 
+// A command is in the mailbox that the session has not taken yet.
+bool MailboxHoldsCommand()
+{
+    return PendingCmd != CMD_POLL && PendingCmd != CMD_IDLE && PendingCmd != CMD_NONE;
+}
+
 Triple CurrentSetpoints()
 {
     return Triple{SetpointVolt, SetpointAmp, SetpointPow};
@@ -176,9 +182,14 @@ void FrontLive::SendSetpoints(bool slow)
 {
     auto *ui = w->ui;
     if (slow) {
+        bool started = false;
         if (ui->animateMN->isChecked() && !SlowChangeState.active())
-            SlowChangeState.begin(CurrentSetpoints());
+            started = SlowChangeState.begin(CurrentSetpoints());
         if (SlowChangeState.active()) {
+            // The next step waits until the session has taken the previous
+            // one from the mailbox; composing it now would replace that step.
+            if (!started && MailboxHoldsCommand())
+                return;
             const Triple t = SlowChangeState.next();
             SetpointVolt = t.volt;
             SetpointAmp = t.amp;
