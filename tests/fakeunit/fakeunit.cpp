@@ -8,6 +8,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +146,18 @@ void FakeUnit::clearLines()
     std::lock_guard<std::mutex> l(lock_);
     lines_.clear();
     times_.clear();
+}
+
+std::int64_t FakeUnit::cpuTimeUs()
+{
+    if (!thread_.joinable())
+        return 0;
+    clockid_t cid;
+    if (pthread_getcpuclockid(thread_.native_handle(), &cid) != 0)
+        return 0;
+    timespec ts{};
+    clock_gettime(cid, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 void FakeUnit::dropClient()

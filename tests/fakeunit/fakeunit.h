@@ -97,6 +97,8 @@ public:
     int pollCount() const { return polls_.load(); }
     bool watchdogExpired() const { return watchdogExpired_.load(); }
     bool outputOn() const { return output_.load(); }
+    // CPU time used so far by the unit's own thread (microseconds).
+    std::int64_t cpuTimeUs();
 
     // Change the configuration while running (under the unit's lock).
     template <class F> void modify(F f)
