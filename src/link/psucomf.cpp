@@ -360,7 +360,12 @@ bool Tpsucomf::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (event->type() == QEvent::FocusOut) {
-        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && edit->property("limitEdit").toBool())
+        // Leaving the edit within the window, not switching windows or
+        // opening a menu.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (edit && edit->property("limitEdit").toBool() && reason != Qt::ActiveWindowFocusReason
+            && reason != Qt::PopupFocusReason)
             Router::guarded([this, edit] { limitEditExit(edit); });
     }
     return QMainWindow::eventFilter(watched, event);

@@ -806,6 +806,17 @@ private slots:
         comm->hide();
     }
 
+    void limitEditKeepsTextWhenWindowLosesFocus()
+    {
+        QLineEdit *e = comm->ui->oc_amine;
+        AmpMin = 7;
+        e->setText(QStringLiteral("1,5"));
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(e, &away);
+        QCOMPARE(e->text(), QStringLiteral("1,5"));
+        QCOMPARE(AmpMin.load(), 7.0);
+    }
+
     void limitEditKeyFilter()
     {
         comm->show();
