@@ -5,6 +5,7 @@
 #include "core/application.h"
 #include "core/cmdline.h"
 #include "core/colorsu.h"
+#include "core/msgwu.h"
 #include "link/psucomf.h"
 #include "panel/toolkit.h"
 #include "recording/ngrafu.h"
@@ -35,18 +36,6 @@ namespace {
 
 const char *const MainCaption = "Vexal Controller";
 const char *const CommCaption = "PSU Communication";
-
-double luminance(const QColor &c)
-{
-    return 0.3 * c.red() + 0.59 * c.green() + 0.11 * c.blue();
-}
-
-// The desktop's window colour is darker than its text colour.
-bool desktopIsDark()
-{
-    const QPalette pal = QApplication::palette();
-    return luminance(pal.color(QPalette::Window)) < luminance(pal.color(QPalette::WindowText));
-}
 
 // "timing|*.time|all files|*.*" as the name filters of a file dialog.
 QStringList dialogFilters()
@@ -119,7 +108,7 @@ void TPsuFrontpF::FormCreate()
     Toolkit::InstallExceptionMessageBox();
 
     hMain = Router::registerReceiver(this);
-    DarkTheme = desktopIsDark();
+    DarkTheme = IsDarkTheme();
 
     WideWidth = 900;
     WideHeight = 580;
@@ -257,19 +246,40 @@ void TPsuFrontpF::labelNotice(const QString &text, Colour c)
     Toolkit::SetFontColour(ui->freezel, c);
 }
 
+TPsuFrontpF::Operation TPsuFrontpF::FrontEventOperation(int code)
+{
+    // Events whose whole work is one operation of the window.
+    switch (code) {
+    case FE_HIDE_DISCOVERY: return &TPsuFrontpF::HideDiscoveryWindow;
+    case FE_TOGGLE_CONNECTION: return &TPsuFrontpF::connectmiClick;
+    case FE_WIDE_LAYOUT: return &TPsuFrontpF::wideMNClick;
+    case FE_CLEAR_STATISTICS: return &TPsuFrontpF::clearstatmnClick;
+    case FE_SESSION_READY: return &TPsuFrontpF::ApplyDeviceCapabilities;
+    case FE_SEQ_STATE: return &TPsuFrontpF::UpdateSequencerButtons;
+    case FE_SEQ_CATALOG: return &TPsuFrontpF::ShowSequencerCatalog;
+    case FE_WEB_STATUS: return &TPsuFrontpF::ShowWebStatus;
+    case FE_DISCOVERY_SEARCH: return &TPsuFrontpF::DiscoverySearch;
+    case FE_OPEN_DISCOVERY: return &TPsuFrontpF::SearchPSuMNClick;
+    case FE_MACRO_REPLY: return &TPsuFrontpF::ShowMacroReply;
+    case FE_MACRO_DONE: return &TPsuFrontpF::ShowMacroDone;
+    case FE_SHOW_ABOUT: return &TPsuFrontpF::ShowAbout;
+    case FE_CONNECTED: return &TPsuFrontpF::ShowConnected;
+    case FE_DISCONNECTED: return &TPsuFrontpF::ShowDisconnected;
+    default: return nullptr;
+    }
+}
+
 void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
 {
+    if (const Operation op = FrontEventOperation(code)) {
+        (this->*op)();
+        return;
+    }
     switch (code) {
     case FE_MEASUREMENT:
         UpdateDisplays(true, static_cast<int>(lParam));
         if (ProgramRunning)
             ProgramTick();
-        break;
-    case FE_CONNECTED:
-        ShowConnected();
-        break;
-    case FE_DISCONNECTED:
-        ShowDisconnected();
         break;
     case FE_RECV_TIMEOUT:
         ui->timerinf->setText(lParam != 0 ? QStringLiteral("TCP Error") : QStringLiteral("Connected"));
@@ -285,28 +295,13 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         activateWindow();
         setFocus();
         break;
-    case FE_HIDE_DISCOVERY:
-        HideDiscoveryWindow();
-        break;
     case FE_START_TIMER:
         HlavnyCasovac->start();
-        break;
-    case FE_TOGGLE_CONNECTION:
-        connectmiClick();
         break;
     case FE_SHOW_GRAPH:
         if (NgrafF)
             NgrafF->show();
         GraphShown = true;
-        break;
-    case FE_WIDE_LAYOUT:
-        wideMNClick();
-        break;
-    case FE_CLEAR_STATISTICS:
-        clearstatmnClick();
-        break;
-    case FE_SESSION_READY:
-        ApplyDeviceCapabilities();
         break;
     case FE_POLL_DONE:
         UpdateDisplays(false, LastCycleMs);
@@ -322,15 +317,9 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         if (psucomf)
             psucomf->setWindowTitle(startCaption(CommCaption));
         break;
-    case FE_SEQ_STATE:
-        UpdateSequencerButtons();
-        break;
     case FE_SEQ_STEP:
         DeviceSeqStep = static_cast<std::int32_t>(lParam);
         ShowSequencerStep(static_cast<int>(lParam));
-        break;
-    case FE_SEQ_CATALOG:
-        ShowSequencerCatalog();
         break;
     case FE_GRAPH_PAUSED:
         labelNotice(QStringLiteral("Graph Paused!"), clDefault);
@@ -366,23 +355,8 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         QThread::msleep(70);
         Router::postFront(code - 1);
         break;
-    case FE_WEB_STATUS:
-        ShowWebStatus();
-        break;
-    case FE_DISCOVERY_SEARCH:
-        DiscoverySearch();
-        break;
-    case FE_OPEN_DISCOVERY:
-        SearchPSuMNClick();
-        break;
     case FE_CURSOR_TEXT:
         SetStatusText(QStringLiteral(" ") + CursorText);
-        break;
-    case FE_MACRO_REPLY:
-        ShowMacroReply();
-        break;
-    case FE_MACRO_DONE:
-        ShowMacroDone();
         break;
     case FE_GRAPH_SAMPLE:
         if (!ui->autostop->isChecked() || PeakPow > 5.0)
@@ -394,24 +368,13 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         if (PositionFixed)
             break;
         // Next to the other instance, but never off the screen.
-        QPoint target(PeerLeft + 30 + width(), 1);
-        const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (scr) {
-            const QRect area = scr->availableGeometry();
-            const QSize frame = frameGeometry().size();
-            target.setX(qBound(area.left(), target.x(), qMax(area.left(), area.right() + 1 - frame.width())));
-            target.setY(qBound(area.top(), target.y(), qMax(area.top(), area.bottom() + 1 - frame.height())));
-        }
-        move(target);
+        move(ClampToScreen(this, QPoint(PeerLeft + 30 + width(), 1)));
         break;
     }
     case FE_DECIMAL_SEPARATOR:
         ForceDecimalPoint();
         SetStatusText(QStringLiteral(" DecimalSeparator updated on ")
                       + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-        break;
-    case FE_SHOW_ABOUT:
-        ShowAbout();
         break;
     case FE_MEASURE_AFTER_OUTPUT:
         QCoreApplication::processEvents();

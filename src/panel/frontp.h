@@ -43,6 +43,10 @@ public:
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
     void WMFrontEvent(int code, qintptr lParam);
+    // The operation that does the whole work of a front event, for the events
+    // that need nothing else; nullptr for the others.
+    using Operation = void (TPsuFrontpF::*)();
+    static Operation FrontEventOperation(int code);
 
     // ---- Shell ------------------------------------------------------------
     // Connection state: the Tag of connectmi (2 not connected, 1 connected).
@@ -183,4 +187,6 @@ private:
     int m_lastClientHeight = 0;   // LastClientHeight
     bool m_closing = false;       // the close path is running
     bool m_closed = false;        // the close path has finished
+    bool m_shownOnce = false;
+    int m_clientHeightWanted = 0;
 };

@@ -89,16 +89,26 @@ int TPsuFrontpF::ClientWidth() const
     return width();
 }
 
+namespace {
+int menuHeight(const QMainWindow *w)
+{
+    const QWidget *m = w->menuWidget();
+    if (!m)
+        return 0;
+    return m->isVisible() ? m->height() : m->heightForWidth(w->width()) > 0 ? m->heightForWidth(w->width())
+                                                                             : m->sizeHint().height();
+}
+} // namespace
+
 int TPsuFrontpF::ClientHeight() const
 {
-    const int menu = menuWidget() && !menuWidget()->isHidden() ? menuWidget()->sizeHint().height() : 0;
-    return height() - menu;
+    return height() - menuHeight(this);
 }
 
 void TPsuFrontpF::SetClientSize(int w, int h)
 {
-    const int menu = menuWidget() && !menuWidget()->isHidden() ? menuWidget()->sizeHint().height() : 0;
-    resize(w, h + menu);
+    m_clientHeightWanted = h;
+    resize(w, h + menuHeight(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -107,6 +117,14 @@ void TPsuFrontpF::SetClientSize(int w, int h)
 void TPsuFrontpF::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
+    if (!m_shownOnce) {
+        // The menu bar has its real height now.
+        m_shownOnce = true;
+        const int wanted = m_clientHeightWanted;
+        setMinimumHeight(238 + menuHeight(this));
+        if (wanted > 0 && ClientHeight() != wanted)
+            SetClientSize(width(), wanted);
+    }
     if (!e->spontaneous())
         Router::guarded([this] { FormShow(); });
 }
@@ -309,8 +327,8 @@ void TPsuFrontpF::resizeEvent(QResizeEvent *e)
         QRect g = ui->tabInfo->geometry();
         g.setHeight(qMax(ui->tabInfo->minimumHeight(), ClientHeight() - StatusBarHeight() - g.top() - 8));
         ui->tabInfo->setGeometry(g);
-        FormChangeBounds();
         FormResize();
+        FormChangeBounds();
     });
 }
 
