@@ -82,6 +82,10 @@ TPsuFrontpF::TPsuFrontpF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TPsu
 TPsuFrontpF::~TPsuFrontpF()
 {
     qApp->removeEventFilter(this);
+    // Hidden while the window is still whole, so that the focus and close
+    // events of hiding reach handlers that can still use it.
+    m_closed = true;
+    hide();
     // The graph window is docked here but owned by whoever created it.
     if (NgrafF && isAncestorOf(NgrafF))
         NgrafF->setParent(nullptr);

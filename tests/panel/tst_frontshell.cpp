@@ -196,18 +196,27 @@ private slots:
             if (!geometry.size().isEmpty())
                 QCOMPARE(w->size(), geometry.size());
         }
+        // Captions and hints as the form gives them (the running window's
+        // displays may already show values).
+        QMainWindow bare;
+        Ui::TPsuFrontpF form;
+        form.setupUi(&bare);
+        QWidget *designed = bare.findChild<QWidget *>(name);
+        QVERIFY(designed);
         if (!caption.isNull()) {
-            if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (auto *l = qobject_cast<QLabel *>(designed)) {
                 QCOMPARE(l->text(), caption);
                 QCOMPARE(l->textFormat(), Qt::PlainText);
-            } else if (auto *p = qobject_cast<TPanel *>(w)) {
+            } else if (auto *p = qobject_cast<TPanel *>(designed)) {
                 QCOMPARE(p->caption(), caption);
-            } else if (auto *b = qobject_cast<QPushButton *>(w)) {
+            } else if (auto *b = qobject_cast<QPushButton *>(designed)) {
                 QCOMPARE(b->text(), caption);
             }
         }
         if (!hint.isNull())
-            QCOMPARE(w->toolTip(), hint);
+            QCOMPARE(designed->toolTip(), hint);
+        if (auto *l = qobject_cast<QLabel *>(w))
+            QCOMPARE(l->textFormat(), Qt::PlainText);
         QCOMPARE(w->isVisible(), visible);
     }
 
