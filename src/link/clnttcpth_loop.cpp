@@ -8,6 +8,7 @@
 #include "link/sessionparse.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 using namespace SessionParse;
 
@@ -129,7 +130,10 @@ void TClntTcpTh::Poll()
     const std::int64_t now = TickMs();
     const std::int64_t interval = now - LastPollTick;
     if (interval <= PollInterval) {
-        Pause(IdleSleep);
+        // Sleep the idle time, but not past the moment the poll falls due,
+        // so that the spacing stays the interval and not interval + sleep.
+        const std::int64_t untilDue = std::int64_t(PollInterval) + 1 - interval;
+        Pause(int(std::max<std::int64_t>(1, std::min<std::int64_t>(IdleSleep, untilDue))));
         return;
     }
     const bool pscInputs = model_.isPscEth && !model_.isP150P300;
