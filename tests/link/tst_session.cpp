@@ -436,7 +436,7 @@ void TestSession::storedProgram()
     setCommand(CMD_SEQUENCER);
     QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> RUN 12")), 5000);
     QCOMPARE(DeviceSeqState.load(), 3);
-    QVERIFY(front->has(FE_SEQ_STATE, 3));
+    QTRY_VERIFY(front->has(FE_SEQ_STATE, 3));
     QStringList lines = unit.lines();
     lines.removeAll(PollText);
     QCOMPARE(lines, (QStringList{"syst:rem:cv:status seq;syst:rem:cc:status seq", "prog:sel:sta run", "syst:err?",
@@ -478,7 +478,7 @@ void TestSession::macros()
     }
     setCommand(CMD_MACRO);
     QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_MACRO_DONE, 1), 5000);
-    QVERIFY(unit.lines().contains(QStringLiteral("sour:volt 2.5;sour:curr 1;;outp 1")));
+    QTRY_VERIFY(unit.lines().contains(QStringLiteral("sour:volt 2.5;sour:curr 1;;outp 1")));
     {
         QMutexLocker lock(&SessionLock);
         QCOMPARE(MacroCommand, QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1"));
@@ -518,6 +518,7 @@ void TestSession::unitClock()
     unit.clearLines();
     setCommand(CMD_SET_CLOCK);
     QTRY_VERIFY_WITH_TIMEOUT(comm->hasCode(CC_READ_CLOCK, 1), 5000);
+    QTRY_VERIFY(!unit.lines().filter(QStringLiteral("syst:date")).isEmpty());
     const QStringList set = unit.lines().filter(QStringLiteral("syst:date"));
     QCOMPARE(set.size(), 1);
     const QRegularExpression re(QStringLiteral("^syst:date (\\d{4}),([1-9]\\d?),([1-9]\\d?);syst:time (\\d{1,2}),(\\d{1,2}),(\\d{1,2})$"));

@@ -158,8 +158,8 @@ void TestSessionFaults::garbageThenValid()
     }
     unit.modify([](FakeUnitConfig &c) { c.garbagePolls = 4; });
     QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("0\tVoltage Error: [#garbage;x1;--;?;!!]")) == 4, 5000);
-    QCOMPARE(LogLinesWith(*comm, QStringLiteral("0\tCurrent Error: [#garbage;x1;--;?;!!]")), 4);
-    QVERIFY(front->count(FE_DECIMAL_SEPARATOR) >= 4);
+    QTRY_COMPARE(LogLinesWith(*comm, QStringLiteral("0\tCurrent Error: [#garbage;x1;--;?;!!]")), 4);
+    QTRY_VERIFY(front->count(FE_DECIMAL_SEPARATOR) >= 4);
     // Parsing resumes.
     const int polls = unit.pollCount();
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= polls + 3, 5000);
