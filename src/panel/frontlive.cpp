@@ -123,6 +123,8 @@ void FrontLive::bind()
             grid->setItem(row, col, item);
         }
 
+    m_trigb = w->findChild<QWidget *>(QStringLiteral("trigb"));
+
     // Keys, wheel and focus of the edits, clicks on the labels. The filter
     // works on these pointers only (it may see events while the window is
     // being destroyed).

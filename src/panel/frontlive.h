@@ -9,6 +9,7 @@
 #include "core/sharedu.h"
 #include "panel/panellogic.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -75,6 +76,7 @@ protected:
 
 private:
     void bind();
+    void setFont(QWidget *widget, Colour c);
     void setEditColour(QLineEdit *edit, Colour c);
     void setBar(QWidget *bar, const Panel::BarGeometry &g);
     void refreshStatisticsTable();
@@ -87,6 +89,10 @@ private:
     QLineEdit *m_edits[5] = {};
     QWidget *m_spointsl = nullptr, *m_sruntime = nullptr, *m_psuwebinfl = nullptr, *m_psustatusl = nullptr,
             *m_psuinfost = nullptr;
+    QPointer<QWidget> m_trigb;                 // the trigger button of the device programs, when present
+    QHash<const QWidget *, Colour> m_fontShown;  // font colours set by the displays
+    QHash<const QWidget *, Colour> m_baseShown;  // background colours of the set-point edits
+    std::int64_t m_statsShownTick = 0;         // tick of the last statistics shown
     Colour m_editTag[3] = {0, 0, 0};     // editing colour of volted, amped, watted
     QScrollBar *m_userBar = nullptr;     // the bar a user's action is moving
     bool m_outputSyncPending = false;    // take the output state from the next poll

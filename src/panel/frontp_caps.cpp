@@ -42,6 +42,8 @@ void FrontLive::ApplyDeviceCapabilities()
 {
     auto *ui = w->ui;
     const bool cp = IsCpModel;
+    if (!m_trigb)
+        m_trigb = w->findChild<QWidget *>(QStringLiteral("trigb"));
     const BarRanges ranges = ComputeBarRanges(cp, MaxVolt, MaxAmp, MaxPow, NegAmpMax, NegPowMax);
 
     // 1. ranges of the set-point bars

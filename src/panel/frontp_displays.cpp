@@ -25,16 +25,6 @@ struct BusyGuard {
     ~BusyGuard() { DisplayBusy = false; }
 };
 
-void SetFont(QWidget *w, Colour c)
-{
-    // Called on every poll: touch the palette only on a change.
-    const QVariant last = w->property("vardixFontColour");
-    if (last.isValid() && last.toInt() == c)
-        return;
-    w->setProperty("vardixFontColour", c);
-    Toolkit::SetFontColour(w, c);
-}
-
 void SetPanelColour(TPanel *p, Colour c)
 {
     if (p->colour() != c)
@@ -70,12 +60,22 @@ void FrontLive::setBar(QWidget *barWidget, const BarGeometry &g)
         barWidget->setGeometry(left, r.y(), g.width, r.height());
 }
 
+void FrontLive::setFont(QWidget *wd, Colour c)
+{
+    // Called on every poll: touch the palette only on a change.
+    const auto it = m_fontShown.constFind(wd);
+    if (it != m_fontShown.constEnd() && it.value() == c)
+        return;
+    m_fontShown.insert(wd, c);
+    Toolkit::SetFontColour(wd, c);
+}
+
 void FrontLive::setEditColour(QLineEdit *e, Colour c)
 {
-    const QVariant last = e->property("vardixBase");
-    if (last.isValid() && last.toInt() == c)
+    const auto it = m_baseShown.constFind(e);
+    if (it != m_baseShown.constEnd() && it.value() == c)
         return;
-    e->setProperty("vardixBase", c);
+    m_baseShown.insert(e, c);
     QPalette pal = e->palette();
     if (c == clDefault) {
         const QPalette def = QApplication::palette(e);
@@ -113,15 +113,24 @@ void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
     if (!outputOn && StatCount > 0)
         StatRLast = StatRSum / static_cast<double>(StatCount);
 
+    // Fast polling shows the statistics at most every 50 ms (and with every
+    // display text); at the normal poll rate every call shows them.
+    const std::int64_t now = TickMs();
+    const bool showStatistics = withTexts || now - m_statsShownTick >= 50;
+    if (showStatistics)
+        m_statsShownTick = now;
+
     // Statistics
     if (StatPaused) {
-        SetText(ui->spointsl, QString::number(StatCount) + QLatin1String(" Points. Paused!"));
+        if (showStatistics)
+            SetText(ui->spointsl, QString::number(StatCount) + QLatin1String(" Points. Paused!"));
     } else {
         const bool valid = StatisticsAdd(V, A, P, R);
-        SetFont(ui->statr, valid ? DisplayColour : Grey);
-        SetText(ui->spointsl, QString::number(StatCount));
+        setFont(ui->statr, valid ? DisplayColour : Grey);
+        if (showStatistics)
+            SetText(ui->spointsl, QString::number(StatCount));
     }
-    if (ui->tabInfo->currentWidget() == ui->Tabstatistic)
+    if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
         refreshStatisticsTable();
 
     LogIntervalAdd(V, A);
@@ -157,21 +166,21 @@ void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
     setEditColour(ui->amped, a.ampReg ? Yellow : m_editTag[1]);
     SetPanelColour(ui->wattbarp, a.powReg ? Yellow : DisplayColour);
     setEditColour(ui->watted, a.powReg ? Yellow : m_editTag[2]);
-    SetFont(ui->statv, a.voltRed ? Red : DisplayColour);
-    SetFont(ui->stata, a.ampRed ? Red : DisplayColour);
-    SetFont(ui->statp, a.powRed ? Red : DisplayColour);
+    setFont(ui->statv, a.voltRed ? Red : DisplayColour);
+    setFont(ui->stata, a.ampRed ? Red : DisplayColour);
+    setFont(ui->statp, a.powRed ? Red : DisplayColour);
     SetText(ui->statuslabel, a.statusText);
     if (!a.faultText.isEmpty()) {
-        SetFont(ui->statr, Red);
+        setFont(ui->statr, Red);
         SetText(ui->statr, a.faultText);
     }
 
     // Register B
     const StatusB b = DecodeStatusB(s.StatRegB);
-    if (QWidget *trig = w->findChild<QWidget *>(QStringLiteral("trigb")))
-        trig->setVisible(b.triggerShown);
+    if (m_trigb && m_trigb->isHidden() == b.triggerShown)
+        m_trigb->setVisible(b.triggerShown);
     SetText(ui->seqstl, b.mark);
-    SetFont(ui->seqstl, b.markColour);
+    setFont(ui->seqstl, b.markColour);
     const bool running = s.StatRegB & RegBProgramRunning;
     if (SeqRunSeen && !running) {
         SeqRunSeen = false;
@@ -184,7 +193,7 @@ void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
     // Device error
     const std::int32_t err = DeviceError;
     if (err != 0) {
-        SetFont(ui->statr, Yellow);
+        setFont(ui->statr, Yellow);
         SetText(ui->statr, DeviceErrorText(err));
     }
 

@@ -278,7 +278,7 @@ private slots:
         Publish(10, 2, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         Publish(12, 2, 0x2000);
-        front->WMFrontEvent(FE_POLL_DONE, 0);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(ui->spointsl->text(), QString("2"));
         QCOMPARE(ui->StatSG->item(1, 1)->text(), FormatEng(10) + " ");
         QCOMPARE(ui->StatSG->item(1, 2)->text(), FormatEng(11) + " ");
@@ -290,12 +290,18 @@ private slots:
         // A click on the count pauses; the log accumulators go on.
         QTest::mouseClick(ui->spointsl, Qt::LeftButton);
         const qint64 logCount = LogCount;
-        front->WMFrontEvent(FE_POLL_DONE, 0);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(ui->spointsl->text(), QString("2 Points. Paused!"));
         QCOMPARE(LogCount, logCount + 1);
         QTest::mouseClick(ui->spointsl, Qt::LeftButton);
-        front->WMFrontEvent(FE_POLL_DONE, 0);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(ui->spointsl->text(), QString("3"));
+        // Fast polls show the statistics at most every 50 ms.
+        front->WMFrontEvent(FE_POLL_DONE, 7);
+        QCOMPARE(ui->spointsl->text(), QString("3"));
+        QTest::qWait(60);
+        front->WMFrontEvent(FE_POLL_DONE, 7);
+        QCOMPARE(ui->spointsl->text(), QString("5"));
     }
 
     void digitalInputsShown()

@@ -1,0 +1,191 @@
+// GUI latency while the unit is polled fast and the displays follow every
+// poll: the real main window, communication window and session against the
+// fake unit on 127.0.0.1 (run inside a private network namespace).
+//
+// Every 10 ms a probe schedules a zero timer on the GUI thread and measures
+// how late it runs. Printed: the probe delays (50th, 99th percentile, max),
+// the poll rate, and the CPU share of the GUI thread and of the program's
+// threads (the fake unit's thread left out).
+//
+//   bench_gui [seconds]        default 10
+#include "core/application.h"
+#include "core/router.h"
+#include "core/sharedu.h"
+#include "fakeunit.h"
+#include "link/clnttcpth.h"
+#include "link/psucomf.h"
+#include "panel/frontp.h"
+#include "recording/ngrafu.h"
+
+#include "ui_PsuFrontpF.h"
+#include "ui_psucomf.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// utime + stime of each thread of this process, in clock ticks.
+std::map<int, long long> ThreadTicks()
+{
+    std::map<int, long long> out;
+    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = f.readAll();
+        const int close = s.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = s.mid(close + 2).split(' ');
+        // fields[0] is the state (field 3); utime and stime are fields 14 and 15
+        if (fields.size() > 12)
+            out[tid.toInt()] = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    }
+    return out;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
+    return v[i];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int seconds = 10;
+    if (argc > 1)
+        seconds = std::max(1, atoi(argv[1]));
+
+    VardixApplication app(argc, argv);
+    InitSharedState();
+
+    const std::map<int, long long> before = ThreadTicks();
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("cp"));
+    FakeUnit unit(cfg);
+    if (!unit.start()) {
+        std::fprintf(stderr, "bench_gui: the fake unit cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    std::vector<int> fakeThreads;
+    for (const auto &t : ThreadTicks())
+        if (!before.count(t.first))
+            fakeThreads.push_back(t.first);
+
+    auto *front = new TPsuFrontpF;
+    auto *comm = new Tpsucomf;
+    auto *graph = new TNgrafF;
+    front->show();
+    // The busiest page: the statistics table is refreshed on every poll.
+    front->ui->tabInfo->setCurrentWidget(qEnvironmentVariableIsSet("BENCH_CURVE_PAGE") ? front->ui->Tabcurve
+                                                                                 : front->ui->Tabstatistic);
+    front->ui->vatittlemn->setChecked(true);
+
+    comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
+    comm->ui->porte->setText(QString::number(unit.port()));
+    Router::sendComm(CC_FAST_MODE_ON);
+    Router::sendComm(CC_CONNECT);
+
+    QElapsedTimer wait;
+    wait.start();
+    while (!SessionOnline && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!SessionOnline) {
+        std::fprintf(stderr, "bench_gui: no session\n");
+        return 1;
+    }
+    Delay(500);   // settle: sink set-points, first displays
+
+    struct Result { int polls; double wall, gui, program; std::vector<double> delays; };
+    auto measure = [&](int secs) {
+        Result r;
+        r.delays.reserve(static_cast<size_t>(secs) * 110);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 t0 = clock.nsecsElapsed();
+            QTimer::singleShot(0, [&, t0] { r.delays.push_back((clock.nsecsElapsed() - t0) * 1e-6); });
+        });
+        const std::map<int, long long> ticks0 = ThreadTicks();
+        const double gui0 = ThreadCpuSeconds();
+        const int polls0 = unit.pollCount();
+        probe.start();
+        QTimer::singleShot(secs * 1000, &app, [] { QCoreApplication::exit(0); });
+        app.exec();
+        probe.stop();
+        r.wall = clock.nsecsElapsed() * 1e-9;
+        r.gui = ThreadCpuSeconds() - gui0;
+        r.polls = unit.pollCount() - polls0;
+        const std::map<int, long long> ticks1 = ThreadTicks();
+        long long programTicks = 0;
+        for (const auto &t : ticks1) {
+            if (std::find(fakeThreads.begin(), fakeThreads.end(), t.first) != fakeThreads.end())
+                continue;
+            const auto it = ticks0.find(t.first);
+            programTicks += t.second - (it == ticks0.end() ? 0 : it->second);
+        }
+        r.program = static_cast<double>(programTicks) / sysconf(_SC_CLK_TCK);
+        Delay(20);   // the last probes
+        return r;
+    };
+    auto print = [](const char *what, const Result &r) {
+        std::printf("%s\n", what);
+        std::printf("  polls: %d (%.0f per s)\n", r.polls, r.polls / r.wall);
+        std::printf("  zero-timer probe on the GUI thread: %zu samples, p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                    r.delays.size(), Percentile(r.delays, 0.5), Percentile(r.delays, 0.99),
+                    r.delays.empty() ? 0.0 : *std::max_element(r.delays.begin(), r.delays.end()));
+        std::printf("  CPU: GUI thread %.1f %% of a core, program threads %.1f %% of a core (fake unit excluded)\n",
+                    100.0 * r.gui / r.wall, 100.0 * r.program / r.wall);
+    };
+
+    std::printf("bench_gui: %d s each, fast polling (PollInterval %d ms), statistics page shown\n", seconds,
+                PollInterval.load());
+    const Result live = measure(seconds);
+    print("displays updating on every poll:", live);
+    // For comparison: the same session with the displays held busy, so
+    // that no poll event reaches them.
+    DisplayBusy = true;
+    const Result idle = measure(seconds);
+    DisplayBusy = false;
+    print("displays held busy (session, windows and probe only):", idle);
+    const bool ok = Percentile(live.delays, 0.99) < 16.0 && 100.0 * live.program / live.wall < 10.0;
+    std::printf("target p99 < 16 ms and CPU < 10 %% of a core with the displays updating: %s\n", ok ? "met" : "NOT met");
+
+    Router::sendComm(CC_DISCONNECT);
+    Delay(300);
+    delete graph;
+    delete comm;
+    delete front;
+    unit.stop();
+    return 0;
+}
