@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -374,6 +376,104 @@ private slots:
             QCoreApplication::processEvents();
         QCOMPARE(spy.codes(), QList<int>{CC_SEND_NEG_SETPOINTS});
         QCOMPARE(spy.sent[0].negAmp, -1.0);
+    }
+
+    void titleFromUserData_data()
+    {
+        QTest::addColumn<QString>("pud");
+        QTest::addColumn<bool>("titleGiven");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("two characters") << "ab" << false << false;
+        QTest::newRow("three characters") << "abc" << false << true;
+        QTest::newRow("title option wins") << "Bench 7" << true << false;
+    }
+
+    void titleFromUserData()
+    {
+        QFETCH(QString, pud);
+        QFETCH(bool, titleGiven);
+        QFETCH(bool, changes);
+        front->setWindowTitle("Vexal Controller");
+        {
+            QMutexLocker lock(&SessionLock);
+            PudText = pud;
+        }
+        Pud2Title = true;
+        TitleGiven = titleGiven;
+        unit(false);
+        QCOMPARE(front->windowTitle(), changes ? pud : QString("Vexal Controller"));
+        Pud2Title = false;
+        TitleGiven = false;
+    }
+
+    void slaveRefused_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("refused") << false;
+        QTest::newRow("kept with Shift") << true;
+    }
+
+    void slaveRefused()
+    {
+        QFETCH(bool, shift);
+        auto *ui = front->ui;
+        IsSlave = true;
+        MsUnits = 3;
+        MsId = 2;
+        ShiftHeld = shift;
+        QString boxText;
+        QTimer::singleShot(200, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxText = box->text();
+                box->accept();
+            }
+        });
+        front->ApplyDeviceCapabilities();
+        IsSlave = false;
+        ShiftHeld = false;
+        front->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(front));
+        QVERIFY(ui->psuinfost->text().startsWith("Slave PSU of 3 units, ID 2\n"));
+        QCOMPARE(ui->tabInfo->currentWidget(), ui->infisheet);
+        if (shift) {
+            QVERIFY(spy.sent.isEmpty());
+            QTest::qWait(300);
+            QVERIFY(boxText.isEmpty());
+        } else {
+            QCOMPARE(spy.codes(), QList<int>{CC_DISCONNECT});
+            QCOMPARE(boxText, QString("I am slave, please contact my Master!\n\nDisconnecting..."));
+        }
+    }
+
+    void clearStatisticsOnOutputOn()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        ui->OnOutpuClearStatMN->setChecked(true);
+        StatPaused = true;
+        ui->output->click();
+        QVERIFY(!StatPaused);
+        Publish(1, 0, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QTRY_VERIFY(spy.codes().contains(CC_RESET_ENERGY));   // FE_CLEAR_STATISTICS cleared them
+        QCOMPARE(StatCount, 0);
+        ui->output->click();
+        QVERIFY(StatPaused);
+        ui->OnOutpuClearStatMN->setChecked(false);
+        StatPaused = false;
+    }
+
+    void clipboardOfInfoTexts()
+    {
+        auto *ui = front->ui;
+        ui->psuinfost->setText("a\n\n\nb\n\nc");
+        QTest::mouseDClick(ui->psuinfost, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QString("a\n\nb\nc"));
+        ui->psuwebinfl->setText("web text");
+        ui->psustatusl->setText("status line");
+        QTest::mouseDClick(ui->psustatusl, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QString("web text"));
+        QTRY_VERIFY(spy.codes().contains(CC_WEB_STATUS));
     }
 
     // ---------------------------------------------------------------------
