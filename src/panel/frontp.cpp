@@ -7,6 +7,7 @@
 #include "core/colorsu.h"
 #include "core/msgwu.h"
 #include "link/psucomf.h"
+#include "panel/frontlive.h"
 #include "panel/toolkit.h"
 #include "recording/ngrafu.h"
 
@@ -149,6 +150,7 @@ void TPsuFrontpF::FormCreate()
 
     FormCreateInputs();
 
+    Toolkit::InstallHintTiming();
     QPalette tip = QToolTip::palette();
     tip.setColor(QPalette::ToolTipBase, ToQColor(0x808080));
     QToolTip::setPalette(tip);
@@ -202,6 +204,9 @@ void TPsuFrontpF::ShowDisconnected()
     SetStatusText(QStringLiteral(" Writing data to measurement file ") + QString::number(n));
     ui->colorpan_top->setVisible(false);
     ui->colorpan_bottom->setVisible(false);
+    // No session: the output indicator shows off.
+    if (FrontLive *live = FrontLive::instance())
+        live->ResetOutputIndicator();
 }
 
 void TPsuFrontpF::connectmiClick()
@@ -320,6 +325,8 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         setWindowTitle(startCaption(MainCaption));
         if (psucomf)
             psucomf->setWindowTitle(startCaption(CommCaption));
+        if (FrontLive *live = FrontLive::instance())
+            live->ResetOutputIndicator();
         break;
     case FE_SEQ_STEP:
         DeviceSeqStep = static_cast<std::int32_t>(lParam);

@@ -14,7 +14,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QHelpEvent>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QToolTip>
 
 QColor ToQColor(Colour c)
 {
@@ -271,6 +274,51 @@ void SetFontColour(QWidget *w, Colour c)
     pal.setColor(QPalette::Text, q);
     pal.setColor(QPalette::ButtonText, q);
     w->setPalette(pal);
+}
+
+namespace {
+
+class HintTimingStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return HintPauseMs;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Shows a widget's hint for the hide pause instead of the toolkit's own time.
+class HintDuration : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->toolTip().isEmpty())
+            return false;
+        auto *help = static_cast<QHelpEvent *>(event);
+        QToolTip::showText(help->globalPos(), w->toolTip(), w, {}, HintHidePauseMs);
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallHintTiming()
+{
+    static QPointer<QObject> installed;
+    if (installed || !qApp)
+        return;
+    QApplication::setStyle(new HintTimingStyle);
+    auto *filter = new HintDuration(qApp);
+    qApp->installEventFilter(filter);
+    installed = filter;
 }
 
 void InstallExceptionMessageBox()

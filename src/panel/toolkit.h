@@ -145,6 +145,11 @@ void SetPlainText(QLabel *label, const QString &text);
 // Font colour of a widget ($BBGGRR; clDefault restores the normal colour).
 void SetFontColour(QWidget *w, Colour c);
 
+// Hints appear after 200 ms and stay 3210 ms (application-wide; once).
+constexpr int HintPauseMs = 200;
+constexpr int HintHidePauseMs = 3210;
+void InstallHintTiming();
+
 // Shows every exception that leaves a handler in a message box (the event
 // loop goes on). The box's title is WindowTitle.
 void InstallExceptionMessageBox();

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
 #include <QTimer>
 #include <QtTest>
 
@@ -191,6 +193,21 @@ private slots:
         QVERIFY(!p.autoFillBackground());
         QCOMPARE(ToQColor(0x804000), QColor(0x00, 0x40, 0x80));
         QVERIFY(!ToQColor(clDefault).isValid());
+    }
+
+    void hintTiming()
+    {
+        Toolkit::InstallHintTiming();
+        Toolkit::InstallHintTiming();   // once is enough
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
+        QLabel l(QStringLiteral("x"));
+        l.setToolTip(QStringLiteral(" PSU Status "));
+        l.show();
+        QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), l.mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(&l, &e);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral(" PSU Status "));
+        QToolTip::hideText();
     }
 
     void menuItemHandler()
