@@ -11,6 +11,9 @@
 #include "sessionharness.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -26,6 +29,38 @@ std::int64_t processCpuUs()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return (std::int64_t(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+}
+
+// CPU time (microseconds) of the GUI thread and of the session threads,
+// from /proc.
+struct ThreadCpu {
+    std::int64_t gui = 0;
+    std::int64_t session = 0;
+};
+
+ThreadCpu threadCpu()
+{
+    ThreadCpu r;
+    const long hz = sysconf(_SC_CLK_TCK);
+    const QString self = QString::number(getpid());
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tasks) {
+        QFile f(QStringLiteral("/proc/self/task/") + tid + QStringLiteral("/stat"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const int open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        const QByteArray name = stat.mid(open + 1, close - open - 1);
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        const std::int64_t us = (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000000 / hz;
+        if (tid == self)
+            r.gui += us;
+        else if (name.startsWith("TClntTcpTh"))
+            r.session += us;
+    }
+    return r;
 }
 
 void runEvents(int ms)
@@ -76,11 +111,13 @@ bool runMode(const Mode &mode, int seconds)
     unit.clearLines();
     front.events.clear();
     const std::int64_t cpu0 = processCpuUs() - unit.cpuTimeUs();
+    const ThreadCpu t0 = threadCpu();
     QElapsedTimer wall;
     wall.start();
     runEvents(seconds * 1000);
     const double wallMs = double(wall.elapsed());
     const std::int64_t cpu1 = processCpuUs() - unit.cpuTimeUs();
+    const ThreadCpu t1 = threadCpu();
 
     const QStringList lines = unit.lines();
     const std::vector<std::int64_t> times = unit.lineTimesUs();
@@ -105,9 +142,10 @@ bool runMode(const Mode &mode, int seconds)
     const double design = mode.interval + 1 + mode.idle;
     const double p99 = percentile(spacing, 99);
     std::printf("%-7s interval %3d ms idle %2d ms: %6.1f polls/s (ideal %6.1f, %5.1f %%)  spacing p50 %6.2f ms p99 %6.2f ms "
-                "(design %3.0f ms, %s)  CPU %6.3f ms/poll, %5.2f %% of one core\n",
+                "(design %3.0f ms, %s)  CPU %6.3f ms/poll, %5.2f %% of one core (session thread %5.2f %%, GUI thread %5.2f %%)\n",
                 mode.name, mode.interval, mode.idle, rate, ideal, 100.0 * rate / ideal, percentile(spacing, 50), p99,
-                design, p99 <= design + 1 ? "ok" : "OVER", polls ? cpuMs / polls : 0.0, 100.0 * cpuMs / wallMs);
+                design, p99 <= design + 1 ? "ok" : "OVER", polls ? cpuMs / polls : 0.0, 100.0 * cpuMs / wallMs,
+                100.0 * double(t1.session - t0.session) / 1000.0 / wallMs, 100.0 * double(t1.gui - t0.gui) / 1000.0 / wallMs);
     std::fflush(stdout);
     return true;
 }

@@ -22,6 +22,7 @@ std::atomic<int> liveSessions{0};
 TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id_(++lastSessionId)
 {
     ++liveSessions;
+    setObjectName(QStringLiteral("TClntTcpTh"));   // the thread's name in the system's tools
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 

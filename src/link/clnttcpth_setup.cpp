@@ -233,6 +233,9 @@ void TClntTcpTh::SetupSteps()
             return;
     }
 
+    if (SetupInterrupted(!slave))
+        return;
+
     // Step 23.
     MaxVolt = wMaxVolt;
     MaxAmp = wMaxAmp;
