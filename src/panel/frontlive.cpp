@@ -115,10 +115,7 @@ void FrontLive::bind()
             else if (row > 0 && col > 0) {
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 item->setForeground(ToQColor(rowColour[row]));
-                QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-                if (!MonospaceFont.isEmpty())
-                    f.setFamily(MonospaceFont);
-                item->setFont(f);
+                item->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
             }
             grid->setItem(row, col, item);
         }

@@ -237,8 +237,4 @@ void FrontLive::syncOutputFromUnit(std::int32_t regA)
         w->ui->output->setChecked(on);
     }
     OutputWanted = on;
-    if (m_negCountdownPending) {
-        m_negCountdownPending = false;
-        Router::postFront(FE_NEG_COUNTDOWN, 5);
-    }
 }

@@ -210,6 +210,11 @@ void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
     }
     if (m_outputSyncPending)
         syncOutputFromUnit(s.StatRegA);
+    if (m_negCountdownPending && !m_outputSyncPending) {
+        // The output state is known now: the sink set-points may go out.
+        m_negCountdownPending = false;
+        Router::postFront(FE_NEG_COUNTDOWN, 5);
+    }
 
     if (ui->vatittlemn->isChecked())
         ApplicationTitle = TaskbarTitle(P, V, A);
@@ -241,6 +246,17 @@ void FrontLive::ResetOutputIndicator()
 void FrontLive::refreshStatisticsTable()
 {
     QTableWidget *grid = w->ui->StatSG;
+    if (MonospaceFont != m_gridFont) {
+        // The font named in the settings, once they are loaded.
+        m_gridFont = MonospaceFont;
+        for (int row = 1; row < 6; ++row)
+            for (int col = 1; col < 5; ++col)
+                if (QTableWidgetItem *item = grid->item(row, col)) {
+                    QFont f = item->font();
+                    f.setFamily(m_gridFont);
+                    item->setFont(f);
+                }
+    }
     for (int row = 1; row <= 4; ++row) {
         const StatRow r = StatisticsRow(row);
         if (r.hasMean)

@@ -476,6 +476,21 @@ private slots:
         QTRY_VERIFY(spy.codes().contains(CC_WEB_STATUS));
     }
 
+    void sinkSetpointsAfterEarlyOutputClick()
+    {
+        unit(true);
+        front->ApplyDeviceCapabilities();
+        front->ui->output->click();   // the user is quicker than the first poll
+        Publish(1, 0, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(spy.codes(), (QList<int>{CC_SEND_SETPOINTS, CC_SEND_NEG_SETPOINTS}));
+        QVERIFY(front->ui->output->isChecked());
+        QVERIFY(spy.sent[1].output);
+        front->ui->output->setChecked(false);
+    }
+
     // ---------------------------------------------------------------------
     void setpointEntry_data()
     {
