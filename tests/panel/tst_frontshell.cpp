@@ -1,6 +1,7 @@
 // The main window's frame: components, pages and menu, the layouts with the
 // docked graph window, the close path and the front-event dispatch.
 #include "core/cmdline.h"
+#include "core/colorsu.h"
 #include "core/router.h"
 #include "core/sharedu.h"
 #include "link/psucomf.h"
@@ -733,6 +734,11 @@ private slots:
         front->WMFrontEvent(FE_SHOW_GRAPH, 0);
         QVERIFY(graph->isVisible());
         QVERIFY(GraphShown);
+        // The hidden test button steps the serial number's colour.
+        SerialNo = 4;
+        front->ui->Button1->click();
+        QCOMPARE(SerialNo.load(), 5);
+        QCOMPARE(BarColour.load(), ColorBySerial(5));
         front->WMFrontEvent(FE_DECIMAL_SEPARATOR, 0);
         QVERIFY(QRegularExpression(QStringLiteral("^ DecimalSeparator updated on \\d\\d:\\d\\d:\\d\\d$"))
                     .match(front->StatusText()).hasMatch());
