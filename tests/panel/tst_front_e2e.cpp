@@ -238,6 +238,9 @@ private slots:
         QTRY_COMPARE(front->ui->outindpan->colour(), 0x00FF00);
         disconnectUnit();
         QVERIFY(!unit->outputOn());   // the orderly end switched it off
+        // Once the session has ended the indicator does not claim "on".
+        QTRY_COMPARE(front->ui->outindpan->colour(), clDefault);
+        QCOMPARE(front->ui->OutputMN->text(), QString("&output"));
         unit->modify([&](FakeUnitConfig &c) { c.regA = regA; });
         comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
         comm->ui->porte->setText(QString::number(unit->port()));
