@@ -152,8 +152,6 @@ void TClntTcpTh::Poll()
     // it, so that a late or split reply does not shift every later poll.
     if (sock_->canRead(0))
         sock_->recvPacket(0);
-    if (sock_->peerClosed())
-        return;
 
     SendCommand(PollLine(Pulsating, phase, cards_.digio, cards_.iso, model_.isPscEth, model_.isP150P300));
     QString reply;

@@ -52,10 +52,17 @@ void TClntTcpTh::SendPauseReceive(const QString &q, QString &reply)
 
 bool TClntTcpTh::SetupInterrupted(bool remoteDone)
 {
-    // A disconnect asked for during the set-up: before the unit was put into
-    // remote mode the session just closes; afterwards it skips to the loop,
-    // which ends with the orderly end sequence.
-    if (!terminate_)
+    // A disconnect asked for during the set-up (or a unit that has gone):
+    // before the unit was put into remote mode the session just closes;
+    // afterwards it skips to the loop, which ends with the orderly end
+    // sequence where the connection still works.
+    // A unit that has closed the connection cannot be set up.
+    if (sock_ && sock_->peerClosed() && !remoteDone) {
+        EndWith(QStringLiteral("Communication not established ..."));
+        setupEnded_ = true;
+        return true;
+    }
+    if (!terminate_ && !(sock_ && sock_->peerClosed()))
         return false;
     if (!remoteDone) {
         EndWith(QStringLiteral("Disconnect requested ..."));
@@ -153,6 +160,8 @@ void TClntTcpTh::SetupSteps()
         IsSlave = false;
     }
     cards_ = {DigioSlot.load(), IsoSlot.load(), MsSlot.load()};
+    if (SetupInterrupted(false))
+        return;
 
     // Step 13.
     SendPauseReceive(QStringLiteral("sour:volt:max?"), reply);

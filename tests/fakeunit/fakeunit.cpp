@@ -208,6 +208,7 @@ void FakeUnit::serve()
 void FakeUnit::handleClient(int fd)
 {
     QByteArray buffer;
+    int linesHere = 0;
     dropRequested_ = false;
     while (!stop_) {
         pollfd p[2] = {{fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
@@ -247,6 +248,8 @@ void FakeUnit::handleClient(int fd)
                 lastCommandMs_ = nowMs();
                 c = cfg_;
             }
+            if (c.closeAfterLines >= 0 && ++linesHere > c.closeAfterLines)
+                return;
             QString answer;
             bool garbage = false;
             if (isPollLine(line)) {

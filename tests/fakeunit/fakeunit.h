@@ -62,6 +62,7 @@ struct FakeUnitConfig {
     // Misbehaviour
     bool silent = false;          // accept and read, never answer
     int garbagePolls = 0;         // the next n poll replies are garbage
+    int closeAfterLines = -1;     // >= 0: close the connection on line n+1 of a connection (unanswered)
     int closeAfterPolls = -1;     // >= 0: close the connection on poll n+1 (unanswered)
     int stallAfterPolls = -1;     // >= 0: stop answering from poll n+1 on
     int stallMs = 0;              // with stallAfterPolls: answer again after this long (0 = never)

@@ -22,6 +22,7 @@ private slots:
     void silentUnit();
     void stopWhileWaitingForIdentity();
     void wrongMaker();
+    void closedDuringSetup();
     void closedMidPoll();
     void garbageThenValid();
     void splitReply();
@@ -118,6 +119,21 @@ void TestSessionFaults::wrongMaker()
     QVERIFY(comm->hasCode(CC_DISCONNECT, qintptr(id)));
     QCOMPARE(unit.lines(), QStringList{QStringLiteral("*IDN?")});
     QVERIFY(!SessionOnline);
+}
+
+void TestSessionFaults::closedDuringSetup()
+{
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+    cfg.closeAfterLines = 1;   // answers the identification, then hangs up
+    FakeUnit unit(cfg);
+    QVERIFY(unit.start());
+    const quint64 id = StartSession(*comm, unit.port(), 300)->sessionId();
+    QTRY_VERIFY_WITH_TIMEOUT(TClntTcpTh::runningSessions() == 0, 5000);
+    QVERIFY(comm->log.contains(QStringLiteral("Communication not established .... Connection closed!")));
+    QVERIFY(comm->hasCode(CC_DISCONNECT, qintptr(id)));
+    QVERIFY(!front->has(FE_SESSION_READY, 0));
+    QVERIFY(!SessionOnline);
+    QVERIFY(LogLinesWith(*comm, QStringLiteral("Recv error: 104")) <= 2);
 }
 
 void TestSessionFaults::closedMidPoll()
