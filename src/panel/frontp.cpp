@@ -19,6 +19,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTabWidget>
@@ -163,6 +165,16 @@ void TPsuFrontpF::FormCreate()
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabSequence), false);
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabDIO), false);
     ui->ulvoMN->setText(QString::fromLatin1(MakerWebAddress));
+    ui->MenuItem1->menuAction()->setToolTip(QStringLiteral(" Show or Hide traces on Graph "));
+    // The window's own icon: a display face (the identification band is
+    // painted into its top part when a colour is known).
+    QPixmap icon(64, 64);
+    icon.fill(QColor(0x20, 0x20, 0x20));
+    {
+        QPainter p(&icon);
+        p.fillRect(QRect(6, 42, 52, 16), QColor(0x80, 0x00, 0xFF));
+    }
+    setWindowIcon(QIcon(icon));
     setConnectTag(2);
     ui->contrlm->menuAction()->setEnabled(false);
 

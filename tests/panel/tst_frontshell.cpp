@@ -358,6 +358,8 @@ private slots:
         QCOMPARE(titles, QStringList({"&File", "&Settings", "Vie&w", "&Control", front->ui->runtimem->text(),
                                       "&OUTPUT", "Disconnected"}));
         QCOMPARE(front->ui->MenuItem1->title(), QStringLiteral("Visible Graph Elements"));
+        QCOMPARE(front->ui->MenuItem1->menuAction()->toolTip(), QStringLiteral(" Show or Hide traces on Graph "));
+        QVERIFY(!front->windowIcon().isNull());
         // narrowMN and wideMN are one radio group.
         QVERIFY(front->ui->narrowMN->actionGroup());
         QCOMPARE(front->ui->narrowMN->actionGroup(), front->ui->wideMN->actionGroup());
@@ -902,6 +904,36 @@ private slots:
         front->ui->commmn->trigger();
         QVERIFY(comm->isVisible());
         comm->hide();
+    }
+
+    void keyboardActionsWinOverMnemonics_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Alt+A") << "nastprud" << int(Qt::Key_A);
+        QTest::newRow("Alt+V") << "nastvolt" << int(Qt::Key_V);
+        QTest::newRow("Alt+W, View menu's mnemonic") << "nastwatt" << int(Qt::Key_W);
+        QTest::newRow("Alt+M, Manual page's mnemonic") << "manualmodea" << int(Qt::Key_M);
+        QTest::newRow("Alt+N") << "nastavnegi" << int(Qt::Key_N);
+        QTest::newRow("Alt+E, curve page's mnemonic") << "nastavnegw" << int(Qt::Key_E);
+    }
+
+    void keyboardActionsWinOverMnemonics()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        front->activateWindow();
+        QApplication::setActiveWindow(front);
+        front->ui->tabInfo->setFocus();
+        QStringList fired;
+        for (QAction *a : {front->ui->nastprud, front->ui->nastvolt, front->ui->nastwatt, front->ui->manualmodea,
+                           front->ui->nastavnegi, front->ui->nastavnegw})
+            connect(a, &QAction::triggered, this, [&fired, a] { fired << a->objectName(); });
+        QTest::keyClick(front->ui->tabInfo, Qt::Key(key), Qt::AltModifier);
+        QCOMPARE(fired, QStringList({action}));
+        QVERIFY(!QApplication::activePopupWidget());   // no menu opened
+        for (QAction *a : front->findChildren<QAction *>())
+            disconnect(a, &QAction::triggered, this, nullptr);
     }
 
     void shiftIsTrackedBeforeTheFocusedControl()
