@@ -62,6 +62,10 @@ private slots:
     void unitClock();
     void initStringsAndReset();
     void slaveEnds();
+    void sinkAndLimits();
+    void endStopsProgram();
+    void sessionModes();
+    void p150OutputShownOn();
 
 private:
     bool waitRunning(int ms = 10000);
@@ -565,6 +569,142 @@ void TestSession::slaveEnds()
     QVERIFY(!lines.contains(QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem")));
     QVERIFY(lines.contains(QStringLiteral("SYST:INT:MAS:SET STATE?")));
     QCOMPARE(lines.last(), QStringLiteral("syst:err?"));
+}
+
+void TestSession::sinkAndLimits()
+{
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+    cfg.sink = 1 | 2 | 16;
+    cfg.limVol = QStringLiteral("30.000,ON");
+    cfg.limCur = QStringLiteral("12.5");
+    FakeUnit unit(cfg);
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QCOMPARE(SinkState.load(), 1 + 2 + 16);
+    QVERIFY(comm->log.contains(QStringLiteral("PowerSink: 00010011")));
+    QCOMPARE(LimVolt.load(), 30.0);
+    QVERIFY(LimVoltOn);
+    QCOMPARE(LimAmp.load(), 0.0);
+    QVERIFY(!LimAmpOn);
+    const QStringList lines = untilFirstPoll(unit.lines());
+    const qsizetype i = lines.indexOf(QStringLiteral("syst:pow present?"));
+    QVERIFY(i > 0);
+    QCOMPARE(lines.mid(i, 5), (QStringList{"syst:pow present?", "syst:pow enable?", "syst:pow rsd?", "syst:pow interlock?",
+                                           "syst:pow output?"}));
+    QVERIFY(endSession());
+
+    // A -CP- unit reads the negative sink and the negative limits.
+    FakeUnitConfig cp = FakeUnit::preset(QStringLiteral("cp"));
+    cp.sink = 4 | 8;
+    cp.limPowNeg = QStringLiteral("-100,on");
+    FakeUnit unit2(cp);
+    QVERIFY(unit2.start());
+    comm->log.clear();
+    StartSession(*comm, unit2.port(), 300);
+    QVERIFY(waitRunning());
+    QCOMPARE(SinkState.load(), 4 + 8);
+    QVERIFY(comm->log.contains(QStringLiteral("NegativeSink: 00001100")));
+    QCOMPARE(LimNegPow.load(), -100.0);
+    QVERIFY(LimNegPowOn);
+    QCOMPARE(NegAmpMax.load(), -40.0);
+    QVERIFY(endSession());
+}
+
+void TestSession::endStopsProgram()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StopSequenceAtDisconnect = true;
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QTRY_VERIFY(unit.pollCount() >= 1);
+    QVERIFY(endSession());
+    QCOMPARE(afterLastPoll(unit.lines()),
+             (QStringList{"prog:sel:sta stop", "SYST:COM:WAT STOP",
+                          "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
+    StopSequenceAtDisconnect = false;
+}
+
+void TestSession::sessionModes()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+
+    // Pulsating output rides on the poll.
+    setCommand(CMD_PULSATE_ON);
+    QTRY_VERIFY_WITH_TIMEOUT(!unit.lines().filter(PollText + ";outp ").isEmpty(), 5000);
+    setCommand(CMD_PULSATE_OFF);
+    QTest::qWait(300);
+    unit.clearLines();
+    QTRY_VERIFY(unit.pollCount() >= 1 && !unit.lines().isEmpty());
+    QTest::qWait(200);
+    QVERIFY(unit.lines().filter(PollText + ";outp ").isEmpty());
+
+    // Detailed log of every poll.
+    setCommand(CMD_DETAIL_LOG_ON);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("0\t5000;12.345;1.500;")) >= 2, 5000);
+    setCommand(CMD_DETAIL_LOG_OFF);
+
+    // Energies reset; the program clock runs while the program runs.
+    setCommand(CMD_RESET_ENERGY);
+    QTRY_VERIFY([] {
+        QMutexLocker lock(&SessionLock);
+        return SessionValues.WhPos < 0.001;
+    }());
+    {
+        QMutexLocker lock(&SessionLock);
+        SessionWork.RunSeconds = 0;
+    }
+    ProgramRunning = true;
+    QTRY_VERIFY_WITH_TIMEOUT([] {
+        QMutexLocker lock(&SessionLock);
+        return SessionValues.RunSeconds >= 2;
+    }(), 5000);
+    ProgramRunning = false;
+
+    // A busy display skips the poll events; a paused graph gets no points.
+    DisplayBusy = true;
+    GraphPaused = true;
+    QTest::qWait(150);
+    front->events.clear();
+    qint64 count;
+    {
+        QMutexLocker lock(&GraphLock);
+        count = GraphCount;
+    }
+    const int polls = unit.pollCount();
+    QTRY_VERIFY(unit.pollCount() >= polls + 3);
+    QTest::qWait(50);
+    QCOMPARE(front->count(FE_POLL_DONE), 0);
+    QCOMPARE(front->count(FE_GRAPH_SAMPLE), 0);
+    {
+        QMutexLocker lock(&GraphLock);
+        QCOMPARE(GraphCount, count);
+    }
+    DisplayBusy = false;
+    GraphPaused = false;
+    QTRY_VERIFY(front->count(FE_POLL_DONE) > 0);
+    QVERIFY(endSession());
+}
+
+void TestSession::p150OutputShownOn()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("p150")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    OutputWanted = true;
+    QTest::qWait(300);
+    {
+        QMutexLocker lock(&SessionLock);
+        QVERIFY(SessionValues.StatRegA & 0x2000);
+        QCOMPARE(SessionWork.StatRegA & 0x2000, 0);   // the unit's own bits stay in the working copy
+    }
+    OutputWanted = false;
+    QVERIFY(endSession());
 }
 
 QTEST_MAIN(TestSession)
