@@ -102,6 +102,12 @@ void FrontLive::bind()
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->verticalHeader()->setMinimumSectionSize(18);
+    grid->verticalHeader()->setDefaultSectionSize(28);
+    grid->horizontalHeader()->setDefaultSectionSize(96);
+    grid->setColumnWidth(0, 100);
     const QStringList heads = {QString(), QStringLiteral("Min"), QStringLiteral("Mean"), QStringLiteral("Max"),
                                QStringLiteral("Pk-Pk")};
     const QStringList names = {QString(), QStringLiteral("Voltage V"), QStringLiteral("Current A"),
