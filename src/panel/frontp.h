@@ -180,6 +180,7 @@ private:
     void bindHandlers();
     void applyLayoutColumn();
     void setMaximizeButton(bool on);
+    void reshow();
     void setConnectTag(int tag);
     void labelNotice(const QString &text, Colour c);
     void waitForProgramEnd();
@@ -188,5 +189,6 @@ private:
     bool m_closing = false;       // the close path is running
     bool m_closed = false;        // the close path has finished
     bool m_shownOnce = false;
+    bool m_reshowing = false;   // shown again after a change of the window's flags
     int m_clientHeightWanted = 0;
 };

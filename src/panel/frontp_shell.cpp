@@ -125,7 +125,7 @@ void TPsuFrontpF::showEvent(QShowEvent *e)
         if (wanted > 0 && ClientHeight() != wanted)
             SetClientSize(width(), wanted);
     }
-    if (!e->spontaneous())
+    if (!e->spontaneous() && !m_reshowing)
         Router::guarded([this] { FormShow(); });
 }
 
@@ -183,7 +183,16 @@ void TPsuFrontpF::setMaximizeButton(bool on)
     const bool shown = isVisible();
     setWindowFlag(Qt::WindowMaximizeButtonHint, on);
     if (shown)
-        show();   // changing the flags hides the window
+        reshow();
+}
+
+void TPsuFrontpF::reshow()
+{
+    // Changing the window's flags hides it; showing it again is no new
+    // showing of the window.
+    m_reshowing = true;
+    show();
+    m_reshowing = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -460,7 +469,7 @@ void TPsuFrontpF::staytop_mnClick()
     const bool shown = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, ui->staytop_mn->isChecked());
     if (shown)
-        show();
+        reshow();
 }
 
 void TPsuFrontpF::vatittlemnClick()

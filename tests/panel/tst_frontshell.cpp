@@ -879,8 +879,11 @@ private slots:
         front->ui->timerinf->trigger();
         QTRY_COMPARE(commSpy.codes, QList<int>({CC_FAST_MODE_TOGGLE}));
 
+        front->ui->tabInfo->setCurrentWidget(front->ui->Tabstatistic);
         front->ui->staytop_mn->trigger();
         QVERIFY(front->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // Shown again, but not a new first showing: the page stays.
+        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->Tabstatistic);
         QVERIFY(front->isVisible());
         front->ui->staytop_mn->trigger();
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
