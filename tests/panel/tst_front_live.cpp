@@ -422,13 +422,17 @@ private slots:
         MsId = 2;
         ShiftHeld = shift;
         QString boxText;
-        QTimer::singleShot(200, [&] {
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [&] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 boxText = box->text();
                 box->accept();
             }
         });
+        closer.start();
         front->ApplyDeviceCapabilities();
+        closer.stop();
         IsSlave = false;
         ShiftHeld = false;
         front->activateWindow();
