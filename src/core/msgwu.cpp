@@ -118,11 +118,9 @@ void TWUlvoMsg::FormCreate()
     setWindowTitle(PlacementCaption);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setEnabled(false);
-    handle_ = Router::registerReceiver(this);
-    if (useGlobals_) {
+    registration_.registerReceiver(this, useGlobals_ ? &hPlacement : nullptr);
+    if (useGlobals_)
         WUlvoMsg = this;
-        hPlacement = handle_;
-    }
     if (!PositionFixed)
         Router::postMessage(ownHandle(), WM_FRONT_EVENT, FE_PLACEMENT_ACK, 0);
     // Windows of the offscreen platform are on no screen that instances
@@ -137,14 +135,9 @@ void TWUlvoMsg::FormCreate()
 
 void TWUlvoMsg::FormDestroy()
 {
-    Router::unregisterReceiver(handle_);
-    if (useGlobals_) {
-        if (hPlacement == handle_)
-            hPlacement = 0;
-        if (WUlvoMsg == this)
-            WUlvoMsg = nullptr;
-    }
-    handle_ = 0;
+    registration_.release();
+    if (useGlobals_ && WUlvoMsg == this)
+        WUlvoMsg = nullptr;
     // Sockets go first, without their handlers, so that nothing reaches
     // this half-destroyed window; closing the server removes its file.
     const auto sockets = findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly);

@@ -47,7 +47,7 @@ public:
     // Asks every other running instance for its position.
     void AskPeers();
 
-    Handle handle() const { return handle_; }
+    Handle handle() const { return registration_.handle(); }
     // Full path of this instance's socket; empty when it is not listening.
     QString serverPath() const;
 
@@ -68,7 +68,7 @@ private:
     QPointer<QWidget> mainWindow_;
     Handle mainHandle_ = 0;
     QString instanceKey_;
-    Handle handle_ = 0;
+    ReceiverRegistration registration_;
     QLocalServer *server_ = nullptr;
 };
 

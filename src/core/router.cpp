@@ -168,3 +168,26 @@ void shutdown()
 }
 
 } // namespace Router
+
+Handle ReceiverRegistration::registerReceiver(MessageReceiver *receiver, std::atomic<Handle> *slot)
+{
+    release();
+    m_handle = Router::registerReceiver(receiver);
+    m_slot = slot;
+    if (m_slot)
+        m_slot->store(m_handle);
+    return m_handle;
+}
+
+void ReceiverRegistration::release()
+{
+    if (m_handle == 0)
+        return;
+    Router::unregisterReceiver(m_handle);
+    if (m_slot) {
+        Handle own = m_handle;
+        m_slot->compare_exchange_strong(own, 0);
+    }
+    m_handle = 0;
+    m_slot = nullptr;
+}

@@ -21,6 +21,7 @@
 #include "core/sharedu.h"
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 
 class MessageReceiver
@@ -59,3 +60,29 @@ void guarded(const std::function<void()> &fn);
 void shutdown();
 
 } // namespace Router
+
+// A receiver's registration with the router, and optionally its handle in a
+// slot of the shared state (hMain, hGraph, ...). Release (or destruction)
+// unregisters the own handle and clears the slot only while it still holds
+// that handle, so a window never takes away a handle that was put there
+// after it (a second window, a test's stand-in).
+class ReceiverRegistration
+{
+public:
+    ReceiverRegistration() = default;
+    ReceiverRegistration(MessageReceiver *receiver, std::atomic<Handle> &slot) { registerReceiver(receiver, &slot); }
+    ~ReceiverRegistration() { release(); }
+    ReceiverRegistration(const ReceiverRegistration &) = delete;
+    ReceiverRegistration &operator=(const ReceiverRegistration &) = delete;
+
+    // Registers the receiver (after releasing any earlier registration) and
+    // stores the handle in the slot, when there is one.
+    Handle registerReceiver(MessageReceiver *receiver, std::atomic<Handle> *slot = nullptr);
+    Handle registerReceiver(MessageReceiver *receiver, std::atomic<Handle> &slot) { return registerReceiver(receiver, &slot); }
+    void release();
+    Handle handle() const { return m_handle; }
+
+private:
+    Handle m_handle = 0;
+    std::atomic<Handle> *m_slot = nullptr;
+};

@@ -93,8 +93,7 @@ TPsuFrontpF::~TPsuFrontpF()
     if (NgrafF && isAncestorOf(NgrafF))
         NgrafF->setParent(nullptr);
     // FormDestroy
-    Router::unregisterReceiver(hMain);
-    hMain = 0;
+    m_registration.release();
     PsuFrontpF = nullptr;
     delete ui;
 }
@@ -114,7 +113,7 @@ void TPsuFrontpF::FormCreate()
     // An exception that leaves a handler is shown in a message box.
     Toolkit::InstallExceptionMessageBox();
 
-    hMain = Router::registerReceiver(this);
+    m_registration.registerReceiver(this, hMain);
     DarkTheme = IsDarkTheme();
 
     WideWidth = 900;

@@ -185,6 +185,7 @@ private:
     void labelNotice(const QString &text, Colour c);
     void waitForProgramEnd();
 
+    ReceiverRegistration m_registration;   // hMain
     int m_lastClientHeight = 0;   // LastClientHeight
     bool m_closing = false;       // the close path is running
     bool m_closed = false;        // the close path has finished

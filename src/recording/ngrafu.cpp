@@ -6,15 +6,12 @@ TNgrafF::TNgrafF(QWidget *parent) : QWidget(parent), ui(new Ui::TNgrafF)
 {
     ui->setupUi(this);
     NgrafF = this;
-    m_handle = Router::registerReceiver(this);
-    hGraph = m_handle;
+    m_registration.registerReceiver(this, hGraph);
 }
 
 TNgrafF::~TNgrafF()
 {
-    Router::unregisterReceiver(m_handle);
-    if (hGraph == m_handle)
-        hGraph = 0;
+    m_registration.release();
     NgrafF = nullptr;
     delete ui;
 }

@@ -20,5 +20,5 @@ public:
     void WMGraph(int code, qintptr lParam);
 
 private:
-    Handle m_handle = 0;
+    ReceiverRegistration m_registration;
 };

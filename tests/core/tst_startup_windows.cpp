@@ -231,6 +231,30 @@ private slots:
         QCOMPARE(front->x(), left < -1 || left >= 0 ? left : before.x());
         QCOMPARE(front->y(), top >= 0 ? top : before.y());
     }
+
+    // A window going away takes its own handle with it and leaves a handle
+    // that was put in its slot later (here the spy's) as it is.
+    void windowsReleaseOnlyTheirOwnHandles()
+    {
+        start({});   // hMain holds the spy's handle now
+        const Handle graphOwn = hGraph;
+        QVERIFY(Router::isRegistered(graphOwn));
+        delete graph;
+        graph = nullptr;
+        QCOMPARE(hGraph.load(), Handle(0));
+        QVERIFY(!Router::isRegistered(graphOwn));
+
+        graph = new TNgrafF;
+        hGraph = spyHandle;
+        delete graph;
+        graph = nullptr;
+        delete front;
+        front = nullptr;
+        QCOMPARE(hGraph.load(), spyHandle);
+        QCOMPARE(hMain.load(), spyHandle);
+        QVERIFY(Router::isRegistered(spyHandle));
+        hGraph = 0;
+    }
 };
 
 QTEST_MAIN(TestStartupWindows)
