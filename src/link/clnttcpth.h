@@ -110,6 +110,7 @@ private:
     void ReadMasterSlave();
     void ReadPowerSink();
     void ReadNegativeSink();
+    std::int32_t ReadSinkFlags();
     void ReadLimits(bool withNegatives);
     void ReadProgramInfo();
     void StateReadBack(QString &reply);

@@ -338,12 +338,7 @@ void TClntTcpTh::ReadPowerSink()
         s = 1;
         if (Query(QStringLiteral("syst:pow enable?"), reply), reply == QLatin1String("1"))
             s += 2;
-        if (Query(QStringLiteral("syst:pow rsd?"), reply), reply == QLatin1String("1"))
-            s += 4;
-        if (Query(QStringLiteral("syst:pow interlock?"), reply), reply == QLatin1String("1"))
-            s += 8;
-        if (Query(QStringLiteral("syst:pow output?"), reply), reply == QLatin1String("1"))
-            s += 16;
+        s += ReadSinkFlags();
     }
     SinkState = s;
     Log(QStringLiteral("PowerSink: ") + Binary8(s));
@@ -352,6 +347,14 @@ void TClntTcpTh::ReadPowerSink()
 void TClntTcpTh::ReadNegativeSink()
 {
     SinkState = 0;
+    const std::int32_t s = ReadSinkFlags();
+    SinkState = s;
+    Log(QStringLiteral("NegativeSink: ") + Binary8(s));
+}
+
+// The sink's shut-down, interlock and output flags (4, 8, 16 of SinkState).
+std::int32_t TClntTcpTh::ReadSinkFlags()
+{
     QString reply;
     std::int32_t s = 0;
     if (Query(QStringLiteral("syst:pow rsd?"), reply), reply == QLatin1String("1"))
@@ -360,8 +363,7 @@ void TClntTcpTh::ReadNegativeSink()
         s += 8;
     if (Query(QStringLiteral("syst:pow output?"), reply), reply == QLatin1String("1"))
         s += 16;
-    SinkState = s;
-    Log(QStringLiteral("NegativeSink: ") + Binary8(s));
+    return s;
 }
 
 void TClntTcpTh::ReadLimits(bool withNegatives)
