@@ -96,16 +96,16 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
 
     // FormCreate
     MeasureAutoOff = false;
-    hComm = Router::registerReceiver(this);
+    registration_.registerReceiver(this, hComm);
     clearLog();
 }
 
 Tpsucomf::~Tpsucomf()
 {
     // FormDestroy
-    Router::unregisterReceiver(hComm);
-    hComm = 0;
-    psucomf = nullptr;
+    registration_.release();
+    if (psucomf == this)
+        psucomf = nullptr;
     delete ui;
 }
 

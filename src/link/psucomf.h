@@ -90,6 +90,7 @@ private:
     // written by one of these command codes.
     bool pendingFrom(std::initializer_list<int> sources) const;
 
+    ReceiverRegistration registration_;
     int lastRequest_ = CMD_NONE;
     QString lastText_;
     int lastSource_ = -1;
