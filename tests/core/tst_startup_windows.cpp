@@ -6,6 +6,7 @@
 #include "link/psucomf.h"
 #include "panel/frontp.h"
 #include "recording/ngrafu.h"
+#include "testsupport.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
@@ -16,24 +17,6 @@
 #include <QTabWidget>
 #include <QtTest>
 
-namespace {
-
-// Stands in for a window and records what reaches it.
-struct Spy : MessageReceiver {
-    QList<QPair<int, int>> got;   // (message, code)
-    void handleMessage(int msg, qintptr wParam, qintptr) override { got.append({msg, int(wParam)}); }
-    QList<int> codes(int msg) const
-    {
-        QList<int> out;
-        for (const auto &g : got)
-            if (g.first == msg)
-                out << g.second;
-        return out;
-    }
-};
-
-} // namespace
-
 class TestStartupWindows : public QObject
 {
     Q_OBJECT
@@ -41,8 +24,7 @@ class TestStartupWindows : public QObject
     TPsuFrontpF *front = nullptr;
     Tpsucomf *comm = nullptr;
     TNgrafF *graph = nullptr;
-    Spy spy;
-    Handle spyHandle = 0;
+    MessageRecorder spy;   // stands in for the main and the communication window
 
     void resetShared()
     {
@@ -62,20 +44,15 @@ class TestStartupWindows : public QObject
     // communication window are caught by the spy.
     void start(const QStringList &args, bool autoconnect = false, const QString &settingsHost = QString())
     {
-        delete graph;
-        delete comm;
-        delete front;
+        DeleteWindows(front, comm, graph);
         resetShared();
-        front = new TPsuFrontpF;
-        comm = new Tpsucomf;
-        graph = new TNgrafF;
+        CreateWindows(front, comm, graph);
         comm->ui->hoste->setText(settingsHost);
         comm->ui->autoconnectmn->setChecked(autoconnect);
         spy.got.clear();
-        Router::unregisterReceiver(spyHandle);
-        spyHandle = Router::registerReceiver(&spy);
-        hMain = spyHandle;
-        hComm = spyHandle;
+        // Registered anew: the communication window takes the handle in
+        // hComm with it.
+        hMain = hComm = spy.registerAlone();
         const StartOptions o = StartOptions::parse(CommandLine(args));
         ApplyStartOptions(o);
         ApplyInformationText();
@@ -84,14 +61,12 @@ class TestStartupWindows : public QObject
     }
 
 private slots:
-    void initTestCase() { spyHandle = Router::registerReceiver(&spy); }
+    void initTestCase() { spy.registerAlone(); }
 
     void cleanupTestCase()
     {
-        delete graph;
-        delete comm;
-        delete front;
-        Router::unregisterReceiver(spyHandle);
+        DeleteWindows(front, comm, graph);
+        spy.registration.release();
     }
 
     void title()
@@ -152,23 +127,15 @@ private slots:
         QFETCH(bool, autoconnect);
         QFETCH(bool, shift);
         QFETCH(bool, connects);
-        delete graph;
-        graph = nullptr;
-        delete comm;
-        comm = nullptr;
-        delete front;
-        front = nullptr;
+        DeleteWindows(front, comm, graph);
         resetShared();
-        front = new TPsuFrontpF;
-        comm = new Tpsucomf;
-        graph = new TNgrafF;
+        CreateWindows(front, comm, graph);
         comm->ui->autoconnectmn->setChecked(autoconnect);
         ShiftHeld = shift;
         spy.got.clear();
-        Router::unregisterReceiver(spyHandle);
-        spyHandle = Router::registerReceiver(&spy);
-        hMain = spyHandle;
-        hComm = spyHandle;
+        // Registered anew: the communication window takes the handle in
+        // hComm with it.
+        hMain = hComm = spy.registerAlone();
         ApplyStartOptions(StartOptions::parse(CommandLine(args)));
         QCoreApplication::processEvents();
         const QList<int> expected = connects ? QList<int>{CC_DETAIL_LOG_OFF, CC_CONNECT} : QList<int>{};
@@ -245,14 +212,14 @@ private slots:
         QVERIFY(!Router::isRegistered(graphOwn));
 
         graph = new TNgrafF;
-        hGraph = spyHandle;
+        hGraph = spy.handle();
         delete graph;
         graph = nullptr;
         delete front;
         front = nullptr;
-        QCOMPARE(hGraph.load(), spyHandle);
-        QCOMPARE(hMain.load(), spyHandle);
-        QVERIFY(Router::isRegistered(spyHandle));
+        QCOMPARE(hGraph.load(), spy.handle());
+        QCOMPARE(hMain.load(), spy.handle());
+        QVERIFY(Router::isRegistered(spy.handle()));
         hGraph = 0;
     }
 };

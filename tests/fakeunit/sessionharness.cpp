@@ -1,15 +1,8 @@
 #include "sessionharness.h"
 
-CommStandIn::CommStandIn()
-{
-    hComm = Router::registerReceiver(this);
-}
+CommStandIn::CommStandIn() : registration_(this, hComm) {}
 
-CommStandIn::~CommStandIn()
-{
-    Router::unregisterReceiver(hComm);
-    hComm = 0;
-}
+CommStandIn::~CommStandIn() = default;
 
 void CommStandIn::handleMessage(int msg, qintptr wParam, qintptr lParam)
 {
@@ -44,16 +37,9 @@ bool CommStandIn::hasCode(int code, qintptr lParam) const
     return codes.contains(qMakePair(code, lParam));
 }
 
-FrontStandIn::FrontStandIn()
-{
-    hMain = Router::registerReceiver(this);
-}
+FrontStandIn::FrontStandIn() : registration_(this, hMain) {}
 
-FrontStandIn::~FrontStandIn()
-{
-    Router::unregisterReceiver(hMain);
-    hMain = 0;
-}
+FrontStandIn::~FrontStandIn() = default;
 
 void FrontStandIn::handleMessage(int msg, qintptr wParam, qintptr lParam)
 {

@@ -23,6 +23,9 @@ public:
     bool honourDisconnect = true;
     int codeCount(int code) const;
     bool hasCode(int code, qintptr lParam) const;
+
+private:
+    ReceiverRegistration registration_;   // hComm
 };
 
 class FrontStandIn : public MessageReceiver
@@ -35,6 +38,9 @@ public:
     QList<QPair<int, qintptr>> events;
     int count(int code) const;
     bool has(int code, qintptr lParam) const;
+
+private:
+    ReceiverRegistration registration_;   // hMain
 };
 
 // Starts a session to 127.0.0.1:port with the given receive time-out.

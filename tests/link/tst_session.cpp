@@ -3,43 +3,10 @@
 #include "core/colorsu.h"
 #include "fakeunit.h"
 #include "sessionharness.h"
+#include "testsupport.h"
 
 #include <QRegularExpression>
 #include <QtTest>
-
-namespace {
-
-const QString PollText = QStringLiteral("syst:com:wat?;meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?");
-
-QStringList untilFirstPoll(const QStringList &lines)
-{
-    QStringList out;
-    for (const QString &l : lines) {
-        if (l.startsWith(PollText))
-            break;
-        out << l;
-    }
-    return out;
-}
-
-QStringList afterLastPoll(const QStringList &lines)
-{
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines.at(i).startsWith(PollText))
-            last = i;
-    return lines.mid(last + 1);
-}
-
-QString firstPoll(const QStringList &lines)
-{
-    for (const QString &l : lines)
-        if (l.startsWith(PollText))
-            return l;
-    return {};
-}
-
-} // namespace
 
 class TestSession : public QObject
 {
@@ -68,10 +35,13 @@ private slots:
     void p150OutputShownOn();
 
 private:
-    bool waitRunning(int ms = 10000);
+    bool waitRunning(int ms = 10000) { return WaitForLogLine(*comm, QStringLiteral("Running ..."), ms); }
     bool endSession(int ms = 10000);
     void setCommand(int cmd, const QString &text = QString());
-    bool waitLines(FakeUnit &unit, int n, int ms = 5000);
+    bool waitLines(FakeUnit &unit, int n, int ms = 5000)
+    {
+        return WaitUntil([&] { return unit.lines().size() >= n; }, ms);
+    }
 
     CommStandIn *comm = nullptr;
     FrontStandIn *front = nullptr;
@@ -111,18 +81,6 @@ void TestSession::cleanup()
     delete front;
 }
 
-bool TestSession::waitRunning(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (comm->log.contains(QStringLiteral("Running ...")))
-            return true;
-        QTest::qWait(10);
-    }
-    return false;
-}
-
 bool TestSession::endSession(int ms)
 {
     if (comm->session)
@@ -135,18 +93,6 @@ void TestSession::setCommand(int cmd, const QString &text)
 {
     PendingCmdText = text;
     PendingCmd = cmd;
-}
-
-bool TestSession::waitLines(FakeUnit &unit, int n, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (unit.lines().size() >= n)
-            return true;
-        QTest::qWait(5);
-    }
-    return false;
 }
 
 void TestSession::setupSequence_data()
@@ -196,13 +142,13 @@ void TestSession::setupSequence()
     StartSession(*comm, unit.port());
     QVERIFY(waitRunning());
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 2, 5000);
-    QCOMPARE(untilFirstPoll(unit.lines()), setup);
-    QCOMPARE(firstPoll(unit.lines()), poll);
+    QCOMPARE(UntilFirstPoll(unit.lines()), setup);
+    QCOMPARE(FirstPoll(unit.lines()), poll);
     QVERIFY(SessionOnline);
     QVERIFY(front->has(FE_SESSION_READY, 0));
 
     QVERIFY(endSession());
-    QCOMPARE(afterLastPoll(unit.lines()), ending);
+    QCOMPARE(AfterLastPoll(unit.lines()), ending);
     QVERIFY(!SessionOnline);
     QVERIFY(front->has(FE_SESSION_ENDED, 0));
     QVERIFY(comm->log.contains(QStringLiteral("Ending...")));
@@ -273,7 +219,7 @@ void TestSession::pollPublishesValues()
     QVERIFY(waitRunning());
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 5000);
     QVERIFY(!unit.lines().contains(QStringLiteral("dropped")));
-    QCOMPARE(firstPoll(unit.lines()), PollText + ";SYST:INT:DIO:INP 2?;SYST:INT:ICO:INT 3?");
+    QCOMPARE(FirstPoll(unit.lines()), PollText + ";SYST:INT:DIO:INP 2?;SYST:INT:ICO:INT 3?");
     QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())));
     {
         QMutexLocker lock(&SessionLock);
@@ -543,7 +489,7 @@ void TestSession::initStringsAndReset()
     InitString[2] = QStringLiteral("syst:err?");
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
-    const QStringList lines = untilFirstPoll(unit.lines());
+    const QStringList lines = UntilFirstPoll(unit.lines());
     QCOMPARE(lines.first(), QStringLiteral("*rst"));
     const qsizetype i = lines.indexOf(QStringLiteral("*RST;*CLS"));
     QVERIFY(i > 0);
@@ -587,7 +533,7 @@ void TestSession::sinkAndLimits()
     QVERIFY(LimVoltOn);
     QCOMPARE(LimAmp.load(), 0.0);
     QVERIFY(!LimAmpOn);
-    const QStringList lines = untilFirstPoll(unit.lines());
+    const QStringList lines = UntilFirstPoll(unit.lines());
     const qsizetype i = lines.indexOf(QStringLiteral("syst:pow present?"));
     QVERIFY(i > 0);
     QCOMPARE(lines.mid(i, 5), (QStringList{"syst:pow present?", "syst:pow enable?", "syst:pow rsd?", "syst:pow interlock?",
@@ -620,7 +566,7 @@ void TestSession::endStopsProgram()
     QVERIFY(waitRunning());
     QTRY_VERIFY(unit.pollCount() >= 1);
     QVERIFY(endSession());
-    QCOMPARE(afterLastPoll(unit.lines()),
+    QCOMPARE(AfterLastPoll(unit.lines()),
              (QStringList{"prog:sel:sta stop", "SYST:COM:WAT STOP",
                           "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
     StopSequenceAtDisconnect = false;

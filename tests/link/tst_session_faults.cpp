@@ -3,12 +3,12 @@
 // loop, bad ports, a stale session. The program stays up in every case.
 #include "fakeunit.h"
 #include "sessionharness.h"
+#include "testsupport.h"
 
 #include <QtTest>
 #include <stdexcept>
 
 namespace {
-const QString PollText = QStringLiteral("syst:com:wat?;meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?");
 const QString EndLine = QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?");
 } // namespace
 
@@ -34,7 +34,7 @@ private slots:
     void staleSession();
 
 private:
-    bool waitRunning(int ms = 10000);
+    bool waitRunning(int ms = 10000) { return WaitForLogLine(*comm, QStringLiteral("Running ..."), ms); }
     CommStandIn *comm = nullptr;
     FrontStandIn *front = nullptr;
 };
@@ -60,18 +60,6 @@ void TestSessionFaults::cleanup()
     QVERIFY(TClntTcpTh::waitForAllSessions(10000));
     delete comm;
     delete front;
-}
-
-bool TestSessionFaults::waitRunning(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (comm->log.contains(QStringLiteral("Running ...")))
-            return true;
-        QTest::qWait(10);
-    }
-    return false;
 }
 
 void TestSessionFaults::silentUnit()

@@ -10,6 +10,7 @@
 #include "panel/frontp.h"
 #include "panel/toolkit.h"
 #include "recording/ngrafu.h"
+#include "testsupport.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
@@ -27,16 +28,6 @@
 namespace {
 
 const QString Watchdog = QStringLiteral("SYST:COM:WAT SET,5000;");
-
-// The lines the unit received, without the polls.
-QStringList Commands(const FakeUnit &unit)
-{
-    QStringList out;
-    for (const QString &l : unit.lines())
-        if (!l.startsWith(QLatin1String("syst:com:wat?;meas:volt?")))
-            out << l;
-    return out;
-}
 
 } // namespace
 
@@ -79,12 +70,9 @@ class TstFrontE2e : public QObject
     // Waits for n command lines (polls left out).
     QStringList waitCommands(int n, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (Commands(*unit).size() < n && t.elapsed() < ms)
-            QTest::qWait(5);
+        WaitUntil([&] { return UnitCommands(*unit).size() >= n; }, ms);
         QTest::qWait(60);   // nothing more may follow
-        return Commands(*unit);
+        return UnitCommands(*unit);
     }
 
     void enter(QLineEdit *e, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -108,9 +96,7 @@ class TstFrontE2e : public QObject
 private slots:
     void initTestCase()
     {
-        front = new TPsuFrontpF;
-        comm = new Tpsucomf;
-        graph = new TNgrafF;
+        CreateWindows(front, comm, graph);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
         QVERIFY(MainShown);
@@ -119,9 +105,7 @@ private slots:
     void cleanupTestCase()
     {
         disconnectUnit();
-        delete graph;
-        delete comm;
-        delete front;
+        DeleteWindows(front, comm, graph);
         delete unit;
     }
 

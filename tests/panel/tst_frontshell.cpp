@@ -8,6 +8,7 @@
 #include "panel/frontp.h"
 #include "panel/toolkit.h"
 #include "recording/ngrafu.h"
+#include "testsupport.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
@@ -28,17 +29,6 @@
 #include <QtTest>
 
 namespace {
-
-// Stands in for a window and records the codes it receives.
-struct Spy : MessageReceiver {
-    QList<int> codes;
-    QList<qintptr> params;
-    void handleMessage(int, qintptr w, qintptr l) override
-    {
-        codes << int(w);
-        params << l;
-    }
-};
 
 // Catches the URLs the window asks the desktop to open.
 class UrlCatcher : public QObject
@@ -95,8 +85,7 @@ class TestFrontShell : public QObject
     TPsuFrontpF *front = nullptr;
     Tpsucomf *comm = nullptr;
     TNgrafF *graph = nullptr;
-    Spy commSpy;
-    Handle commSpyHandle = 0;
+    MessageRecorder commSpy;
     Handle commOwnHandle = 0;
 
     void create()
@@ -110,13 +99,10 @@ class TestFrontShell : public QObject
         PeerLeft = 0;
         ProgramRunning = false;
         TitleText.clear();
-        front = new TPsuFrontpF;
-        comm = new Tpsucomf;
-        graph = new TNgrafF;
+        CreateWindows(front, comm, graph);
         commOwnHandle = hComm;
-        hComm = commSpyHandle;   // the communication window's codes go to the spy
-        commSpy.codes.clear();
-        commSpy.params.clear();
+        hComm = commSpy.handle();   // the communication window's codes go to the spy
+        commSpy.clear();
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
         QCoreApplication::processEvents();
@@ -126,12 +112,7 @@ class TestFrontShell : public QObject
     {
         if (comm)
             hComm = commOwnHandle;   // the window unregisters the handle it holds
-        delete graph;
-        delete comm;
-        delete front;
-        graph = nullptr;
-        comm = nullptr;
-        front = nullptr;
+        DeleteWindows(front, comm, graph);
     }
 
     QWidget *widget(const QString &name) const { return front->findChild<QWidget *>(name); }
@@ -140,7 +121,7 @@ class TestFrontShell : public QObject
 private slots:
     void initTestCase()
     {
-        commSpyHandle = Router::registerReceiver(&commSpy);
+        commSpy.registerAlone();
         Router::setExceptionReporter([](const QString &) {});
         DataDir = QDir::tempPath() + QStringLiteral("/vardix-data/");
     }
@@ -148,7 +129,7 @@ private slots:
     void cleanupTestCase()
     {
         destroy();
-        Router::unregisterReceiver(commSpyHandle);
+        commSpy.registration.release();
     }
 
     void init() { create(); }
@@ -514,12 +495,12 @@ private slots:
         if (answer == QMessageBox::No) {
             QVERIFY(!closed);
             QVERIFY(front->isVisible());
-            QVERIFY(!commSpy.codes.contains(CC_DISCONNECT));
+            QVERIFY(!commSpy.codes().contains(CC_DISCONNECT));
             QCOMPARE(front->ConnectTag(), 1);
         } else {
             QVERIFY(closed);
             QVERIFY(!front->isVisible());
-            QCOMPARE(commSpy.codes.count(CC_DISCONNECT), 1);
+            QCOMPARE(commSpy.codes().count(CC_DISCONNECT), 1);
             QVERIFY(t.elapsed() >= 200);
         }
     }
@@ -539,7 +520,7 @@ private slots:
         t.start();
         QVERIFY(front->close());
         QVERIFY(!boxSeen);
-        QCOMPARE(commSpy.codes, QList<int>({CC_DISCONNECT}));
+        QCOMPARE(commSpy.codes(), QList<int>({CC_DISCONNECT}));
         QVERIFY(t.elapsed() >= 200);
         QVERIFY(!front->isVisible());
     }
@@ -548,7 +529,7 @@ private slots:
     {
         front->ui->exitmn->trigger();
         QVERIFY(!front->isVisible());
-        QCOMPARE(commSpy.codes, QList<int>({CC_DISCONNECT}));
+        QCOMPARE(commSpy.codes(), QList<int>({CC_DISCONNECT}));
     }
 
     // ---- Front events ---------------------------------------------------
@@ -621,21 +602,21 @@ private slots:
         if (tag == 1)
             front->ShowConnected();
         front->ui->connectmi->trigger();
-        QCOMPARE(commSpy.codes, codes);   // sent: there when the click returns
+        QCOMPARE(commSpy.codes(), codes);   // sent: there when the click returns
         // The captions wait for the window's report.
         QCOMPARE(front->ConnectTag(), tag);
         // FE_DECIMAL_SEPARATOR was posted.
         QTRY_VERIFY(front->StatusText().startsWith(QStringLiteral(" DecimalSeparator updated on ")));
         // FE_TOGGLE_CONNECTION does the same.
-        commSpy.codes.clear();
+        commSpy.clear();
         front->WMFrontEvent(FE_TOGGLE_CONNECTION, 0);
-        QCOMPARE(commSpy.codes, codes);
+        QCOMPARE(commSpy.codes(), codes);
     }
 
     void connectItemWithoutAddressSearches()
     {
         comm->ui->hoste->clear();
-        Spy frontSpy;
+        MessageRecorder frontSpy;
         const Handle real = hMain;
         hMain = Router::registerReceiver(&frontSpy);
         SearchOnShow = false;
@@ -643,12 +624,12 @@ private slots:
         SearchOnShow = true;
         front->connectmiClick();
         SearchOnShow = false;
-        QCOMPARE(frontSpy.codes, QList<int>());
+        QCOMPARE(frontSpy.codes(), QList<int>());
         processFor(20);
         Router::unregisterReceiver(hMain);
         hMain = real;
-        QCOMPARE(frontSpy.codes, QList<int>({FE_DECIMAL_SEPARATOR, FE_DISCOVERY_SEARCH, FE_DECIMAL_SEPARATOR}));
-        QVERIFY(commSpy.codes.isEmpty());
+        QCOMPARE(frontSpy.codes(), QList<int>({FE_DECIMAL_SEPARATOR, FE_DISCOVERY_SEARCH, FE_DECIMAL_SEPARATOR}));
+        QVERIFY(commSpy.codes().isEmpty());
     }
 
     void countdowns_data()
@@ -668,7 +649,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, commCode);
         // Count the handlings by catching the re-posts.
-        Spy frontSpy;
+        MessageRecorder frontSpy;
         const Handle real = hMain;
         hMain = Router::registerReceiver(&frontSpy);
         int handled = 0;
@@ -677,18 +658,17 @@ private slots:
             front->WMFrontEvent(code, l);
             ++handled;
             processFor(5);
-            if (frontSpy.codes.isEmpty())
+            if (frontSpy.codes().isEmpty())
                 break;
-            QCOMPARE(frontSpy.codes.constLast(), code);
-            l = frontSpy.params.constLast();
-            frontSpy.codes.clear();
-            frontSpy.params.clear();
+            QCOMPARE(frontSpy.codes().constLast(), code);
+            l = frontSpy.params().constLast();
+            frontSpy.clear();
             QVERIFY(handled < 50);
         }
         Router::unregisterReceiver(hMain);
         hMain = real;
         QCOMPARE(handled, start + 1);
-        QTRY_COMPARE(commSpy.codes, QList<int>({commCode}));
+        QTRY_COMPARE(commSpy.codes(), QList<int>({commCode}));
     }
 
     void outputCheckNotices()
@@ -702,7 +682,7 @@ private slots:
         front->WMFrontEvent(FE_OUTPUT_OK, 0);
         QCOMPARE(front->ui->freezel->text(), QStringLiteral("Output OK"));
         QCOMPARE(front->ui->freezel->palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0x00));
-        QTRY_COMPARE(commSpy.codes, QList<int>({CC_OUTPUT_OK_ACK}));
+        QTRY_COMPARE(commSpy.codes(), QList<int>({CC_OUTPUT_OK_ACK}));
         ProgramRunning = true;
         front->WMFrontEvent(FE_OUTPUT_LIMIT, 0);
         QCOMPARE(front->ui->freezel->text(), QStringLiteral("Output LIMIT!"));
@@ -839,7 +819,7 @@ private slots:
     void unknownCodesDoNothing()
     {
         QFETCH(int, code);
-        Spy frontSpy;
+        MessageRecorder frontSpy;
         const Handle real = hMain;
         hMain = Router::registerReceiver(&frontSpy);
         front->SetStatusText(QStringLiteral("unchanged"));
@@ -850,8 +830,8 @@ private slots:
         processFor(10);
         Router::unregisterReceiver(hMain);
         hMain = real;
-        QVERIFY(frontSpy.codes.isEmpty());
-        QVERIFY(commSpy.codes.isEmpty());
+        QVERIFY(frontSpy.codes().isEmpty());
+        QVERIFY(commSpy.codes().isEmpty());
         QCOMPARE(front->StatusText(), QStringLiteral("unchanged"));
         QCOMPARE(front->windowTitle(), title);
         QCOMPARE(front->pos(), pos);
@@ -877,7 +857,7 @@ private slots:
     void smallMenuItems()
     {
         front->ui->timerinf->trigger();
-        QTRY_COMPARE(commSpy.codes, QList<int>({CC_FAST_MODE_TOGGLE}));
+        QTRY_COMPARE(commSpy.codes(), QList<int>({CC_FAST_MODE_TOGGLE}));
 
         front->ui->tabInfo->setCurrentWidget(front->ui->Tabstatistic);
         front->ui->staytop_mn->trigger();

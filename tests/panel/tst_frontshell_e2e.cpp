@@ -7,6 +7,7 @@
 #include "link/psucomf.h"
 #include "panel/frontp.h"
 #include "recording/ngrafu.h"
+#include "testsupport.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
@@ -64,9 +65,7 @@ private slots:
     {
         unit = new FakeUnit(FakeUnit::preset(QStringLiteral("plain")));
         QVERIFY(unit->start());
-        front = new TPsuFrontpF;
-        comm = new Tpsucomf;
-        graph = new TNgrafF;
+        CreateWindows(front, comm, graph);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
     }
@@ -76,9 +75,7 @@ private slots:
         if (CommThread)
             Router::sendComm(CC_DISCONNECT);
         QVERIFY(TClntTcpTh::waitForAllSessions(10000));
-        delete graph;
-        delete comm;
-        delete front;
+        DeleteWindows(front, comm, graph);
         delete unit;
     }
 

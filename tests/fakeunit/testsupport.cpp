@@ -1,0 +1,120 @@
+#include "testsupport.h"
+
+#include "link/psucomf.h"
+#include "panel/frontp.h"
+#include "recording/ngrafu.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+bool IsPollLine(const QString &line)
+{
+    return line.startsWith(PollText);
+}
+
+QStringList WithoutPolls(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        if (!IsPollLine(l))
+            out << l;
+    return out;
+}
+
+QStringList UnitCommands(const FakeUnit &unit)
+{
+    return WithoutPolls(unit.lines());
+}
+
+QStringList UntilFirstPoll(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines) {
+        if (IsPollLine(l))
+            break;
+        out << l;
+    }
+    return out;
+}
+
+QStringList AfterLastPoll(const QStringList &lines)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (IsPollLine(lines.at(i)))
+            last = i;
+    return lines.mid(last + 1);
+}
+
+QString FirstPoll(const QStringList &lines)
+{
+    for (const QString &l : lines)
+        if (IsPollLine(l))
+            return l;
+    return {};
+}
+
+bool WaitUntil(const std::function<bool()> &done, int ms, int stepMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (done())
+            return true;
+        QTest::qWait(stepMs);
+    }
+    return false;
+}
+
+bool WaitForLogLine(const CommStandIn &comm, const QString &line, int ms)
+{
+    return WaitUntil([&] { return comm.log.contains(line); }, ms, 10);
+}
+
+void MessageRecorder::handleMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    got.append({msg, int(wParam), lParam});
+}
+
+QList<int> MessageRecorder::codes(int msg) const
+{
+    QList<int> out;
+    for (const Message &m : got)
+        if (msg == 0 || m.msg == msg)
+            out << m.code;
+    return out;
+}
+
+QList<qintptr> MessageRecorder::params(int msg) const
+{
+    QList<qintptr> out;
+    for (const Message &m : got)
+        if (msg == 0 || m.msg == msg)
+            out << m.param;
+    return out;
+}
+
+int MessageRecorder::count(int msg, int code) const
+{
+    int n = 0;
+    for (const Message &m : got)
+        n += m.msg == msg && m.code == code;
+    return n;
+}
+
+void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
+{
+    front = new TPsuFrontpF;
+    comm = new Tpsucomf;
+    graph = new TNgrafF;
+}
+
+void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
+{
+    delete graph;
+    graph = nullptr;
+    delete comm;
+    comm = nullptr;
+    delete front;
+    front = nullptr;
+}

@@ -1,0 +1,71 @@
+// Helpers shared by the end-to-end tests: the unit's lines without the polls,
+// waits with a live event loop, a receiver that records the messages it gets,
+// and the program's three windows.
+#pragma once
+
+#include "core/router.h"
+#include "fakeunit.h"
+#include "sessionharness.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TPsuFrontpF;
+class Tpsucomf;
+class TNgrafF;
+
+// The poll query as the session sends it; extras (outputs of a pulse train,
+// inputs of interface cards) may follow it on the same line.
+inline const QString PollText = QStringLiteral("syst:com:wat?;meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?");
+
+bool IsPollLine(const QString &line);
+// The lines without the polls.
+QStringList WithoutPolls(const QStringList &lines);
+// The lines the unit received, without the polls.
+QStringList UnitCommands(const FakeUnit &unit);
+// The lines before the first poll (the set-up).
+QStringList UntilFirstPoll(const QStringList &lines);
+// The lines after the last poll.
+QStringList AfterLastPoll(const QStringList &lines);
+// The first poll line, empty when there is none.
+QString FirstPoll(const QStringList &lines);
+
+// Processes events (in steps of stepMs) until done() holds or ms have gone;
+// returns done()'s last answer.
+bool WaitUntil(const std::function<bool()> &done, int ms = 5000, int stepMs = 5);
+// Waits until the stand-in's log holds the line (exactly).
+bool WaitForLogLine(const CommStandIn &comm, const QString &line, int ms = 10000);
+
+// Stands in for a window and records every message that reaches it. The
+// registration puts its handle in a slot (hMain, hComm, ...) when asked and
+// takes it away again only while the slot still holds it.
+class MessageRecorder : public MessageReceiver
+{
+public:
+    struct Message {
+        int msg;
+        int code;
+        qintptr param;
+    };
+
+    void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
+
+    QList<Message> got;
+    void clear() { got.clear(); }
+    // Codes (wParam) of the messages msg, of all messages when msg is 0.
+    QList<int> codes(int msg = 0) const;
+    QList<qintptr> params(int msg = 0) const;
+    int count(int msg, int code) const;
+
+    ReceiverRegistration registration;
+    Handle registerIn(std::atomic<Handle> &slot) { return registration.registerReceiver(this, slot); }
+    Handle registerAlone() { return registration.registerReceiver(this); }
+    Handle handle() const { return registration.handle(); }
+};
+
+// The main, communication and graph window, created in the program's order.
+void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);
+// Deletes them in the reverse order (those that exist) and clears the pointers.
+void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);
