@@ -50,9 +50,7 @@ class TestStartupWindows : public QObject
         comm->ui->hoste->setText(settingsHost);
         comm->ui->autoconnectmn->setChecked(autoconnect);
         spy.got.clear();
-        // Registered anew: the communication window takes the handle in
-        // hComm with it.
-        hMain = hComm = spy.registerAlone();
+        hMain = hComm = spy.handle();
         const StartOptions o = StartOptions::parse(CommandLine(args));
         ApplyStartOptions(o);
         ApplyInformationText();
@@ -133,9 +131,7 @@ private slots:
         comm->ui->autoconnectmn->setChecked(autoconnect);
         ShiftHeld = shift;
         spy.got.clear();
-        // Registered anew: the communication window takes the handle in
-        // hComm with it.
-        hMain = hComm = spy.registerAlone();
+        hMain = hComm = spy.handle();
         ApplyStartOptions(StartOptions::parse(CommandLine(args)));
         QCoreApplication::processEvents();
         const QList<int> expected = connects ? QList<int>{CC_DETAIL_LOG_OFF, CC_CONNECT} : QList<int>{};
