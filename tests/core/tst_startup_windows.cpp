@@ -158,8 +158,8 @@ private slots:
         QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: 127.0.0.1"));
 
         // The address from the settings stays unless -a replaces it.
-        start({}, false, QStringLiteral("10.1.1.1"));
-        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: 10.1.1.1"));
+        start({}, false, QStringLiteral("127.0.0.9"));
+        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: 127.0.0.9"));
 
         start({});
         QCOMPARE(front->ui->psuinfost->text(), QString::fromLatin1(ConnectionHelpText));
