@@ -295,19 +295,10 @@ void Tpsucomf::MenuItem8Click()
     cursor.insertText(QStringLiteral("Local machine IP addresses: ") + localIpList());
 }
 
-namespace {
-template <typename Window>
-void saveSettingsOf(Window *w)
-{
-    if constexpr (requires { w->SaveSettings(); })
-        w->SaveSettings();
-}
-} // namespace
-
 void Tpsucomf::saveccfgmnClick()
 {
     if (PsuFrontpF)
-        saveSettingsOf(PsuFrontpF);
+        PsuFrontpF->SaveSettings();
 }
 
 void Tpsucomf::openpsuwebpMNClick()

@@ -153,6 +153,7 @@ public:
     void TimingGridToArray();
     void CurveGridToArray();
     void LoadSettings();
+    void SaveSettings();
     void readtimingmnClick();
     void savetimesmnClick();
     void saveasmnClick();

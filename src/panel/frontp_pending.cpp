@@ -40,6 +40,7 @@ void TPsuFrontpF::setactualmnClick() {}
 void TPsuFrontpF::TimingGridToArray() {}
 void TPsuFrontpF::CurveGridToArray() {}
 void TPsuFrontpF::LoadSettings() {}
+void TPsuFrontpF::SaveSettings() {}
 void TPsuFrontpF::readtimingmnClick() {}
 void TPsuFrontpF::savetimesmnClick() {}
 void TPsuFrontpF::saveasmnClick() {}
