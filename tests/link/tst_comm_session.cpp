@@ -6,6 +6,7 @@
 #include "link/clnttcpth.h"
 #include "link/psucomf.h"
 #include "sessionharness.h"
+#include "testsupport.h"
 
 #include "ui_psucomf.h"
 
@@ -15,29 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-const QString PollText = QStringLiteral("syst:com:wat?;meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?");
-
-QStringList untilFirstPoll(const QStringList &lines)
-{
-    QStringList out;
-    for (const QString &l : lines) {
-        if (l.startsWith(PollText))
-            break;
-        out << l;
-    }
-    return out;
-}
-
-// The lines on the wire that are not polls.
-QStringList withoutPolls(const QStringList &lines)
-{
-    QStringList out;
-    for (const QString &l : lines)
-        if (!l.startsWith(PollText))
-            out << l;
-    return out;
-}
 
 QStringList logLines(Tpsucomf *w)
 {
@@ -160,7 +138,7 @@ private slots:
         QCOMPARE(PsuPort.load(), unit.port());
 
         // The set-up on the wire and in the log.
-        QCOMPARE(untilFirstPoll(unit.lines()),
+        QCOMPARE(UntilFirstPoll(unit.lines()),
                  (QStringList{"*IDN?", "*PUD?", "system:interface:type all?", "sour:volt:max?", "sour:curr:max?",
                               "syst:pow present?", "syst:lim:vol?", "syst:lim:cur?", "syst:lim:pow?",
                               "syst:rem:cv:status rem;syst:rem:cc:status rem", "syst:err?", "prog:cat?",
@@ -180,7 +158,7 @@ private slots:
         QTest::keyClick(line, Qt::Key_Return);
         QVERIFY(logHas(comm, QStringLiteral("SEND> meas:volt?")));
         QVERIFY(waitForLine(unit, QStringLiteral("meas:volt?")));
-        QCOMPARE(withoutPolls(unit.lines()), QStringList{QStringLiteral("meas:volt?")});
+        QCOMPARE(WithoutPolls(unit.lines()), QStringList{QStringLiteral("meas:volt?")});
         QTRY_VERIFY_WITH_TIMEOUT(logHas(comm, QStringLiteral("0\t12.345")), 5000);
 
         // The Send button does the same with the text as typed.
@@ -200,7 +178,7 @@ private slots:
         QVERIFY(comm->ui->disconnectb->isEnabled());
         QVERIFY(!comm->ui->openpsuwebpMN->isEnabled());
         QVERIFY(TClntTcpTh::waitForAllSessions(5000));
-        QCOMPARE(withoutPolls(unit.lines()),
+        QCOMPARE(WithoutPolls(unit.lines()),
                  (QStringList{"SYST:COM:WAT STOP", "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
         QVERIFY(logHas(comm, QStringLiteral("Ending...")));
         QTRY_VERIFY(front->has(FE_DISCONNECTED, 2));
@@ -306,8 +284,8 @@ private slots:
         SinkSettings = 9;
         unit.clearLines();
         Router::sendComm(code, lParam);
-        QVERIFY2(waitForLine(unit, line), qPrintable(withoutPolls(unit.lines()).join(QLatin1Char('|'))));
-        QCOMPARE(withoutPolls(unit.lines()).first(), line);
+        QVERIFY2(waitForLine(unit, line), qPrintable(WithoutPolls(unit.lines()).join(QLatin1Char('|'))));
+        QCOMPARE(WithoutPolls(unit.lines()).first(), line);
         QVERIFY(logHas(comm, (code == CC_TRIGGER ? QStringLiteral("SEQ Trigger:Immediate") : QStringLiteral("SEND> ")) + line));
     }
 
@@ -358,7 +336,7 @@ private slots:
             Router::sendComm(codes[i], params[i]);
         QVERIFY(waitForLine(unit, expected.last()));
         QTest::qWait(300);
-        QCOMPARE(withoutPolls(unit.lines()), expected);
+        QCOMPARE(WithoutPolls(unit.lines()), expected);
     }
 
     // The wait is bounded: a session busy with a long command does not take
