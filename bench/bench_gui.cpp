@@ -10,12 +10,13 @@
 //   bench_gui [seconds]        default 10
 #include "core/application.h"
 #include "core/router.h"
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "fakeunit.h"
-#include "link/clnttcpth.h"
-#include "link/psucomf.h"
-#include "panel/frontp.h"
-#include "recording/ngrafu.h"
+#include "link/session_thread.h"
+#include "link/comm_window.h"
+#include "panel/front_window.h"
+#include "recording/graph_window.h"
+#include "core/delay.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"

@@ -1,12 +1,13 @@
-#include "core/sharedu.h"
+#include "core/delay.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 void Delay(std::uint32_t ms)
 {
@@ -30,40 +31,22 @@ void Delay(std::uint32_t ms)
     }
 }
 
-QString FormatEng(double x)
+std::int64_t TickMs()
 {
-    const double a = std::fabs(x);
-    int precision = 4;
-    double v = x;
-    const char *suffix = "";
-    int width = 6;
-    struct Step { double threshold; int precision; double scale; const char *suffix; int width; };
-    static constexpr Step steps[] = {
-        {10, 3, 1, "", 6},
-        {100, 2, 1, "", 6},
-        {1000, 1, 1, "", 6},
-        {9999, 2, 1e-3, "k", 0},
-        {99999, 1, 1e-3, "k", 0},
-        {999999, 3, 1e-6, "M", 0},
-        {9999999, 2, 1e-6, "M", 0},
-        {99999999, 1, 1e-6, "M", 0},
-        {999999999, 3, 1e-9, "G", 0},
-        {9999999999.0, 2, 1e-9, "G", 0},
-        {99999999999.0, 1, 1e-9, "G", 0},
-        {999999999999.0, 3, 1e-12, "T", 0},
-        {9999999999999.0, 2, 1e-12, "T", 0},
-        {99999999999999.0, 1, 1e-12, "T", 0},
-    };
-    for (const Step &s : steps) {
-        if (a > s.threshold) {
-            precision = s.precision;
-            v = x * s.scale;
-            suffix = s.suffix;
-            width = s.width;
-        }
-    }
-    QString text = QString::number(v, 'f', precision);
-    if (text.size() < width)
-        text = QString(width - text.size(), QLatin1Char(' ')) + text;
-    return text + QLatin1String(suffix);
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    // Offset so that the first tick is not 0 (0 is used as "never").
+    return timer.elapsed() + 1000000;
+}
+
+TDateTime NowDateTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    static const QDate epoch(1899, 12, 30);
+    const qint64 days = epoch.daysTo(now.date());
+    const double frac = now.time().msecsSinceStartOfDay() / 86400000.0;
+    return static_cast<double>(days) + frac;
 }

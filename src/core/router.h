@@ -18,7 +18,7 @@
 //    run (no application or the router is shutting down).
 #pragma once
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 
 #include <QObject>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "link/composers.h"
 
-#include "core/keyfmtu.h"
+#include "core/text_formats.h"
 
 #include <QDateTime>
 #include <QLocale>

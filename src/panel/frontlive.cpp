@@ -2,10 +2,10 @@
 // and mouse handling.
 #include "panel/frontlive.h"
 
-#include "core/keyfmtu.h"
+#include "core/text_formats.h"
 #include "core/router.h"
-#include "panel/frontp.h"
-#include "panel/toolkit.h"
+#include "panel/front_window.h"
+#include "core/toolkit.h"
 #include "ui_PsuFrontpF.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 // ApplyDeviceCapabilities, SendSetpoints, ...) run through it.
 #pragma once
 
-#include "core/sharedu.h"
-#include "panel/panellogic.h"
+#include "core/shared_state.h"
+#include "panel/panel_logic.h"
 
 #include <QHash>
 #include <QObject>

@@ -3,8 +3,8 @@
 #include "panel/frontlive.h"
 
 #include "core/router.h"
-#include "panel/frontp.h"
-#include "panel/toolkit.h"
+#include "panel/front_window.h"
+#include "core/toolkit.h"
 #include "ui_PsuFrontpF.h"
 
 namespace {

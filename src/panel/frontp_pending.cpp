@@ -1,7 +1,7 @@
 // Handlers of the main window whose areas are not built yet. Each one is
 // reached from the dispatch or from its component already; an area that is
 // built moves its methods from here into its own file.
-#include "panel/frontp.h"
+#include "panel/front_window.h"
 
 // ---- Main timer, start picture, colour bar, About ----------------------------
 void TPsuFrontpF::HlavnyCasovacTimer() {}

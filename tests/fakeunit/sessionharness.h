@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/router.h"
-#include "link/clnttcpth.h"
+#include "link/session_thread.h"
 
 #include <QList>
 #include <QPair>

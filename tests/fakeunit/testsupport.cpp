@@ -1,8 +1,8 @@
 #include "testsupport.h"
 
-#include "link/psucomf.h"
-#include "panel/frontp.h"
-#include "recording/ngrafu.h"
+#include "link/comm_window.h"
+#include "panel/front_window.h"
+#include "recording/graph_window.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -2,9 +2,9 @@
 // log, the command dispatch with the composers, the Adjustment page and the
 // web page address.
 #include "core/router.h"
-#include "core/sharedu.h"
-#include "link/psucomf.h"
-#include "panel/frontp.h"
+#include "core/shared_state.h"
+#include "link/comm_window.h"
+#include "panel/front_window.h"
 
 #include "ui_psucomf.h"
 

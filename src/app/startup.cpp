@@ -1,0 +1,172 @@
+#include "app/startup.h"
+
+#include "core/application.h"
+#include "core/command_line.h"
+#include "core/colours.h"
+#include "core/folders.h"
+#include "app/placement_window.h"
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "core/version_info.h"
+#include "link/session_thread.h"
+#include "link/comm_window.h"
+#include "panel/front_window.h"
+#include "recording/graph_window.h"
+#include "core/delay.h"
+
+#include "ui_PsuFrontpF.h"
+#include "ui_psucomf.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <cstdio>
+
+const char *const ConnectionHelpText =
+    "Connect to an PSU first.\n"
+    "Click on [Communication] in menu [Settings] and set IP address of\n"
+    "your Power Supply from Duvav Didivuzariz BV.\n"
+    "\n"
+    "If the IP address is not known, PSU can be discovered by clicking on\n"
+    "item [Search for PSU devices on Network] in the [Settings] menu.\n"
+    "Use [Find Devices] to begin discovery. Address of found unit can\n"
+    "be changed on that screen, as well as DHCP enabled.\n"
+    "\n"
+    "Default IP address can be saved by clicking on item \n"
+    "[Save Program Configuration] in [Tools] on Communication screen.\n";
+
+namespace {
+
+void writeOut(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+void ApplyStartOptions(const StartOptions &o)
+{
+    if (!o.left.isEmpty()) {
+        PositionFixed = true;
+        PsuFrontpF->move(PositionOptionValue(o.left), PsuFrontpF->y());
+    }
+    if (!o.upper.isEmpty()) {
+        PositionFixed = true;
+        PsuFrontpF->move(PsuFrontpF->x(), PositionOptionValue(o.upper));
+    }
+    if (!o.address.isEmpty())
+        psucomf->ui->hoste->setText(o.address);
+    if (!o.port.isEmpty())
+        psucomf->ui->porte->setText(o.port);
+    if (!o.title.isEmpty()) {
+        TitleText = o.title;
+        ApplicationTitle = QStringLiteral("Vexal - ") + o.title;
+        psucomf->setWindowTitle(psucomf->windowTitle() + QStringLiteral(" - ") + o.title);
+        TitleGiven = true;
+    }
+    if (o.fast)
+        Router::postComm(CC_FAST_MODE_ON);
+    if (o.barGiven) {
+        const Colour c = ColorByName(o.bar);
+        BarColourOption = c;
+        BarColourGiven = c != clDefault;
+        BarColourActive = c != clDefault;
+        BarColour = c;
+    }
+    // Connect rule: -n wins; -c connects; otherwise the setting, unless Shift
+    // is held.
+    if (!o.noconnect && (o.connect || (psucomf->ui->autoconnectmn->isChecked() && !ShiftHeld))) {
+        Router::postComm(CC_DETAIL_LOG_OFF);
+        Delay(10);
+        Router::postComm(CC_CONNECT);
+    }
+}
+
+void ApplyInformationText()
+{
+    QLabel *info = PsuFrontpF->ui->psuinfost;
+    info->setTextFormat(Qt::PlainText);
+    const QString host = psucomf->ui->hoste->text();
+    if (!host.isEmpty()) {
+        info->setText(QStringLiteral("Connnect to: ") + host);
+        return;
+    }
+    info->setText(QString::fromLatin1(ConnectionHelpText));
+    const Colour c = DarkTheme ? 0x0000FF : 0x000050;
+    QPalette pal = info->palette();
+    pal.setColor(QPalette::WindowText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    info->setPalette(pal);
+    PsuFrontpF->ui->tabInfo->setCurrentWidget(PsuFrontpF->ui->infisheet);
+}
+
+void ApplyLateStartOptions(const StartOptions &o)
+{
+    if (o.discovery)
+        Router::postFront(FE_OPEN_DISCOVERY);
+    if (o.search) {
+        SearchOnShow = true;
+        Router::postFront(FE_OPEN_DISCOVERY);
+    }
+}
+
+int ProgramMain(int argc, char **argv)
+{
+    // Take the arguments before the application object removes any.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    SetProgramCommandLine(args);
+
+    InitDirectories();
+    InitSharedState();
+    ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
+
+    // Information requests are answered before any window (or display) is needed.
+    if (!args.isEmpty() && args.first().contains(QLatin1Char('?'))) {
+        writeOut(GetFileDescription() + QLatin1Char(' ') + GetFileVersion() + QLatin1Char('\n')
+                 + QString::fromLatin1(UsageText) + QLatin1Char('\n'));
+        return 0;
+    }
+    if (!args.isEmpty() && args.first() == QLatin1String("-v")) {
+        writeOut(GetFileVersion() + QLatin1Char('\n'));
+        return 0;
+    }
+
+    VardixApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("vardix"));
+    ShiftHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+
+    int rc = 0;
+    {
+        TPsuFrontpF mainWindow;
+        Tpsucomf commWindow;
+        TNgrafF graphWindow;
+
+        mainWindow.LoadSettings();
+        mainWindow.CreateMacroButtons();
+        const StartOptions options = StartOptions::parse(ProgramCommandLine());
+        ApplyStartOptions(options);
+        ApplyInformationText();
+
+        TWUlvoMsg placement;
+        placement.setGeometry(-3, -3, 1, 1);
+        placement.show();
+        placement.hide();
+
+        ApplyLateStartOptions(options);
+
+        mainWindow.show();
+        rc = app.exec();
+        // A session still ending finishes its orderly end before the windows
+        // and the application object go away.
+        TClntTcpTh::waitForAllSessions(5000);
+        Router::shutdown();
+        TClntTcpTh::waitForAllSessions(2000);
+    }
+    return rc;
+}

@@ -1,0 +1,292 @@
+#include "link/block_socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+std::int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Port text as a number 1..65535, or 0.
+int parsePort(const QString &text)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 5)
+        return 0;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9')
+            return 0;
+    const int v = t.toInt(&ok);
+    return (ok && v >= 1 && v <= 65535) ? v : 0;
+}
+
+} // namespace
+
+TBlockSocket::TBlockSocket() = default;
+
+TBlockSocket::~TBlockSocket()
+{
+    close();
+}
+
+QString TBlockSocket::errorText(int code)
+{
+    switch (code) {
+    case 0:
+        return QStringLiteral("OK");
+    case ErrHostNotFound:
+        return QStringLiteral("Host not found");
+    case ErrPeerClosed:
+        return QStringLiteral("Connection reset by peer");
+    case ErrTimedOut:
+        return QStringLiteral("Connection timed out");
+    case ErrAborted:
+        return QStringLiteral("Operation canceled");
+    default:
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
+}
+
+QString TBlockSocket::lastErrorText() const
+{
+    if (!errorDetail_.isEmpty())
+        return errorDetail_;
+    return errorText(lastError_);
+}
+
+bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeoutMs,
+                             const std::atomic<bool> *abort)
+{
+    close();
+    peerClosed_ = false;
+    errorDetail_.clear();
+    const int p = parsePort(port);
+    if (p == 0) {
+        setError(ErrInvalidPort);
+        errorDetail_ = QStringLiteral("Invalid port number \"%1\" (1..65535)").arg(port);
+        return false;
+    }
+    const QByteArray hostBytes = host.trimmed().toLocal8Bit();
+    if (hostBytes.isEmpty()) {
+        setError(ErrHostNotFound);
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *res = nullptr;
+    if (getaddrinfo(hostBytes.constData(), nullptr, &hints, &res) != 0 || !res) {
+        setError(ErrHostNotFound);
+        return false;
+    }
+    sockaddr_in addr{};
+    std::memcpy(&addr, res->ai_addr, sizeof addr);
+    freeaddrinfo(res);
+    addr.sin_port = htons(static_cast<uint16_t>(p));
+
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0) {
+        setError(errno);
+        return false;
+    }
+    applyLinger();
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int rc = ::connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    if (rc != 0 && errno != EINPROGRESS) {
+        setError(errno);
+        close();
+        return false;
+    }
+    if (rc != 0) {
+        const std::int64_t deadline = nowMs() + timeoutMs;
+        for (;;) {
+            if (abort && abort->load()) {
+                setError(ErrAborted);
+                close();
+                return false;
+            }
+            const std::int64_t left = deadline - nowMs();
+            if (left <= 0) {
+                setError(ErrTimedOut);
+                close();
+                return false;
+            }
+            pollfd pfd{fd_, POLLOUT, 0};
+            const int n = ::poll(&pfd, 1, static_cast<int>(std::min<std::int64_t>(left, 50)));
+            if (n < 0 && errno != EINTR) {
+                setError(errno);
+                close();
+                return false;
+            }
+            if (n > 0)
+                break;
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
+        if (err != 0) {
+            setError(err);
+            close();
+            return false;
+        }
+    }
+    // Blocking from here on; waits are done with poll().
+    const int flags = ::fcntl(fd_, F_GETFL);
+    ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    sockaddr_in peer{};
+    socklen_t plen = sizeof peer;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr *>(&peer), &plen) == 0) {
+        char buf[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &peer.sin_addr, buf, sizeof buf);
+        peerAddress_ = QString::fromLatin1(buf);
+        peerPort_ = ntohs(peer.sin_port);
+    }
+    setError(0);
+    return true;
+}
+
+bool TBlockSocket::sendBytes(const QByteArray &data)
+{
+    errorDetail_.clear();
+    if (fd_ < 0) {
+        setError(ErrNotConnected);
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::send(fd_, data.constData() + done, static_cast<size_t>(data.size() - done), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            if (e == EPIPE || e == ECONNRESET)
+                peerClosed_ = true;
+            setError(e);
+            return false;
+        }
+        done += n;
+    }
+    setError(0);
+    return true;
+}
+
+QByteArray TBlockSocket::recvPacket(int timeoutMs)
+{
+    errorDetail_.clear();
+    if (fd_ < 0) {
+        setError(ErrNotConnected);
+        return {};
+    }
+    if (peerClosed_) {
+        setError(ErrPeerClosed);
+        return {};
+    }
+    pollfd pfd{fd_, POLLIN, 0};
+    const std::int64_t deadline = nowMs() + std::max(0, timeoutMs);
+    int n;
+    for (;;) {
+        const std::int64_t left = std::max<std::int64_t>(0, deadline - nowMs());
+        n = ::poll(&pfd, 1, static_cast<int>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    if (n < 0) {
+        setError(errno);
+        return {};
+    }
+    if (n == 0) {
+        setError(ErrTimedOut);
+        return {};
+    }
+    QByteArray buf(65536, Qt::Uninitialized);
+    ssize_t got;
+    do {
+        got = ::recv(fd_, buf.data(), static_cast<size_t>(buf.size()), MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) {
+        peerClosed_ = true;
+        setError(ErrPeerClosed);
+        return {};
+    }
+    if (got < 0) {
+        const int e = errno;
+        if (e == EAGAIN || e == EWOULDBLOCK) {
+            setError(ErrTimedOut);
+        } else {
+            if (e == ECONNRESET)
+                peerClosed_ = true;
+            setError(e);
+        }
+        return {};
+    }
+    buf.truncate(got);
+    setError(0);
+    return buf;
+}
+
+bool TBlockSocket::canRead(int timeoutMs)
+{
+    if (fd_ < 0 || peerClosed_)
+        return false;
+    pollfd pfd{fd_, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&pfd, 1, std::max(0, timeoutMs));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return false;
+    // A closed peer polls readable; peek to tell data from the end.
+    char c;
+    const ssize_t got = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0) {
+        peerClosed_ = true;
+        return false;
+    }
+    if (got < 0) {
+        if (errno == ECONNRESET)
+            peerClosed_ = true;
+        return false;
+    }
+    return true;
+}
+
+void TBlockSocket::setLinger(bool on, int ms)
+{
+    lingerOn_ = on;
+    lingerMs_ = ms;
+    applyLinger();
+}
+
+void TBlockSocket::applyLinger()
+{
+    if (fd_ < 0 || !lingerOn_)
+        return;
+    linger l{};
+    l.l_onoff = 1;
+    l.l_linger = (lingerMs_ + 999) / 1000;
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+}
+
+void TBlockSocket::close()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}

@@ -1,0 +1,370 @@
+// The communication window's command dispatch, its composers and the
+// Adjustment page.
+#include "link/comm_window.h"
+
+#include "core/text_formats.h"
+#include "core/shared_state.h"
+#include "link/session_thread.h"
+#include "link/composers.h"
+#include "core/delay.h"
+
+#include "ui_psucomf.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+
+namespace {
+
+Composers::UnitModel currentModel()
+{
+    return Composers::UnitModel{IsCpModel.load(), IsPscEth.load(), IsP150P300.load()};
+}
+
+// Marks the mailbox writes of the window's own menus and command line.
+constexpr int NoSource = -1;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Mailbox
+// ---------------------------------------------------------------------------
+
+void Tpsucomf::queueRequest(int request, int source)
+{
+    PendingCmd = request;
+    lastRequest_ = request;
+    lastText_ = PendingCmdText;
+    lastSource_ = source;
+}
+
+void Tpsucomf::queueText(int request, const QString &text, int source, bool logIt)
+{
+    PendingCmdText = text;
+    queueRequest(request, source);
+    if (logIt)
+        AddLog(QStringLiteral("SEND> ") + text);
+}
+
+bool Tpsucomf::pendingFrom(std::initializer_list<int> sources) const
+{
+    if (PendingCmd != lastRequest_ || PendingCmdText != lastText_)
+        return false;
+    if (PendingCmd == CMD_NONE || PendingCmd == CMD_POLL || PendingCmd == CMD_IDLE)
+        return false;
+    for (int s : sources)
+        if (s == lastSource_)
+            return true;
+    return false;
+}
+
+bool Tpsucomf::WaitForCommandTaken(int timeoutMs)
+{
+    const int request = PendingCmd;
+    if (request == CMD_NONE || request == CMD_POLL || request == CMD_IDLE)
+        return true;
+    if (!sessionRuns())
+        return false;
+    const QString text = PendingCmdText;
+    QElapsedTimer t;
+    t.start();
+    // The session takes the mailbox inside a call served by this thread's
+    // event loop; it resets PendingCmd to poll or idle when it does.
+    while (PendingCmd == request && PendingCmdText == text) {
+        if (!sessionRuns())
+            return false;
+        if (t.elapsed() >= timeoutMs) {
+            const bool carriesText = request == CMD_SEND || request == CMD_SEND_READ || request == CMD_SEND_CHECKED;
+            AddLog(QStringLiteral("Not taken in time, replaced> ")
+                   + (carriesText ? text : QStringLiteral("request ") + QString::number(request)));
+            return false;
+        }
+        Delay(2);
+    }
+    return true;
+}
+
+void Tpsucomf::queueStateLine(const QString &line, int source)
+{
+    if (!sessionRuns() || !SessionOnline) {
+        // Without a session online the request would be dropped unseen: say
+        // so instead of showing it as sent.
+        AddLog(QStringLiteral("NOT SENT (no session online)> ") + line);
+        return;
+    }
+    queueText(CMD_SEND_CHECKED, line, source);
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+// ---------------------------------------------------------------------------
+
+void Tpsucomf::WMCommCommand(int code, qintptr lParam)
+{
+    switch (code) {
+    case CC_MEASURE:
+        queueRequest(CMD_POLL, code);
+        break;
+    case CC_CONNECT:
+        connectbClick();
+        break;
+    case CC_DETAIL_LOG_OFF:
+        ui->logingmi->setChecked(false);
+        break;
+    case CC_DISCONNECT:
+        // A session that gives up names itself; one that is no longer the
+        // current session has already been asked to end.
+        if (lParam != 0 && (CommThread.isNull() || CommThread->sessionId() != static_cast<quint64>(lParam)))
+            break;
+        disconnectbClick();
+        break;
+    case CC_FAST_MODE_ON:
+        ui->fastmodecb->setChecked(true);
+        PollInterval = 7;
+        IdleSleep = 4;
+        break;
+    case CC_MACRO:
+        queueRequest(CMD_MACRO, code);
+        break;
+    case CC_FAST_MODE_TOGGLE:
+        fastmodecbClick();
+        break;
+    case CC_CLOCK_RESET: {
+        QMutexLocker lock(&SessionLock);
+        SessionWork.RunSeconds = 0;
+        break;
+    }
+    case CC_CLOCK_SET: {
+        QMutexLocker lock(&SessionLock);
+        SessionWork.RunSeconds = static_cast<std::int32_t>(lParam);
+        break;
+    }
+    case CC_SEND_SETPOINTS:
+        SendSetpoints();
+        break;
+    case CC_SEND_DIGITAL_OUTPUTS:
+        SendDigitalOutputs();
+        break;
+    case CC_RESEND:
+        queueRequest(CMD_SEND_CHECKED, code);
+        break;
+    case CC_SEND_RELAYS:
+        SendIsoRelays();
+        break;
+    case CC_SEND_SINK:
+        SendPowerSinkSettings();
+        break;
+    case CC_SELECT_SEQUENCE:
+        SelectProgram(lParam);
+        break;
+    case CC_SEQUENCER:
+        SetSequenceState(lParam);
+        break;
+    case CC_OUTPUT_STATE:
+        queueText(CMD_SEND, Composers::OutputStateLine(OutputWanted), code);
+        break;
+    case CC_SEND_NEG_SETPOINTS:
+        SendNegativeSetpoints();
+        break;
+    case CC_TRIGGER:
+        PendingCmdText = QString::fromLatin1(Composers::TriggerLine);
+        queueRequest(CMD_SEND, code);
+        AddLog(QStringLiteral("SEQ Trigger:Immediate") + PendingCmdText);
+        break;
+    case CC_OUTPUT_CHECK:
+        queueRequest(CMD_OUTPUT_CHECK, code);
+        break;
+    case CC_RESET_ENERGY:
+        queueRequest(CMD_RESET_ENERGY, code);
+        break;
+    case CC_ENABLE_CLOCK_ITEMS:
+        ui->readdatemn->setEnabled(true);
+        ui->setdatemn->setEnabled(true);
+        break;
+    case CC_READ_CLOCK:
+        queueRequest(CMD_READ_CLOCK, code);
+        break;
+    case CC_SET_CLOCK:
+        queueRequest(CMD_SET_CLOCK, code);
+        break;
+    case CC_OUTPUT_OK_ACK:
+        Router::postFront(FE_LABEL_CHAIN_LAST, 0);
+        break;
+    case CC_FLUSH_LOG:
+        AddLog(LogBuffer);
+        LogBuffer.clear();
+        break;
+    case CC_WEB_STATUS:
+        StartWebStatus();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Composers
+// ---------------------------------------------------------------------------
+
+void Tpsucomf::SendSetpoints()
+{
+    if (!SessionOnline)
+        return;
+    // A sink line composed just before (a negative program step) must reach
+    // the unit before this line replaces it.
+    if (pendingFrom({CC_SEND_NEG_SETPOINTS}))
+        WaitForCommandTaken();
+    queueText(CMD_SEND_CHECKED,
+              Composers::SetpointsLine(currentModel(), SetpointVolt, SetpointAmp, SetpointPow, OutputWanted),
+              CC_SEND_SETPOINTS);
+    if (MeasureAutoOff)
+        Router::postFront(FE_MEASURE_AFTER_OUTPUT, 1);
+}
+
+void Tpsucomf::SendNegativeSetpoints()
+{
+    if (!SessionOnline || !IsCpModel)
+        return;
+    queueText(CMD_SEND_CHECKED, Composers::NegativeSetpointsLine(SetpointNegAmp, SetpointNegPow, OutputWanted),
+              CC_SEND_NEG_SETPOINTS);
+}
+
+void Tpsucomf::SendDigitalOutputs()
+{
+    const std::int32_t wanted = DioOutWanted;
+    queueStateLine(Composers::DigitalOutputsLine(IsPscEth, DigioSlot, wanted), CC_SEND_DIGITAL_OUTPUTS);
+    QMutexLocker lock(&SessionLock);
+    WorkDioOutWanted = wanted;
+}
+
+void Tpsucomf::SendIsoRelays()
+{
+    queueStateLine(Composers::IsoRelaysLine(IsoSlot, IsoRelays), CC_SEND_RELAYS);
+}
+
+void Tpsucomf::SendPowerSinkSettings()
+{
+    queueStateLine(Composers::PowerSinkLine(IsCpModel, SinkSettings), CC_SEND_SINK);
+}
+
+void Tpsucomf::SelectProgram(qintptr action)
+{
+    if (action != 1)
+        return;
+    QString name;
+    {
+        QMutexLocker lock(&SessionLock);
+        name = SeqName;
+    }
+    queueText(CMD_SEND, Composers::SelectProgramLine(name), CC_SELECT_SEQUENCE);
+}
+
+void Tpsucomf::SetSequenceState(qintptr action)
+{
+    // The output line composed just before (output off ahead of a program
+    // start) must reach the unit before the program action replaces it.
+    if (pendingFrom({CC_OUTPUT_STATE, CC_SEND_SETPOINTS}))
+        WaitForCommandTaken();
+    {
+        QMutexLocker lock(&SessionLock);
+        SeqState = static_cast<std::int32_t>(action);
+    }
+    queueRequest(CMD_SEQUENCER, CC_SEQUENCER);
+}
+
+void Tpsucomf::StartWebStatus()
+{
+    // The web status reader starts its request here.
+}
+
+void Tpsucomf::ReleaseWebStatusSocket()
+{
+    // The web status reader releases its socket here.
+}
+
+// ---------------------------------------------------------------------------
+// Adjustment page
+// ---------------------------------------------------------------------------
+
+void Tpsucomf::wireAdjustment()
+{
+    ui->saveveryed->installEventFilter(this);
+    ui->AddGraphDelay->installEventFilter(this);
+
+    for (QLineEdit *e : {ui->checkdelayLE, ui->CheckVoltLE, ui->CheckAmpLE})
+        e->installEventFilter(new NumericKeyFilter(NumericKeyFilter::Float, e));
+    for (QLineEdit *e : {ui->oc_rmine, ui->oc_rmaxe, ui->oc_pmine, ui->oc_pmaxe, ui->oc_vmine, ui->oc_vmaxe, ui->oc_amine,
+                         ui->oc_amaxe}) {
+        e->installEventFilter(new NumericKeyFilter(NumericKeyFilter::Float, e));
+        e->setProperty("limitEdit", true);
+        e->installEventFilter(this);
+    }
+
+    auto bind = [this](QCheckBox *box, std::atomic<bool> *flag) {
+        connect(box, &QCheckBox::toggled, this, [flag](bool on) { *flag = on; });
+    };
+    bind(ui->OutputCheckCB, &OutputCheck);
+    bind(ui->oc_rescb, &CheckResOn);
+    bind(ui->oc_powcb, &CheckPowOn);
+    bind(ui->oc_voltcb, &CheckVoltOn);
+    bind(ui->oc_ampcb, &CheckAmpOn);
+}
+
+void Tpsucomf::saveveryedEnter()
+{
+    const QString text = ui->saveveryed->text();
+    if (text.contains(QLatin1Char('-'))) {
+        SaveMeasEvery = -1;
+        ui->saveveryed->setText(QStringLiteral("Disabled"));
+        return;
+    }
+    const std::int32_t seconds = ParseDuration(text);
+    SaveMeasEvery = seconds;
+    ui->saveveryed->setText(FormatDurationShort(seconds));
+}
+
+void Tpsucomf::AddGraphDelayEnter()
+{
+    const int ms = Composers::GraphSpacingFromText(ui->AddGraphDelay->text());
+    GraphAddEvery = ms;
+    ui->AddGraphDelay->setText(QString::number(ms) + QStringLiteral(" ms"));
+}
+
+void Tpsucomf::limitEditExit(QLineEdit *edit)
+{
+    const double value = Composers::LimitFromText(edit->text());
+    const std::pair<QLineEdit *, std::atomic<double> *> bound[] = {
+        {ui->oc_rmine, &ResMin}, {ui->oc_rmaxe, &ResMax}, {ui->oc_pmine, &PowMin}, {ui->oc_pmaxe, &PowMax},
+        {ui->oc_vmine, &VoltMin}, {ui->oc_vmaxe, &VoltMax}, {ui->oc_amine, &AmpMin}, {ui->oc_amaxe, &AmpMax},
+    };
+    for (const auto &[e, var] : bound) {
+        if (e == edit)
+            *var = value;
+    }
+    edit->setText(QString::number(value, 'f', 2));
+}
+
+void Tpsucomf::FormShow()
+{
+    ui->saveveryed->setText(SaveMeasEvery < 0 ? QStringLiteral("Disabled") : FormatDurationShort(SaveMeasEvery));
+    ui->AddGraphDelay->setText(QString::number(GraphAddEvery.load()) + QStringLiteral(" ms"));
+    ui->checkdelayLE->setText(QString::number(CheckDelay.load()));
+    auto two = [](double v) { return QString::number(v, 'f', 2); };
+    ui->CheckVoltLE->setText(two(CheckSetVolt));
+    ui->CheckAmpLE->setText(two(CheckSetAmp));
+    ui->oc_rmine->setText(two(ResMin));
+    ui->oc_rmaxe->setText(two(ResMax));
+    ui->oc_pmine->setText(two(PowMin));
+    ui->oc_pmaxe->setText(two(PowMax));
+    ui->oc_vmine->setText(two(VoltMin));
+    ui->oc_vmaxe->setText(two(VoltMax));
+    ui->oc_amine->setText(two(AmpMin));
+    ui->oc_amaxe->setText(two(AmpMax));
+    ui->OutputCheckCB->setChecked(OutputCheck);
+    ui->oc_rescb->setChecked(CheckResOn);
+    ui->oc_powcb->setChecked(CheckPowOn);
+    ui->oc_voltcb->setChecked(CheckVoltOn);
+    ui->oc_ampcb->setChecked(CheckAmpOn);
+    if (ShiftHeld)
+        ui->SetTS->setEnabled(true);
+    ui->compc->setCurrentWidget(ui->commTS);
+}

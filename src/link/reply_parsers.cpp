@@ -1,0 +1,340 @@
+#include "link/reply_parsers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace SessionParse {
+
+namespace {
+
+// Trimmed Latin-1 bytes of text with one leading '+' dropped; empty when the
+// text holds anything outside Latin-1 printable range.
+QByteArray numberBytes(const QString &text)
+{
+    QByteArray b = text.trimmed().toLatin1();
+    if (b.startsWith('+') && b.size() > 1 && b.at(1) != '-' && b.at(1) != '+')
+        b.remove(0, 1);
+    return b;
+}
+
+} // namespace
+
+std::optional<double> ToNumber(const QString &text)
+{
+    const QByteArray b = numberBytes(text);
+    if (b.isEmpty())
+        return std::nullopt;
+    // Only digits, sign, point and exponent: no "inf", "nan" or hex forms.
+    for (char c : b)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return std::nullopt;
+    double v = 0;
+    const char *first = b.constData();
+    const char *last = first + b.size();
+    const auto r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<std::int32_t> ToInt(const QString &text)
+{
+    const QByteArray b = numberBytes(text);
+    if (b.isEmpty())
+        return std::nullopt;
+    long long v = 0;
+    const char *first = b.constData();
+    const char *last = first + b.size();
+    const auto r = std::from_chars(first, last, v, 10);
+    if (r.ec != std::errc() || r.ptr != last)
+        return std::nullopt;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(v);
+}
+
+QString F2(double x) { return QString::number(x, 'f', 2); }
+QString F3(double x) { return QString::number(x, 'f', 3); }
+
+QStringList Fields(const QString &reply, int n)
+{
+    const QStringList parts = (reply + u';').split(u';');
+    QStringList out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i)
+        out << (i < parts.size() - 1 ? parts.at(i) : QString());
+    return out;
+}
+
+QString ReplyText(const QByteArray &bytes)
+{
+    QString t = QString::fromUtf8(bytes);
+    t.replace(u'\n', u';');
+    if (t.endsWith(u';'))
+        t.chop(1);
+    return t;
+}
+
+ModelFlags ModelOf(const QString &idn)
+{
+    ModelFlags f;
+    f.isCp = idn.contains(QLatin1String("-CP-"));
+    f.isPscEth = idn.contains(QLatin1String("PSC-ETH"));
+    if (f.isPscEth)
+        f.isP150P300 = idn.contains(QLatin1String("P150")) || idn.contains(QLatin1String("P300"));
+    return f;
+}
+
+bool IsMakerOk(const QString &idn)
+{
+    return idn.toUpper().contains(QLatin1String("DUVAV"));
+}
+
+QString SerialField(const QString &idn)
+{
+    QString t = idn;
+    for (int i = 0; i < 2; ++i) {
+        const int c = t.indexOf(u',');
+        if (c >= 0)
+            t.remove(0, c + 1);
+    }
+    const int c = t.indexOf(u',');
+    return c >= 0 ? t.left(c) : t;
+}
+
+std::int32_t SerialNumber(const QString &serialText)
+{
+    return ToInt(serialText).value_or(-1);
+}
+
+QString PudTextOf(const QString &pud)
+{
+    const int p = pud.toUpper().indexOf(QLatin1String("B:"));
+    return p >= 0 ? pud.left(p) : pud;
+}
+
+QString PudColourWord(const QString &pud, bool *hasMarker)
+{
+    const QString up = pud.toUpper();
+    const int p = up.indexOf(QLatin1String("B:"));
+    if (hasMarker)
+        *hasMarker = p >= 0;
+    if (p < 0)
+        return {};
+    // The run is taken from the upper-cased text ("B:yellow" gives YELLOW).
+    QString word;
+    for (int i = p + 2; i < up.size(); ++i) {
+        const QChar c = up.at(i);
+        if (c == u'$' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            word += c;
+        else
+            break;
+    }
+    return word;
+}
+
+double MaxPowerRule(bool isPscEth, bool isP150P300, double maxVolt, double maxAmp)
+{
+    const double p = maxVolt * maxAmp;
+    double r = p;
+    if (isPscEth) {
+        if (p < 3500)
+            r = 1600;
+        if (p == 2380)
+            r = 840;
+        if (p == 1600)
+            r = 840;
+        if (isP150P300)
+            r = p;
+    } else if (p < 8000) {
+        r = 3300;
+    }
+    return r;
+}
+
+Cards CardsOf(const QString &listWithSemicolon)
+{
+    Cards c;
+    const QStringList f = Fields(listWithSemicolon, 4);
+    for (int i = 0; i < 4; ++i) {
+        const QString u = f.at(i).toUpper();
+        if (u == QLatin1String("DIGIO"))
+            c.digio = i + 1;
+        else if (u == QLatin1String("ISOCONTACTS"))
+            c.iso = i + 1;
+        else if (u.startsWith(QLatin1String("MS")))
+            c.ms = i + 1;
+    }
+    return c;
+}
+
+Limit LimitOf(const QString &upperReply)
+{
+    Limit l;
+    const int c = upperReply.indexOf(u',');
+    if (c >= 0)
+        l.value = ToNumber(upperReply.left(c)).value_or(0.0);
+    l.on = upperReply.contains(QLatin1String("ON"));
+    return l;
+}
+
+std::int32_t ErrorCodeOf(const QString &reply)
+{
+    const int c = reply.indexOf(u',');
+    if (c < 0)
+        return 0;
+    return ToInt(reply.left(c)).value_or(0);
+}
+
+QString CatalogOf(const QString &textWithSemicolon)
+{
+    if (textWithSemicolon.startsWith(QLatin1String(";;")))
+        return {};
+    QString c = textWithSemicolon;
+    c.replace(QLatin1String(";;"), QLatin1String(";"));
+    c.replace(QLatin1String(";;"), QLatin1String(";"));
+    c.replace(u';', u'\n');
+    if (c.size() < 3)
+        return {};
+    return c;
+}
+
+StateReadBack ReadBack(const QString &reply)
+{
+    StateReadBack r;
+    r.reply = reply;
+    const int c = reply.indexOf(u',');
+    if (c >= 0) {
+        r.hasStep = true;
+        r.step = ToInt(reply.mid(c + 1, 10)).value_or(0);
+        r.reply.remove(c, 10);
+    }
+    if (r.reply == QLatin1String("STOP"))
+        r.state = 1;
+    else if (r.reply == QLatin1String("PAUSE"))
+        r.state = 2;
+    else if (r.reply == QLatin1String("RUN"))
+        r.state = 3;
+    return r;
+}
+
+QString Binary8(std::int32_t v)
+{
+    QString s;
+    for (int bit = 7; bit >= 0; --bit)
+        s += (v >> bit) & 1 ? u'1' : u'0';
+    return s;
+}
+
+QString PollLine(bool pulsating, int phase, int digioSlot, int isoSlot, bool isPscEth, bool isP150P300)
+{
+    QString line = QStringLiteral("syst:com:wat?;meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?");
+    if (pulsating)
+        line += phase == 1 ? QStringLiteral(";outp 1") : QStringLiteral(";outp 0");
+    if (digioSlot > 0)
+        line += QStringLiteral(";SYST:INT:DIO:INP ") + QString::number(digioSlot) + u'?';
+    if (isoSlot > 0)
+        line += QStringLiteral(";SYST:INT:ICO:INT ") + QString::number(isoSlot) + u'?';
+    if (isPscEth && !isP150P300)
+        line += QStringLiteral(";UINP:COND?");
+    return line;
+}
+
+void ParsePollReply(const QString &reply, int digioSlot, int isoSlot, bool pscInputs, SessionValuesRec &w)
+{
+    const int n = 5 + (digioSlot > 0) + (isoSlot > 0) + (pscInputs ? 1 : 0);
+    const QStringList f = Fields(reply, n);
+    w.WatchdogLeft = ToInt(f.at(0)).value_or(NotANumberInt);
+    w.MeasVolt = ToNumber(f.at(1)).value_or(double(ErrSentinel));
+    w.MeasAmp = ToNumber(f.at(2)).value_or(double(ErrSentinel));
+    w.StatRegA = ToInt(f.at(3)).value_or(NotANumberInt);
+    w.StatRegB = ToInt(f.at(4)).value_or(NotANumberInt);
+    int i = 5;
+    if (digioSlot > 0)
+        w.DioIn = ToInt(f.at(i++)).value_or(NotANumberInt);
+    if (isoSlot > 0)
+        w.IcoIn = ToInt(f.at(i++)).value_or(NotANumberInt);
+    if (pscInputs)
+        w.DioIn = ToInt(f.at(i++)).value_or(NotANumberInt);
+}
+
+bool ApplyPollMath(SessionValuesRec &w, std::int64_t dtMs, bool currentFilter, double filterA, double filterB,
+                   double previousPeak, PollMath &out)
+{
+    if (w.MeasVolt == ErrSentinel || w.MeasAmp == ErrSentinel)
+        return false;
+    constexpr double k = 2.778e-7;   // hours per millisecond, as the unit's software rounds it
+    const double h = double(dtMs) * k;
+    if (w.MeasAmp > 0) {
+        w.WhPos += w.MeasVolt * w.MeasAmp * h;
+        w.AhPos += w.MeasAmp * h;
+    } else {
+        w.WhNeg += w.MeasVolt * w.MeasAmp * h;
+        w.AhNeg += w.MeasAmp * h;
+    }
+    w.AmpFilt = filterA * w.MeasAmp + filterB * w.AmpFilt;
+    out.current = currentFilter ? w.AmpFilt : w.MeasAmp;
+    out.pow = w.MeasVolt * out.current;
+    out.absPow = std::fabs(out.pow);
+    out.peakPow = out.absPow > previousPeak ? out.absPow : 0.9 * previousPeak + 0.1 * out.absPow;
+    out.res = std::fabs(out.pow) > 0 ? w.MeasVolt / out.current : 0.0;
+    return true;
+}
+
+std::int32_t OutputPattern(std::int64_t now, std::int32_t held, std::int32_t dioOutWanted, std::int32_t blinkMask,
+                           bool programRunning)
+{
+    const int phase = int((now / 600) % 2);
+    if (phase == 1)
+        return dioOutWanted & 0xFF;
+    if (programRunning)
+        return (dioOutWanted & ~blinkMask) & 0xFF;
+    return held;
+}
+
+CheckResult OutputCheck(const QString &reply, double lastRes, const CheckBounds &b)
+{
+    CheckResult r;
+    const QStringList f = Fields(reply, 2);
+    r.v = ToNumber(f.at(0)).value_or(double(ErrSentinel));
+    r.a = ToNumber(f.at(1)).value_or(double(ErrSentinel));
+    r.p = r.v * r.a;
+    r.r = r.p != 0 ? r.v / r.a : lastRes;
+    r.line = QStringLiteral("Output_check>  Volt: ") + F2(r.v) + QStringLiteral("    Curr: ") + F2(r.a) +
+             QStringLiteral("    Pow: ") + F2(r.p) + QStringLiteral("    Res: ") + F2(r.r) + QStringLiteral("    ");
+    auto inside = [](double v, double lo, double hi) { return std::isfinite(v) && lo < v && v < hi; };
+    if (b.resOn && !inside(r.r, b.resMin, b.resMax)) {
+        ++r.failures;
+        r.line += QStringLiteral(" RES-limit! ");
+    }
+    if (b.powOn && !inside(r.p, b.powMin, b.powMax)) {
+        ++r.failures;
+        r.line += QStringLiteral(" POW-limit! ");
+    }
+    if (b.voltOn && !inside(r.v, b.voltMin, b.voltMax)) {
+        ++r.failures;
+        r.line += QStringLiteral(" Volt-limit! ");
+    }
+    if (b.ampOn && !inside(r.a, b.ampMin, b.ampMax)) {
+        ++r.failures;
+        r.line += QStringLiteral(" Amp-limit! ");
+    }
+    // A check whose measurement failed cannot vouch for the load.
+    if (r.v == ErrSentinel || r.a == ErrSentinel) {
+        ++r.failures;
+        r.line += QStringLiteral(" No valid measurement! ");
+    }
+    return r;
+}
+
+QString ClockCommand(const QDateTime &now)
+{
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return QStringLiteral("syst:date ") + QString::number(d.year()) + u',' + QString::number(d.month()) + u',' +
+           QString::number(d.day()) + QStringLiteral(";syst:time ") + QString::number(t.hour()) + u',' +
+           QString::number(t.minute()) + u',' + QString::number(t.second());
+}
+
+} // namespace SessionParse

@@ -1,0 +1,127 @@
+// The session's reply parsing and arithmetic as plain functions: reply fields
+// to numbers, identification to model flags, the State read-back, the poll
+// line, energies and the output check. No I/O, no shared state.
+#pragma once
+
+#include "core/shared_state.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace SessionParse {
+
+// A finite number written with "." (surrounding white space allowed);
+// nullopt for anything else, including inf, nan and empty text.
+std::optional<double> ToNumber(const QString &text);
+// A decimal integer within int32 (surrounding white space allowed).
+std::optional<std::int32_t> ToInt(const QString &text);
+
+// "%f" (two decimals, ".") and "%.3f".
+QString F2(double x);
+QString F3(double x);
+
+// reply + ";" split at ";" into exactly n fields (missing ones empty).
+QStringList Fields(const QString &reply, int n);
+
+// Raw received bytes to a reply: every LF becomes ";", one trailing ";"
+// removed. CR is kept.
+QString ReplyText(const QByteArray &bytes);
+
+struct ModelFlags {
+    bool isCp = false;
+    bool isPscEth = false;
+    bool isP150P300 = false;
+};
+ModelFlags ModelOf(const QString &idn);
+bool IsMakerOk(const QString &idn);
+
+// The serial field of an identification (third comma-separated field, see
+// the rule for fewer commas), and its number (-1 when not an integer).
+QString SerialField(const QString &idn);
+std::int32_t SerialNumber(const QString &serialText);
+
+// The user data up to the first "B:" (searched upper-cased).
+QString PudTextOf(const QString &pud);
+// The colour word after the first "B:" ("$", digits, upper-case letters);
+// empty when there is no "B:" in the upper-cased text.
+QString PudColourWord(const QString &pud, bool *hasMarker = nullptr);
+
+// Maximum power of a unit without "-CP-".
+double MaxPowerRule(bool isPscEth, bool isP150P300, double maxVolt, double maxAmp);
+
+struct Cards {
+    int digio = 0, iso = 0, ms = 0;
+};
+// Slots from the interface list (the reply with ";" appended).
+Cards CardsOf(const QString &listWithSemicolon);
+
+struct Limit {
+    double value = 0;
+    bool on = false;
+};
+// A limit reply (already upper-cased).
+Limit LimitOf(const QString &upperReply);
+
+// Error code of a "syst:err?" reply: integer before the first ",", else 0.
+std::int32_t ErrorCodeOf(const QString &reply);
+
+// The program catalogue from "prog:cat?" reply + ";".
+QString CatalogOf(const QString &textWithSemicolon);
+
+// State read-back of a "prog:sel:sta?" reply.
+struct StateReadBack {
+    QString reply;          // the reply with the step part removed
+    bool hasStep = false;
+    std::int32_t step = 0;  // valid when hasStep
+    std::int32_t state = 0; // 1 STOP, 2 PAUSE, 3 RUN, 0 = no match
+};
+StateReadBack ReadBack(const QString &reply);
+
+// Eight binary digits, most significant first.
+QString Binary8(std::int32_t v);
+
+// The poll line.
+QString PollLine(bool pulsating, int phase, int digioSlot, int isoSlot, bool isPscEth, bool isP150P300);
+
+// Fields of a poll reply into a working copy (which keeps the fields that
+// the reply does not carry). Returns the number of optional fields parsed.
+void ParsePollReply(const QString &reply, int digioSlot, int isoSlot, bool pscInputs, SessionValuesRec &w);
+
+// One poll's arithmetic on the working copy. dtMs is the time since the
+// previous poll. Returns false (and changes nothing) when the voltage or the
+// current is not a valid reading.
+struct PollMath {
+    double pow = 0;   // MeasPow
+    double res = 0;   // MeasRes
+    double absPow = 0;
+    double peakPow = 0;
+    double current = 0;   // the current used for power, resistance and graph
+};
+bool ApplyPollMath(SessionValuesRec &w, std::int64_t dtMs, bool currentFilter, double filterA, double filterB,
+                   double previousPeak, PollMath &out);
+
+// The displayed output pattern for a poll at tick now.
+std::int32_t OutputPattern(std::int64_t now, std::int32_t held, std::int32_t dioOutWanted, std::int32_t blinkMask,
+                           bool programRunning);
+
+// Output check.
+struct CheckBounds {
+    bool resOn = false, powOn = false, voltOn = false, ampOn = false;
+    double resMin = 0, resMax = 0, powMin = 0, powMax = 0, voltMin = 0, voltMax = 0, ampMin = 0, ampMax = 0;
+};
+struct CheckResult {
+    double v = 0, a = 0, p = 0, r = 0;
+    int failures = 0;
+    QString line;
+};
+// reply: the reply of "meas:volt?;meas:curr?;output 0"; lastRes: resistance
+// of the last poll.
+CheckResult OutputCheck(const QString &reply, double lastRes, const CheckBounds &b);
+
+// "syst:date yyyy,m,d;syst:time h,n,s" from one reading of the clock.
+QString ClockCommand(const QDateTime &now);
+
+} // namespace SessionParse

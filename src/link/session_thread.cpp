@@ -1,0 +1,278 @@
+// The session thread: creation, transport (send, receive, error query),
+// the log path, the early end, and the thread's edge.
+#include "link/session_thread.h"
+
+#include "core/router.h"
+#include "link/block_socket.h"
+#include "link/reply_parsers.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <exception>
+
+std::int32_t WorkDioOutWanted = 0;
+
+namespace {
+std::atomic<quint64> lastSessionId{0};
+std::atomic<int> liveSessions{0};
+} // namespace
+
+TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id_(++lastSessionId)
+{
+    ++liveSessions;
+    setObjectName(QStringLiteral("TClntTcpTh"));   // the thread's name in the system's tools
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+TClntTcpTh::~TClntTcpTh()
+{
+    --liveSessions;
+}
+
+void TClntTcpTh::requestTerminate()
+{
+    QMutexLocker lock(&waitLock_);
+    terminate_ = true;
+    waitCond_.wakeAll();
+}
+
+quint64 TClntTcpTh::latestSessionId() { return lastSessionId.load(); }
+int TClntTcpTh::runningSessions() { return liveSessions.load(); }
+
+bool TClntTcpTh::waitForAllSessions(int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Finished sessions delete themselves through deferred deletes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (liveSessions.load() == 0)
+            return true;
+        if (t.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(1);
+    }
+}
+
+bool TClntTcpTh::IsLatest() const
+{
+    return id_ == lastSessionId.load();
+}
+
+// --------------------------------------------------------------------------
+// GUI-thread parts (run through Router::syncCall)
+// --------------------------------------------------------------------------
+
+void TClntTcpTh::SyncLogStatus()
+{
+    if (Status == QLatin1String(";"))
+        return;
+    if (LogBuffer.isEmpty())
+        LogBuffer = Status;
+    else
+        LogBuffer += QStringLiteral("\r\n") + Status;
+    Router::sendComm(CC_FLUSH_LOG);
+}
+
+void TClntTcpTh::FetchCommand()
+{
+    QMutexLocker lock(&SessionLock);
+    Command = PendingCmd;
+    PendingCmd = MeasureAutoOff ? CMD_IDLE : CMD_POLL;
+    CommandText = PendingCmdText;
+}
+
+// --------------------------------------------------------------------------
+// Session-thread helpers
+// --------------------------------------------------------------------------
+
+void TClntTcpTh::Log(const QString &line)
+{
+    Status = line;
+    if (!Router::syncCall([this] { SyncLogStatus(); }))
+        syncFailed_ = true;
+}
+
+void TClntTcpTh::Pause(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+bool TClntTcpTh::WaitReadable(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (!sock_ || !sock_->isOpen() || sock_->peerClosed() || terminate_)
+            return false;
+        const qint64 left = ms - t.elapsed();
+        if (left <= 0)
+            return sock_->canRead(0);
+        if (sock_->canRead(static_cast<int>(std::min<qint64>(left, 50))))
+            return true;
+    }
+}
+
+void TClntTcpTh::WaitForTerminate()
+{
+    QMutexLocker lock(&waitLock_);
+    while (!terminate_ && !syncFailed_) {
+        waitCond_.wait(&waitLock_, 200);
+        // Nobody is left to ask for the end once the router refuses calls.
+        if (!terminate_ && !QCoreApplication::instance())
+            break;
+    }
+}
+
+void TClntTcpTh::Beep()
+{
+    auto *app = QCoreApplication::instance();
+    if (app && qobject_cast<QApplication *>(app))
+        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+}
+
+void TClntTcpTh::PostDisconnect()
+{
+    // Once per session: the communication window ends it on the first.
+    if (disconnectPosted_)
+        return;
+    disconnectPosted_ = true;
+    Router::postComm(CC_DISCONNECT, static_cast<qintptr>(id_));
+}
+
+void TClntTcpTh::SendCommand(const QString &text)
+{
+    if (!sock_) {
+        LastSocketError = TBlockSocket::ErrNotConnected;
+        return;
+    }
+    sock_->sendBytes(text.toUtf8() + '\n');
+    LastSocketError = sock_->lastError();
+    if (LastSocketError > 0 && LastSocketError != TBlockSocket::ErrTimedOut) {
+        Log(QStringLiteral("Send error: ") + QString::number(LastSocketError) + u'\t' + sock_->lastErrorText());
+        PostDisconnect();
+        Beep();
+    }
+}
+
+void TClntTcpTh::ReceiveReply(QString &reply)
+{
+    QByteArray bytes;
+    QString errText;
+    if (sock_) {
+        bytes = sock_->recvPacket(RecvTimeout);
+        LastSocketError = sock_->lastError();
+        errText = sock_->lastErrorText();
+    } else {
+        LastSocketError = TBlockSocket::ErrNotConnected;
+        errText = TBlockSocket::errorText(LastSocketError);
+    }
+    if (LastSocketError > 0) {
+        ++RecvErrorCount;
+        TimeoutShown = true;
+        reply.clear();
+        if (LastSocketError == TBlockSocket::ErrTimedOut) {
+            Router::postFront(FE_RECV_TIMEOUT, 1);
+            return;
+        }
+        Log(QStringLiteral("Recv error: ") + QString::number(LastSocketError) + u'\t' + errText);
+        Beep();
+        // A peer that has closed will not come back: ask for the end at once.
+        if (RecvErrorCount > 2 || (sock_ && sock_->peerClosed()))
+            PostDisconnect();
+        return;
+    }
+    RecvErrorCount = 0;
+    RxByteCount += bytes.size();
+    reply = SessionParse::ReplyText(bytes);
+    if (TimeoutShown) {
+        Router::postFront(FE_RECV_TIMEOUT, 0);
+        TimeoutShown = false;
+    }
+}
+
+std::int32_t TClntTcpTh::CheckPsuError()
+{
+    if (sock_)
+        sock_->recvPacket(2);   // whatever is still arriving is discarded
+    SendCommand(QStringLiteral("syst:err?"));
+    QString reply;
+    ReceiveReply(reply);
+    const std::int32_t code = SessionParse::ErrorCodeOf(reply);
+    if (code != 0)
+        Log(QStringLiteral("PSU ERROR: ") + reply);
+    Router::postFront(FE_DEVICE_ERROR, code);
+    return code;
+}
+
+bool TClntTcpTh::Query(const QString &q, QString &reply, bool pauseBefore)
+{
+    if (pauseBefore)
+        Pause(2);
+    SendCommand(q);
+    ReceiveReply(reply);
+    return !reply.isEmpty();
+}
+
+void TClntTcpTh::EndWith(const QString &words)
+{
+    Status = words;
+    CloseSession();
+}
+
+void TClntTcpTh::CloseSession()
+{
+    if (IsLatest())
+        SessionOnline = false;
+    Log(Status + QStringLiteral(". Connection closed!"));
+    sock_.reset();
+    PostDisconnect();
+    WaitForTerminate();
+}
+
+// --------------------------------------------------------------------------
+// Execute
+// --------------------------------------------------------------------------
+
+void TClntTcpTh::run()
+{
+    bool inLoop = false;
+    try {
+        host_ = Status;
+        sock_ = std::make_unique<TBlockSocket>();
+        sock_->setLinger(true, 1000);
+        Log(QStringLiteral("Starting ..."));
+        if (!Setup())
+            return;
+        inLoop = true;
+        Log(QStringLiteral("Running ..."));
+        Loop();
+        inLoop = false;
+        EndSequence();
+    } catch (const std::exception &e) {
+        Status = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        Status = QStringLiteral("unknown exception");
+    }
+    if (!sock_ && !inLoop)
+        return;   // ended normally
+    // An exception escaped the dialogue: report it, end the unit's session
+    // where the connection still works, and wait to be released.
+    try {
+        const QString what = Status;
+        Log(QStringLiteral("Session error: ") + what);
+        PostDisconnect();
+        if (inLoop)
+            EndSequence();
+        else
+            CloseSession();
+        WaitForTerminate();
+    } catch (...) {
+        sock_.reset();
+        Router::postFront(FE_SESSION_ENDED, 0);
+    }
+}

@@ -1,0 +1,165 @@
+// The session thread: one TCP connection to one power supply and its SCPI
+// dialogue (set-up, poll loop, commands of the mailbox, orderly end).
+//
+// Life of a session:
+//   auto *t = new TClntTcpTh(hostText);   // Status := host text
+//   PsuPort = port; RecvTimeout = 1000;   // shared values, set before start()
+//   t->start();
+//   ...
+//   t->requestTerminate();                // orderly end; the thread frees itself
+//
+// The object deletes itself (deleteLater on the GUI thread) once its thread
+// has finished. Its thread never finishes before requestTerminate() has been
+// called (a session that gives up posts CC_DISCONNECT with its sessionId() in
+// lParam and waits for the request), unless the message router is shutting
+// down. Holders that may outlive that request should keep a QPointer.
+//
+// A CC_DISCONNECT posted by a session carries its sessionId() (never 0) in
+// lParam, so that the communication window can ignore one that comes from an
+// older session than the current one.
+#pragma once
+
+#include "core/shared_state.h"
+#include "link/reply_parsers.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TBlockSocket;
+
+// The session's working copy of the wanted digital outputs, under SessionLock.
+// ExchangeValues copies DioOutWanted into it; the digital-output composer may
+// write it directly (holding SessionLock) so the next poll already blinks the
+// new pattern. The working program clock is SessionWork.RunSeconds (also
+// under SessionLock).
+extern std::int32_t WorkDioOutWanted;
+
+class TClntTcpTh : public QThread
+{
+    Q_OBJECT
+public:
+    // Created on the GUI thread. host goes into Status; the thread copies it
+    // when it starts.
+    explicit TClntTcpTh(const QString &host);
+    ~TClntTcpTh() override;
+
+    // On entry the host text; afterwards the line that SyncLogStatus hands
+    // to the log.
+    QString Status;
+    // The request taken from the mailbox in the current pass, and its text.
+    std::int32_t Command = CMD_NONE;
+    QString CommandText;
+
+    // Unique per session, never 0.
+    quint64 sessionId() const { return id_; }
+
+    // Thread-safe: ask for the orderly end; wakes any interruptible wait.
+    void requestTerminate();
+    bool terminateRequested() const { return terminate_.load(); }
+
+    // The newest session created (0 before the first). An older session that
+    // is still ending leaves the shared session state to the newest one.
+    static quint64 latestSessionId();
+
+    // Sessions whose objects still exist (running or not yet deleted).
+    static int runningSessions();
+    // GUI thread: processes events until every session object is gone, at
+    // most timeoutMs. Asks none of them to stop. True when all are gone.
+    static bool waitForAllSessions(int timeoutMs);
+
+    // Tests only: called on the session thread at the top of every loop
+    // pass (may throw, to prove the thread's edge).
+    static void setPassHookForTests(std::function<void()> hook);
+
+    // Run on the GUI thread through Router::syncCall (public for tests).
+    void SyncLogStatus();
+    void FetchCommand();
+
+protected:
+    void run() override;   // Execute
+
+private:
+    // --- transport (clnttcpth.cpp)
+    void SendCommand(const QString &text);
+    void ReceiveReply(QString &reply);
+    std::int32_t CheckPsuError();
+    void Log(const QString &line);
+    void CloseSession();
+    void EndWith(const QString &words);
+    void Pause(int ms);
+    bool WaitReadable(int ms);   // ends early on terminate or a closed peer
+    void WaitForTerminate();
+    void Beep();
+    void PostDisconnect();
+    bool Query(const QString &q, QString &reply, bool pauseBefore = true);
+    bool IsLatest() const;
+
+    // --- set-up (clnttcpth_setup.cpp)
+    bool Setup();   // false: the session ended through CloseSession
+    void SetupSteps();
+    bool SetupInterrupted(bool remoteDone);
+    void SendPauseReceive(const QString &q, QString &reply);
+    void ReadInterfaceCards();
+    void ReadMasterSlave();
+    void ReadPowerSink();
+    void ReadNegativeSink();
+    std::int32_t ReadSinkFlags();
+    void ReadLimits(bool withNegatives);
+    void ReadProgramInfo();
+    void StateReadBack(QString &reply);
+
+    // --- loop and commands (clnttcpth_loop.cpp)
+    void Loop();
+    void Poll();
+    void ExchangeValues();
+    void DoReadAll(bool closingLine);
+    void DoPulseTrain();
+    void DoSendChecked();
+    void DoSequencer();
+    void DoOutputCheck();
+    void DoMacro();
+    void DoReadClock();
+    void DoSetClock();
+    void EndSequence();
+
+    const quint64 id_;
+    std::atomic<bool> terminate_{false};
+    QMutex waitLock_;
+    QWaitCondition waitCond_;
+
+    // Session state for the life of one run().
+    std::unique_ptr<TBlockSocket> sock_;
+    QString host_;
+    QString reply_;
+    QString PendingLogLine;
+    std::int64_t RxByteCount = 0;
+    std::int32_t LastSocketError = 0;
+    std::int32_t RecvErrorCount = 0;
+    bool TimeoutShown = false;
+    bool disconnectPosted_ = false;
+    bool syncFailed_ = false;
+    bool setupEnded_ = false;
+    SessionParse::ModelFlags model_;   // this session's unit (the shared flags may move on to a newer one)
+    SessionParse::Cards cards_;
+    double wMaxVolt = 0, wMaxAmp = 0, wNegAmp = 0, wMaxPow = 0, wNegPow = 0;
+
+    // Loop state.
+    std::int64_t LastPollTick = 0;
+    std::int64_t NextMeasEventTick = 0;
+    std::int64_t LastGraphTick = 0;
+    std::int64_t NextSecondTick = 0;
+    bool DetailLog = false;
+    bool Pulsating = false;
+    std::int32_t heldPattern_ = 0;
+    bool wProgramRunning_ = false;
+    std::int32_t wBlinkMask_ = 0;
+    double MeasPow = 0;
+    double MeasRes = 0;
+};

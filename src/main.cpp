@@ -1,6 +1,0 @@
-#include "core/vardix.h"
-
-int main(int argc, char **argv)
-{
-    return ProgramMain(argc, argv);
-}

@@ -1,0 +1,317 @@
+// Displays, statistics and status decoding of the main window.
+#include "panel/frontlive.h"
+
+#include "core/router.h"
+#include "core/text_formats.h"
+#include "panel/front_window.h"
+#include "core/toolkit.h"
+#include "core/delay.h"
+#include "ui_PsuFrontpF.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLocale>
+#include <QTableWidget>
+
+using namespace Panel;
+
+std::int32_t LastStatRegA = 0;
+bool OutputShownOn = false;
+bool SeqRunSeen = false;
+bool StatPaused = false;
+
+namespace {
+
+struct BusyGuard {
+    ~BusyGuard() { DisplayBusy = false; }
+};
+
+void SetPanelColour(TPanel *p, Colour c)
+{
+    if (p->colour() != c)
+        p->setColour(c);
+}
+
+void SetText(QLabel *l, const QString &text)
+{
+    if (l->text() != text)
+        l->setText(text);
+}
+
+void SetCell(QTableWidget *grid, int row, int col, const QString &text)
+{
+    QTableWidgetItem *item = grid->item(row, col);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(row, col, item);
+    }
+    if (item->text() != text)
+        item->setText(text);
+}
+
+} // namespace
+
+void FrontLive::setBar(QWidget *barWidget, const BarGeometry &g)
+{
+    if (g.keep)
+        return;
+    const QRect r = barWidget->geometry();
+    const int left = g.moveLeft ? g.left : r.x();
+    if (r.x() != left || r.width() != g.width)
+        barWidget->setGeometry(left, r.y(), g.width, r.height());
+}
+
+void FrontLive::setFont(QWidget *wd, Colour c)
+{
+    // Called on every poll: touch the palette only on a change.
+    const auto it = m_fontShown.constFind(wd);
+    if (it != m_fontShown.constEnd() && it.value() == c)
+        return;
+    m_fontShown.insert(wd, c);
+    Toolkit::SetFontColour(wd, c);
+}
+
+void FrontLive::setEditColour(QLineEdit *e, Colour c)
+{
+    const auto it = m_baseShown.constFind(e);
+    if (it != m_baseShown.constEnd() && it.value() == c)
+        return;
+    m_baseShown.insert(e, c);
+    QPalette pal = e->palette();
+    if (c == clDefault) {
+        const QPalette def = QApplication::palette(e);
+        pal.setColor(QPalette::Base, def.color(QPalette::Base));
+    } else {
+        pal.setColor(QPalette::Base, ToQColor(c));
+    }
+    e->setPalette(pal);
+}
+
+void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
+{
+    if (DisplayBusy)
+        return;
+    // One copy under the lock; every test below works on the copy.
+    SessionValuesRec s;
+    {
+        QMutexLocker lock(&SessionLock);
+        s = SessionValues;
+    }
+    if (s.MeasVolt == static_cast<double>(ErrSentinel) || s.MeasAmp == static_cast<double>(ErrSentinel))
+        return;
+    DisplayBusy = true;
+    BusyGuard busy;
+    auto *ui = w->ui;
+
+    if (QLocale().decimalPoint() != QLatin1String("."))
+        Router::postFront(FE_DECIMAL_SEPARATOR);
+
+    const double V = s.MeasVolt;
+    const double A = CurrentFilter ? s.AmpFilt : s.MeasAmp;
+    const double P = A * V;
+    const bool outputOn = s.StatRegA & RegAOutputOn;
+    const double R = ResistanceOf(V, A, P, MaxPow, outputOn);
+    if (!outputOn && StatCount > 0)
+        StatRLast = StatRSum / static_cast<double>(StatCount);
+
+    // Fast polling shows the statistics at most every 50 ms (and with every
+    // display text); at the normal poll rate every call shows them.
+    const std::int64_t now = TickMs();
+    const bool showStatistics = withTexts || now - m_statsShownTick >= 50;
+    if (showStatistics)
+        m_statsShownTick = now;
+
+    // Statistics
+    if (StatPaused) {
+        if (showStatistics)
+            SetText(ui->spointsl, QString::number(StatCount) + QLatin1String(" Points. Paused!"));
+    } else {
+        const bool valid = StatisticsAdd(V, A, P, R);
+        setFont(ui->statr, valid ? DisplayColour : Grey);
+        if (showStatistics)
+            SetText(ui->spointsl, QString::number(StatCount));
+    }
+    if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
+        refreshStatisticsTable();
+
+    LogIntervalAdd(V, A);
+
+    if (withTexts) {
+        const DisplayTexts t = FormatDisplays(V, A, P, StatRLast, ui->ShortDisplayMN->isChecked(), MaxVolt, MaxAmp);
+        SetText(ui->statv, t.volt);
+        SetText(ui->stata, t.amp);
+        SetText(ui->statp, t.pow);
+        SetText(ui->statr, t.res);
+        ui->statr->setToolTip(ResistanceHint(StatRLast, R));
+    }
+
+    // Load bars
+    setBar(ui->voltbarp, VoltBar(V, MaxVolt));
+    setBar(ui->ampbarp, AmpBar(s.MeasAmp, MaxAmp));
+    setBar(ui->wattbarp, PowBar(P, MaxPow));
+
+    LogFlags = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.DioPattern) << 16);
+
+    // Digital inputs
+    for (int k = 0; k < 8 && 8 + k < ui->outsgb->count(); ++k) {
+        const bool on = s.DioIn & (1 << k);
+        if (ui->outsgb->checked(8 + k) != on)
+            ui->outsgb->setChecked(8 + k, on);
+    }
+
+    // Register A: colours, status words, faults
+    const StatusA a = DecodeStatusA(s.StatRegA, WebIndicators);
+    SetPanelColour(ui->voltbarp, a.voltReg ? Yellow : DisplayColour);
+    setEditColour(ui->volted, a.voltReg ? Yellow : m_editTag[0]);
+    SetPanelColour(ui->ampbarp, a.ampReg ? Yellow : DisplayColour);
+    setEditColour(ui->amped, a.ampReg ? Yellow : m_editTag[1]);
+    SetPanelColour(ui->wattbarp, a.powReg ? Yellow : DisplayColour);
+    setEditColour(ui->watted, a.powReg ? Yellow : m_editTag[2]);
+    setFont(ui->statv, a.voltRed ? Red : DisplayColour);
+    setFont(ui->stata, a.ampRed ? Red : DisplayColour);
+    setFont(ui->statp, a.powRed ? Red : DisplayColour);
+    SetText(ui->statuslabel, a.statusText);
+    if (!a.faultText.isEmpty()) {
+        setFont(ui->statr, Red);
+        SetText(ui->statr, a.faultText);
+    }
+
+    // Register B
+    const StatusB b = DecodeStatusB(s.StatRegB);
+    if (m_trigb && m_trigb->isHidden() == b.triggerShown)
+        m_trigb->setVisible(b.triggerShown);
+    SetText(ui->seqstl, b.mark);
+    setFont(ui->seqstl, b.markColour);
+    const bool running = s.StatRegB & RegBProgramRunning;
+    if (SeqRunSeen && !running) {
+        SeqRunSeen = false;
+        DeviceSeqState = 1;
+        w->UpdateSequencerButtons();
+    } else if (!SeqRunSeen && running) {
+        SeqRunSeen = true;
+    }
+
+    // Device error
+    const std::int32_t err = DeviceError;
+    if (err != 0) {
+        setFont(ui->statr, Yellow);
+        SetText(ui->statr, DeviceErrorText(err));
+    }
+
+    SetText(ui->psustatusl, StatusLineText(s.StatRegA, s.StatRegB, s.WatchdogLeft, cycleMs, DrawTimeAvg));
+    w->LastCycleMs = cycleMs;
+
+    // Output indicator
+    if (s.StatRegA != LastStatRegA) {
+        if (outputOn && !OutputShownOn)
+            showOutputIndicator(true);
+        else if (!outputOn && OutputShownOn)
+            showOutputIndicator(false);
+        LastStatRegA = s.StatRegA;
+    }
+    if (m_outputSyncPending)
+        syncOutputFromUnit(s.StatRegA);
+    if (m_negCountdownPending && !m_outputSyncPending) {
+        // The output state is known now: the sink set-points may go out.
+        m_negCountdownPending = false;
+        Router::postFront(FE_NEG_COUNTDOWN, 5);
+    }
+
+    if (ui->vatittlemn->isChecked())
+        ApplicationTitle = TaskbarTitle(P, V, A);
+
+    if (ClearStatsPending) {
+        Router::postFront(FE_CLEAR_STATISTICS);
+        ClearStatsPending = false;
+    }
+}
+
+void FrontLive::showOutputIndicator(bool on)
+{
+    auto *ui = w->ui;
+    auto *outpan = ui->outpan;
+    outpan->setColour(on ? OutputOnColour : clDefault);
+    ui->OutputMN->setText(on ? QStringLiteral("&OUTPUT !") : QStringLiteral("&output"));
+    ui->OutputMN->setIcon(on ? ui->enabledoutmn->icon() : ui->disabledoutmn->icon());
+    OutputShownOn = on;
+    ui->outindpan->setColour(outpan->colour());
+}
+
+void FrontLive::ResetOutputIndicator()
+{
+    // Nothing tells the state of the output once the session has ended.
+    showOutputIndicator(false);
+    LastStatRegA = 0;
+}
+
+void FrontLive::refreshStatisticsTable()
+{
+    QTableWidget *grid = w->ui->StatSG;
+    if (MonospaceFont != m_gridFont) {
+        // The font named in the settings, once they are loaded.
+        m_gridFont = MonospaceFont;
+        for (int row = 1; row < 6; ++row)
+            for (int col = 1; col < 5; ++col)
+                if (QTableWidgetItem *item = grid->item(row, col)) {
+                    QFont f = item->font();
+                    f.setFamily(m_gridFont);
+                    item->setFont(f);
+                }
+    }
+    for (int row = 1; row <= 4; ++row) {
+        const StatRow r = StatisticsRow(row);
+        if (r.hasMean)
+            SetCell(grid, row, 2, r.mean);
+        SetCell(grid, row, 4, r.pkpk);
+        SetCell(grid, row, 3, r.max);
+        SetCell(grid, row, 1, r.min);
+    }
+    SessionValuesRec s;
+    {
+        QMutexLocker lock(&SessionLock);
+        s = SessionValues;
+    }
+    const EnergyRow e = EnergyRowTexts(w->ui->whahmn->isChecked(), s.WhPos, s.WhNeg, s.AhPos, s.AhNeg);
+    SetCell(grid, 5, 1, e.neg);
+    SetCell(grid, 5, 2, QString());
+    SetCell(grid, 5, 3, e.pos);
+    SetCell(grid, 5, 4, e.net);
+    SetCell(grid, 5, 0, e.heading);
+    const std::int64_t secs = (TickMs() - StatStartTick) / 1000;
+    SetText(w->ui->sruntime, FormatDurationFull(static_cast<std::int32_t>(std::min<std::int64_t>(secs, INT32_MAX))));
+}
+
+void FrontLive::clearstatmnClick()
+{
+    StatisticsClearValues(TickMs());
+    Router::sendComm(CC_RESET_ENERGY);
+}
+
+void FrontLive::spointslClick()
+{
+    StatPaused = !StatPaused;
+}
+
+void FrontLive::cur_filter_mnClick()
+{
+    CurrentFilter = w->ui->cur_filter_mn->isChecked();
+}
+
+void FrontLive::psuwebinflClick()
+{
+    if (SessionOnline)
+        Router::postComm(CC_WEB_STATUS);
+}
+
+void FrontLive::psuwebinflDblClick()
+{
+    Router::postComm(CC_WEB_STATUS);
+    QApplication::clipboard()->setText(w->ui->psuwebinfl->text());
+}
+
+void FrontLive::psuinfostDblClick()
+{
+    QString text = w->ui->psuinfost->text();
+    text.replace(QLatin1String("\n\n"), QLatin1String("\n"));
+    QApplication::clipboard()->setText(text);
+}

@@ -1,0 +1,413 @@
+// The main window: creation, the front-event dispatch and the handlers of the
+// connection state.
+#include "panel/front_window.h"
+
+#include "core/application.h"
+#include "core/command_line.h"
+#include "core/colours.h"
+#include "core/theme.h"
+#include "link/comm_window.h"
+#include "panel/frontlive.h"
+#include "core/toolkit.h"
+#include "recording/graph_window.h"
+#include "core/delay.h"
+
+#include "ui_PsuFrontpF.h"
+#include "ui_psucomf.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTabWidget>
+#include <QThread>
+#include <QTime>
+#include <QTimer>
+#include <QToolTip>
+
+const char *const MakerWebAddress = "https://www.ulvo-norvane.com/";
+const char *const ProgramFileFilter = "timing|*.time|all files|*.*";
+
+std::int32_t WideWidth = 900;
+std::int32_t WideHeight = 580;
+
+namespace {
+
+const char *const MainCaption = "Vexal Controller";
+const char *const CommCaption = "PSU Communication";
+
+// "timing|*.time|all files|*.*" as the name filters of a file dialog.
+QStringList dialogFilters()
+{
+    const QStringList parts = QString::fromLatin1(ProgramFileFilter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
+    return filters;
+}
+
+// The captions the windows get at start: with the title option, the title
+// follows the base caption.
+QString startCaption(const char *base)
+{
+    const QString title = ProgramCommandLine().optionValue(QLatin1Char('t'), QStringLiteral("title"));
+    if (title.isEmpty())
+        return QString::fromLatin1(base);
+    return QString::fromLatin1(base) + QStringLiteral(" - ") + title;
+}
+
+} // namespace
+
+TPsuFrontpF::TPsuFrontpF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TPsuFrontpF)
+{
+    ui->setupUi(this);
+    PsuFrontpF = this;
+    HlavnyCasovac = new QTimer(this);
+    HlavnyCasovac->setObjectName(QStringLiteral("HlavnyCasovac"));
+    HlavnyCasovac->setInterval(100);
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setNameFilters(dialogFilters());
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setNameFilters(dialogFilters());
+
+    FormCreate();
+    bindHandlers();
+}
+
+TPsuFrontpF::~TPsuFrontpF()
+{
+    qApp->removeEventFilter(this);
+    // Hidden while the window is still whole, so that the focus and close
+    // events of hiding reach handlers that can still use it.
+    m_closed = true;
+    hide();
+    // The graph window is docked here but owned by whoever created it.
+    if (NgrafF && isAncestorOf(NgrafF))
+        NgrafF->setParent(nullptr);
+    // FormDestroy
+    m_registration.release();
+    PsuFrontpF = nullptr;
+    delete ui;
+}
+
+void TPsuFrontpF::FormCreate()
+{
+    // The desktop's end of session, and the vendor name of the folders.
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &m) {
+            Router::guarded([&] {
+                vlastnostiaplikacieQueryEndSession(m);
+                AppEndSession();
+            });
+        });
+    }
+    QCoreApplication::setOrganizationName(GetVendorNameHook());
+    // An exception that leaves a handler is shown in a message box.
+    Toolkit::InstallExceptionMessageBox();
+
+    m_registration.registerReceiver(this, hMain);
+    DarkTheme = IsDarkTheme();
+
+    WideWidth = 900;
+    WideHeight = 580;
+    WideLayout = false;
+    DisplayBusy = false;
+
+    setWindowTitle(startCaption(MainCaption));
+    WindowTitle = windowTitle();
+    ForceDecimalPoint();
+
+    // Statistics start in the cleared state (the displays are filled once
+    // first); the energy counters are not touched.
+    StatCount = -1;
+    UpdateDisplays(true, 0);
+    StatVSum = StatASum = StatWSum = StatRSum = 0;
+    StatVMax = StatAMax = StatWMax = StatRMax = -1e14;
+    StatVMin = StatAMin = StatWMin = StatRMin = 1e14;
+    StatCount = 0;
+    StatStartTick = TickMs();
+    LogVSum = 0;
+    LogVMax = -1e14;
+    LogVMin = 1e14;
+    LogASum = 0;
+    LogAMax = -1e14;
+    LogAMin = 1e14;
+    LogCount = 0;
+
+    SetpointVolt = 1.0;
+    SetpointAmp = 0.1;
+
+    LogFileTime = NowDateTime();
+    ui->runtimem->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
+    ProgramFile = DataDir + QStringLiteral("Default.time");
+
+    FormCreateInputs();
+
+    Toolkit::InstallHintTiming();
+    QPalette tip = QToolTip::palette();
+    tip.setColor(QPalette::ToolTipBase, ToQColor(0x808080));
+    QToolTip::setPalette(tip);
+    ui->allowinfirewallMN->setVisible(false);
+
+    // Window properties of the frame.
+    setMinimumSize(520, 238 + menuBar()->sizeHint().height());
+    setMaximumWidth(520);
+    SetClientSize(520, 792);
+    ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabSequence), false);
+    ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabDIO), false);
+    ui->ulvoMN->setText(QString::fromLatin1(MakerWebAddress));
+    ui->MenuItem1->menuAction()->setToolTip(QStringLiteral(" Show or Hide traces on Graph "));
+    // The window's own icon: a display face (the identification band is
+    // painted into its top part when a colour is known).
+    QPixmap icon(64, 64);
+    icon.fill(QColor(0x20, 0x20, 0x20));
+    {
+        QPainter p(&icon);
+        p.fillRect(QRect(6, 42, 52, 16), QColor(0x80, 0x00, 0xFF));
+    }
+    setWindowIcon(QIcon(icon));
+    setConnectTag(2);
+    ui->contrlm->menuAction()->setEnabled(false);
+
+    // Key preview: the window sees keys before the focused control.
+    qApp->installEventFilter(this);
+    ui->centralwidget->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------
+// Connection state
+// ---------------------------------------------------------------------------
+int TPsuFrontpF::ConnectTag() const
+{
+    return ui->connectmi->property("Tag").toInt();
+}
+
+void TPsuFrontpF::setConnectTag(int tag)
+{
+    ui->connectmi->setProperty("Tag", tag);
+}
+
+void TPsuFrontpF::ShowConnected()
+{
+    ui->connectmi->setText(QStringLiteral("&Disconnect!"));
+    setConnectTag(1);
+    ui->contrlm->setEnabled(true);
+    ui->contrlm->menuAction()->setEnabled(true);
+    ui->timerinf->setText(QStringLiteral("Connected"));
+}
+
+void TPsuFrontpF::ShowDisconnected()
+{
+    ui->connectmi->setText(QStringLiteral("&Connect!"));
+    setConnectTag(2);
+    ui->contrlm->setEnabled(false);
+    ui->contrlm->menuAction()->setEnabled(false);
+    ui->timerinf->setText(QStringLiteral("Not Connected"));
+    const int n = SaveMeasurements();
+    SetStatusText(QStringLiteral(" Writing data to measurement file ") + QString::number(n));
+    ui->colorpan_top->setVisible(false);
+    ui->colorpan_bottom->setVisible(false);
+    // No session: the output indicator shows off.
+    if (FrontLive *live = FrontLive::instance())
+        live->ResetOutputIndicator();
+}
+
+void TPsuFrontpF::connectmiClick()
+{
+    Router::postFront(FE_DECIMAL_SEPARATOR);
+    if (psucomf && psucomf->ui->hoste->text().isEmpty()) {
+        OpenDiscoveryWindow();
+        if (!SearchOnShow)
+            Router::postFront(FE_DISCOVERY_SEARCH);
+        return;
+    }
+    if (ConnectTag() == 1) {
+        Router::sendComm(CC_DISCONNECT);
+    } else if (ConnectTag() == 2) {
+        Router::sendComm(CC_CONNECT);
+        Delay(1);
+        Router::sendComm(CC_DETAIL_LOG_OFF);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+// ---------------------------------------------------------------------------
+void TPsuFrontpF::SetStatusText(const QString &text)
+{
+    ui->frontstb->setText(text);
+}
+
+QString TPsuFrontpF::StatusText() const
+{
+    return ui->frontstb->text();
+}
+
+// ---------------------------------------------------------------------------
+// Front events
+// ---------------------------------------------------------------------------
+void TPsuFrontpF::handleMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (msg == WM_FRONT_EVENT)
+        WMFrontEvent(static_cast<int>(wParam), lParam);
+}
+
+void TPsuFrontpF::labelNotice(const QString &text, Colour c)
+{
+    Toolkit::SetPlainText(ui->freezel, text);
+    Toolkit::SetFontColour(ui->freezel, c);
+}
+
+TPsuFrontpF::Operation TPsuFrontpF::FrontEventOperation(int code)
+{
+    // Events whose whole work is one operation of the window.
+    switch (code) {
+    case FE_HIDE_DISCOVERY: return &TPsuFrontpF::HideDiscoveryWindow;
+    case FE_TOGGLE_CONNECTION: return &TPsuFrontpF::connectmiClick;
+    case FE_WIDE_LAYOUT: return &TPsuFrontpF::wideMNClick;
+    case FE_CLEAR_STATISTICS: return &TPsuFrontpF::clearstatmnClick;
+    case FE_SESSION_READY: return &TPsuFrontpF::ApplyDeviceCapabilities;
+    case FE_SEQ_STATE: return &TPsuFrontpF::UpdateSequencerButtons;
+    case FE_SEQ_CATALOG: return &TPsuFrontpF::ShowSequencerCatalog;
+    case FE_WEB_STATUS: return &TPsuFrontpF::ShowWebStatus;
+    case FE_DISCOVERY_SEARCH: return &TPsuFrontpF::DiscoverySearch;
+    case FE_OPEN_DISCOVERY: return &TPsuFrontpF::SearchPSuMNClick;
+    case FE_MACRO_REPLY: return &TPsuFrontpF::ShowMacroReply;
+    case FE_MACRO_DONE: return &TPsuFrontpF::ShowMacroDone;
+    case FE_SHOW_ABOUT: return &TPsuFrontpF::ShowAbout;
+    case FE_CONNECTED: return &TPsuFrontpF::ShowConnected;
+    case FE_DISCONNECTED: return &TPsuFrontpF::ShowDisconnected;
+    default: return nullptr;
+    }
+}
+
+void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
+{
+    if (const Operation op = FrontEventOperation(code)) {
+        (this->*op)();
+        return;
+    }
+    switch (code) {
+    case FE_MEASUREMENT:
+        UpdateDisplays(true, static_cast<int>(lParam));
+        if (ProgramRunning)
+            ProgramTick();
+        break;
+    case FE_RECV_TIMEOUT:
+        ui->timerinf->setText(lParam != 0 ? QStringLiteral("TCP Error") : QStringLiteral("Connected"));
+        break;
+    case FE_NEG_COUNTDOWN:
+        if (lParam <= 0)
+            Router::sendComm(CC_SEND_NEG_SETPOINTS);
+        else
+            Router::postFront(FE_NEG_COUNTDOWN, lParam - 1);
+        break;
+    case FE_ACTIVATE:
+        raise();
+        activateWindow();
+        setFocus();
+        break;
+    case FE_START_TIMER:
+        HlavnyCasovac->start();
+        break;
+    case FE_SHOW_GRAPH:
+        if (NgrafF)
+            NgrafF->show();
+        GraphShown = true;
+        break;
+    case FE_POLL_DONE:
+        UpdateDisplays(false, LastCycleMs);
+        if (SlowChangeActive)
+            SendSetpoints(true);
+        break;
+    case FE_DEVICE_ERROR:
+        DeviceError = static_cast<std::int32_t>(lParam);
+        break;
+    case FE_SESSION_ENDED:
+        // The captions the windows had at start, title option included.
+        setWindowTitle(startCaption(MainCaption));
+        if (psucomf)
+            psucomf->setWindowTitle(startCaption(CommCaption));
+        if (FrontLive *live = FrontLive::instance())
+            live->ResetOutputIndicator();
+        break;
+    case FE_SEQ_STEP:
+        DeviceSeqStep = static_cast<std::int32_t>(lParam);
+        ShowSequencerStep(static_cast<int>(lParam));
+        break;
+    case FE_GRAPH_PAUSED:
+        labelNotice(QStringLiteral("Graph Paused!"), clDefault);
+        ui->freezel->setVisible(true);
+        break;
+    case FE_OUTPUT_CHECKING:
+        labelNotice(QStringLiteral("Checking Output..."), 0x0080FF);
+        ui->freezel->setVisible(true);
+        SetOutputPanelColour(0x0080FF);
+        break;
+    case FE_OUTPUT_OK:
+        labelNotice(QStringLiteral("Output OK"), 0x008000);
+        repaint();
+        QThread::msleep(10);
+        Router::postComm(CC_OUTPUT_OK_ACK);
+        break;
+    case FE_OUTPUT_LIMIT:
+        labelNotice(QStringLiteral("Output LIMIT!"), 0x0000FF);
+        ui->freezel->setVisible(true);
+        OutputToggleOff();
+        SetOutputPanelColour(0x0000FF);
+        ProgramRunning = false;
+        break;
+    case FE_FREEZE_LABEL_OFF:
+        ui->freezel->setVisible(false);
+        break;
+    case FE_LABEL_CHAIN:
+    case FE_LABEL_CHAIN + 1:
+    case FE_LABEL_CHAIN + 2:
+    case FE_LABEL_CHAIN + 3:
+    case FE_LABEL_CHAIN_LAST:
+        repaint();
+        QThread::msleep(70);
+        Router::postFront(code - 1);
+        break;
+    case FE_CURSOR_TEXT:
+        SetStatusText(QStringLiteral(" ") + CursorText);
+        break;
+    case FE_GRAPH_SAMPLE:
+        if (!ui->autostop->isChecked() || PeakPow > 5.0)
+            GraphUpdate();
+        break;
+    case FE_PEER_POSITION: {
+        if (lParam > PeerLeft)
+            PeerLeft = static_cast<std::int32_t>(lParam);
+        if (PositionFixed)
+            break;
+        // Next to the other instance, but never off the screen.
+        move(ClampToScreen(this, QPoint(PeerLeft + 30 + width(), 1)));
+        break;
+    }
+    case FE_DECIMAL_SEPARATOR:
+        ForceDecimalPoint();
+        SetStatusText(QStringLiteral(" DecimalSeparator updated on ")
+                      + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        break;
+    case FE_MEASURE_AFTER_OUTPUT:
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+        if (lParam <= 0)
+            Router::postComm(CC_MEASURE);
+        else
+            Router::postFront(FE_MEASURE_AFTER_OUTPUT, lParam - 1);
+        break;
+    default:
+        break;   // unknown codes (1026 among them) are ignored
+    }
+}

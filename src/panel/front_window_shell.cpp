@@ -1,0 +1,529 @@
+// The main window's frame: showing, closing, the two layouts with the docked
+// graph window, key preview and the menu items of the frame.
+#include "panel/front_window.h"
+
+#include "core/colours.h"
+#include "link/comm_window.h"
+#include "core/toolkit.h"
+#include "recording/graph_window.h"
+#include "core/delay.h"
+
+#include "ui_PsuFrontpF.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+
+void TPsuFrontpF::bindHandlers()
+{
+    using Toolkit::bindClick;
+    // Frame
+    bindClick(ui->narrowMN, [this] { narrowMNClick(); });
+    bindClick(ui->wideMN, [this] { wideMNClick(); });
+    bindClick(ui->staytop_mn, [this] { staytop_mnClick(); });
+    bindClick(ui->vatittlemn, [this] { vatittlemnClick(); });
+    bindClick(ui->connectmi, [this] { connectmiClick(); });
+    bindClick(ui->commmn, [this] { commmnClick(); });
+    bindClick(ui->SearchPSuMN, [this] { SearchPSuMNClick(); });
+    bindClick(ui->opendatadirmn, [this] { opendatadirmnClick(); });
+    bindClick(ui->ulvoMN, [this] { ulvoMNClick(); });
+    bindClick(ui->exitmn, [this] { exitmnClick(); });
+    bindClick(ui->timerinf, [this] { timerinfClick(); });
+    bindClick(ui->aboutmn, [this] { aboutmnClick(); });
+    bindClick(ui->Button1, [this] { Button1Click(); });
+    connect(ui->tabInfo, &QTabWidget::currentChanged, this, [this](int) { Router::guarded([this] { tabInfoChange(); }); });
+    connect(HlavnyCasovac, &QTimer::timeout, this, [this] { Router::guarded([this] { HlavnyCasovacTimer(); }); });
+    // Displays and statistics
+    bindClick(ui->clearstatmn, [this] { clearstatmnClick(); });
+    bindClick(ui->cur_filter_mn, [this] { cur_filter_mnClick(); });
+    bindClick(ui->runpan, [this] { runpanClick(); });
+    // Manual control and its keyboard actions
+    bindClick(ui->singlemeasuremn, [this] { singlemeasuremnClick(); });
+    bindClick(ui->animateMN, [this] { animateMNClick(); });
+    bindClick(ui->OutputMN, [this] { OutputMNClick(); });
+    bindClick(ui->nastprud, [this] { nastprudExecute(); });
+    bindClick(ui->nastvolt, [this] { nastvoltExecute(); });
+    bindClick(ui->nastwatt, [this] { nastwattExecute(); });
+    bindClick(ui->manualmodea, [this] { manualmodeaExecute(); });
+    bindClick(ui->nastavnegi, [this] { nastavnegiExecute(); });
+    bindClick(ui->nastavnegw, [this] { nastavnegwExecute(); });
+    // Graph controls
+    bindClick(ui->ClerGraphMN, [this] { ClerGraphMNClick(); });
+    bindClick(ui->voltcvisMN, [this] { voltcvisMNClick(); });
+    bindClick(ui->currcvisMN, [this] { currcvisMNClick(); });
+    bindClick(ui->powcvisMN, [this] { powcvisMNClick(); });
+    bindClick(ui->rescvisMN, [this] { rescvisMNClick(); });
+    bindClick(ui->graphtimevisMN, [this] { graphtimevisMNClick(); });
+    bindClick(ui->fixedscalemn, [this] { fixedscalemnClick(); });
+    bindClick(ui->adaptfixmn, [this] { adaptfixmnClick(); });
+    // Computer-side program and program files
+    bindClick(ui->statstopmenu, [this] { statstopmenuClick(); });
+    bindClick(ui->restartm, [this] { restartmClick(); });
+    bindClick(ui->setactualmn, [this] { setactualmnClick(); });
+    bindClick(ui->readtimingmn, [this] { readtimingmnClick(); });
+    bindClick(ui->savetimesmn, [this] { savetimesmnClick(); });
+    bindClick(ui->saveasmn, [this] { saveasmnClick(); });
+    // Recording
+    bindClick(ui->outindpan, [this] { outindpanClick(); });
+}
+
+// ---------------------------------------------------------------------------
+// Client area
+// ---------------------------------------------------------------------------
+int TPsuFrontpF::StatusBarHeight() const
+{
+    return ui->frontstb->isVisible() || !isVisible() ? ui->frontstb->height() : 0;
+}
+
+int TPsuFrontpF::ClientWidth() const
+{
+    return width();
+}
+
+namespace {
+int menuHeight(const QMainWindow *w)
+{
+    const QWidget *m = w->menuWidget();
+    if (!m)
+        return 0;
+    return m->isVisible() ? m->height() : m->heightForWidth(w->width()) > 0 ? m->heightForWidth(w->width())
+                                                                             : m->sizeHint().height();
+}
+} // namespace
+
+int TPsuFrontpF::ClientHeight() const
+{
+    return height() - menuHeight(this);
+}
+
+void TPsuFrontpF::SetClientSize(int w, int h)
+{
+    m_clientHeightWanted = h;
+    resize(w, h + menuHeight(this));
+}
+
+// ---------------------------------------------------------------------------
+// Showing
+// ---------------------------------------------------------------------------
+void TPsuFrontpF::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shownOnce) {
+        // The menu bar has its real height now.
+        m_shownOnce = true;
+        const int wanted = m_clientHeightWanted;
+        setMinimumHeight(238 + menuHeight(this));
+        if (wanted > 0 && ClientHeight() != wanted)
+            SetClientSize(width(), wanted);
+    }
+    if (!e->spontaneous() && !m_reshowing)
+        Router::guarded([this] { FormShow(); });
+}
+
+void TPsuFrontpF::FormShow()
+{
+    FormShowManual();
+    ClearMacroMemo();
+    FormShowSequencer();
+    ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+    SaveDialog1->setDirectory(DataDir);
+    OpenDialog1->setDirectory(DataDir);
+    TimingGridToArray();
+    CurveGridToArray();
+    if (!MainShown) {
+        Router::postFront(FE_START_TIMER);
+        MainShown = true;
+    }
+    if (const QScreen *scr = screen()) {
+        const int work = scr->availableGeometry().height();
+        if (frameGeometry().height() > work)
+            resize(width(), qMax(minimumHeight(), height() - (frameGeometry().height() - work)));
+    }
+    FixedScale = ui->fixedscalemn->isChecked();
+    AdaptiveScale = ui->adaptfixmn->isChecked();
+    if (DarkTheme) {
+        ui->panelp->setColour(0x808080);
+        ui->panelr->setColour(0x808080);
+        ColourVolt = 0xFF6040;
+        ColourAmp = 0x4040FF;
+        ColourTimeText = 0x00FFA0;
+    } else {
+        ui->panelp->setColour(0xC0C0C0);
+        ui->panelr->setColour(0xC0C0C0);
+    }
+    if (!WideLayout)
+        setMaximizeButton(false);
+}
+
+void TPsuFrontpF::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        Router::guarded([this] { FormActivate(); });
+}
+
+void TPsuFrontpF::FormActivate()
+{
+    UpdateColorBar();
+}
+
+void TPsuFrontpF::setMaximizeButton(bool on)
+{
+    if (windowFlags().testFlag(Qt::WindowMaximizeButtonHint) == on)
+        return;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowMaximizeButtonHint, on);
+    if (shown)
+        reshow();
+}
+
+void TPsuFrontpF::reshow()
+{
+    // Changing the window's flags hides it; showing it again is no new
+    // showing of the window.
+    m_reshowing = true;
+    show();
+    m_reshowing = false;
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+// ---------------------------------------------------------------------------
+void TPsuFrontpF::closeEvent(QCloseEvent *e)
+{
+    if (m_closed) {
+        e->accept();
+        return;
+    }
+    if (m_closing) {   // a second request while the first is still ending
+        e->ignore();
+        return;
+    }
+    bool close = false;
+    Router::guarded([&] { close = FormCloseQuery(); });
+    if (!close) {
+        e->ignore();
+        return;
+    }
+    m_closed = true;
+    e->accept();
+    // Closing the main window ends the program, whatever other windows show.
+    QCoreApplication::quit();
+}
+
+bool TPsuFrontpF::FormCloseQuery()
+{
+    if (IsConnected()) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Warning!"), QStringLiteral("Do you want to close?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("closequery"));
+        if (box.exec() != QMessageBox::Yes)
+            return false;
+    }
+    m_closing = true;
+    Router::sendComm(CC_DISCONNECT);
+    Delay(200);
+    waitForProgramEnd();
+    m_closing = false;
+    return true;
+}
+
+void TPsuFrontpF::waitForProgramEnd()
+{
+    // A measurement file still being written is finished before the program
+    // goes (the sessions are waited for after the event loop has ended).
+    WaitForMeasurementWriters(10000);
+}
+
+void TPsuFrontpF::exitmnClick()
+{
+    close();
+}
+
+void TPsuFrontpF::vlastnostiaplikacieQueryEndSession(QSessionManager &manager)
+{
+    SetStatusText(QStringLiteral("System Shut Down..."));
+    if (IsConnected())
+        Router::sendComm(CC_DISCONNECT);
+    Delay(100);
+    manager.release();   // the session may end; never cancelled
+}
+
+void TPsuFrontpF::AppEndSession()
+{
+    Router::sendComm(CC_DISCONNECT);
+    Delay(50);
+}
+
+QString TPsuFrontpF::GetVendorNameHook()
+{
+    return QStringLiteral("Ulvo Norvane Service");
+}
+
+// ---------------------------------------------------------------------------
+// Layouts and the docked graph window
+// ---------------------------------------------------------------------------
+void TPsuFrontpF::narrowMNClick()
+{
+    if (WideLayout) {
+        WideWidth = ClientWidth();
+        WideHeight = ClientHeight();
+    }
+    WideLayout = false;
+    applyLayoutColumn();
+    ui->narrowMN->setChecked(true);
+    ui->wideMN->setChecked(false);
+}
+
+void TPsuFrontpF::wideMNClick()
+{
+    WideLayout = true;
+    GraphShown = true;
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    QCoreApplication::processEvents();
+    applyLayoutColumn();
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    ui->narrowMN->setChecked(false);
+    ui->wideMN->setChecked(true);
+}
+
+void TPsuFrontpF::applyLayoutColumn()
+{
+    const int tabTop = WideLayout ? 248 : 464;
+    const int rowTop = WideLayout ? 211 : 424;
+    QRect g = ui->tabInfo->geometry();
+    g.moveTop(tabTop);
+    ui->tabInfo->setGeometry(g);
+    for (QWidget *w : {static_cast<QWidget *>(ui->runpan), static_cast<QWidget *>(ui->outindpan),
+                       static_cast<QWidget *>(ui->freezel), static_cast<QWidget *>(ui->seqstl)})
+        w->move(w->x(), rowTop);
+    if (WideLayout) {
+        setMaximizeButton(true);
+        SetClientSize(WideWidth, WideHeight);
+    } else {
+        setMaximizeButton(false);
+        setMaximumWidth(520);
+        SetClientSize(520, 792);
+    }
+    // The page control follows the bottom edge.
+    g = ui->tabInfo->geometry();
+    g.setHeight(qMax(ui->tabInfo->minimumHeight(), ClientHeight() - StatusBarHeight() - g.top() - 8));
+    ui->tabInfo->setGeometry(g);
+    FormChangeBounds();
+    m_lastClientHeight = -1;
+    FormResize();
+}
+
+void TPsuFrontpF::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    Router::guarded([this] {
+        // Anchors: the colour bars span the width, the page control follows
+        // the bottom edge.
+        const int cw = ui->centralwidget->width();
+        const int ch = ui->centralwidget->height();
+        ui->colorpan_top->setGeometry(0, 0, cw, 10);
+        ui->colorpan_bottom->setGeometry(0, ch - 8, cw, 8);
+        QRect g = ui->tabInfo->geometry();
+        g.setHeight(qMax(ui->tabInfo->minimumHeight(), ClientHeight() - StatusBarHeight() - g.top() - 8));
+        ui->tabInfo->setGeometry(g);
+        FormResize();
+        FormChangeBounds();
+    });
+}
+
+void TPsuFrontpF::moveEvent(QMoveEvent *e)
+{
+    QMainWindow::moveEvent(e);
+    Router::guarded([this] { FormChangeBounds(); });
+}
+
+void TPsuFrontpF::FormChangeBounds()
+{
+    if (!NgrafF)
+        return;
+    int top, left, w, bottom;
+    const QRect v = ui->panelv->geometry();
+    if (WideLayout) {
+        top = v.top();
+        left = v.left() + ui->tabInfo->x() + ui->tabInfo->width();
+        w = ClientWidth() - left - v.left();
+        bottom = ClientHeight() - StatusBarHeight();
+    } else {
+        const QRect p = ui->panelp->geometry();
+        top = p.top() + v.height() + 5;
+        left = p.left();
+        w = width() - 2 * p.left();
+        bottom = ui->runpan->y();
+    }
+    const int h = bottom - top - 8;
+    if (NgrafF->parentWidget() != ui->centralwidget) {
+        const bool shown = NgrafF->isVisible();
+        NgrafF->setParent(ui->centralwidget);
+        NgrafF->setVisible(shown);
+    }
+    NgrafF->setGeometry(left, top, qMax(0, w), qMax(0, h));
+}
+
+void TPsuFrontpF::FormResize()
+{
+    // spointsl sits level with sruntime on the statistics page.
+    QWidget *spointsl = findChild<QWidget *>(QStringLiteral("spointsl"));
+    QWidget *sruntime = findChild<QWidget *>(QStringLiteral("sruntime"));
+    if (spointsl && sruntime)
+        spointsl->move(spointsl->x(), sruntime->y());
+
+    const int ch = ClientHeight();
+    if (ch == m_lastClientHeight)
+        return;
+    m_lastClientHeight = ch;
+    const int fallback = ch - StatusBarHeight() - ui->outindpan->height() - 8;
+    int top;
+    if (WideLayout) {
+        top = ch >= 270 ? ui->tabInfo->y() - 40 : fallback;
+        if (!StartPicturePending && NgrafF)
+            NgrafF->setVisible(true);
+    } else {
+        if (!StartPicturePending && NgrafF)
+            NgrafF->setVisible(ch >= 320);
+        top = ch >= 496 ? 424 : fallback;
+    }
+    ui->outindpan->move(ui->outindpan->x(), top);
+    ui->freezel->move(ui->freezel->x(), top);
+    ui->runpan->move(ui->runpan->x(), top);
+    ui->seqstl->move(ui->seqstl->x(), top + 6);
+}
+
+void TPsuFrontpF::FormDblClick()
+{
+    resize(width(), 792 + (height() - ClientHeight()));
+}
+
+// ---------------------------------------------------------------------------
+// Keys and the free area
+// ---------------------------------------------------------------------------
+bool TPsuFrontpF::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->window() != this)
+            break;
+        auto *k = static_cast<QKeyEvent *>(event);
+        const bool press = event->type() == QEvent::KeyPress;
+        bool shift = k->modifiers().testFlag(Qt::ShiftModifier);
+        if (k->key() == Qt::Key_Shift)
+            shift = press;
+        if (press)
+            ShiftHeld = shift;          // FormKeyDown
+        else if (!shift)
+            ShiftHeld = false;          // FormKeyUp
+        break;
+    }
+    case QEvent::ShortcutOverride: {
+        // Alt+letter of a keyboard action would collide with a menu or page
+        // mnemonic (Alt+W, Alt+E, Alt+M); the action wins.
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->window() != this)
+            break;
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->modifiers() != Qt::AltModifier)
+            break;
+        const QKeySequence seq(k->modifiers() | k->key());
+        for (QAction *a : {ui->nastprud, ui->nastvolt, ui->nastwatt, ui->manualmodea, ui->nastavnegi, ui->nastavnegw}) {
+            if (a->shortcut() == seq && a->isEnabled()) {
+                event->accept();
+                a->trigger();
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (watched == ui->centralwidget) {
+            Router::guarded([this] { FormDblClick(); });
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Menu items of the frame
+// ---------------------------------------------------------------------------
+void TPsuFrontpF::staytop_mnClick()
+{
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, ui->staytop_mn->isChecked());
+    if (shown)
+        reshow();
+}
+
+void TPsuFrontpF::vatittlemnClick()
+{
+    // The item has toggled its own check mark.
+    if (!ui->vatittlemn->isChecked()) {
+        ApplicationTitle = TitleText.isEmpty() ? QStringLiteral("Ulvo Vexaline power supply controller")
+                                               : QStringLiteral("Vexal - ") + TitleText;
+    }
+}
+
+void TPsuFrontpF::tabInfoChange()
+{
+    if (ui->tabInfo->currentWidget() == ui->TabMacro)
+        SetStatusText(QStringLiteral("For Macro editing, look into configuration file please..."));
+}
+
+void TPsuFrontpF::commmnClick()
+{
+    if (psucomf) {
+        psucomf->show();
+        psucomf->raise();
+    }
+}
+
+void TPsuFrontpF::SearchPSuMNClick()
+{
+    OpenDiscoveryWindow();
+}
+
+void TPsuFrontpF::opendatadirmnClick()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(DataDir));
+}
+
+void TPsuFrontpF::ulvoMNClick()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerWebAddress)));
+}
+
+void TPsuFrontpF::timerinfClick()
+{
+    Router::postComm(CC_FAST_MODE_TOGGLE);
+}
+
+void TPsuFrontpF::aboutmnClick()
+{
+    Router::postFront(FE_SHOW_ABOUT);
+}
+
+void TPsuFrontpF::Button1Click()
+{
+    SerialNo = SerialNo + 1;
+    BarColour = ColorBySerial(SerialNo);
+    UpdateColorBar();
+}

@@ -1,0 +1,461 @@
+#include "panel/panel_logic.h"
+#include "core/text_formats.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace Panel {
+
+int RoundEven(double x)
+{
+    if (!std::isfinite(x))
+        return 0;
+    const double r = std::nearbyint(x);
+    if (r > 2147483647.0)
+        return 2147483647;
+    if (r < -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(r);
+}
+
+namespace {
+
+QString Fixed(double x, int decimals, int width = 0)
+{
+    QString t = QString::number(x, 'f', decimals);
+    if (t.size() < width)
+        t.prepend(QString(width - t.size(), QLatin1Char(' ')));
+    return t;
+}
+
+QString Padded(qint64 n, int width)
+{
+    QString t = QString::number(n);
+    if (t.size() < width)
+        t.prepend(QString(width - t.size(), QLatin1Char(' ')));
+    return t;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+StatusA DecodeStatusA(std::int32_t regA, std::int32_t webIndicators)
+{
+    StatusA s;
+    const std::uint32_t a = static_cast<std::uint32_t>(regA);
+    s.voltReg = a & 0x01;
+    s.ampReg = a & 0x02;
+    s.powReg = a & 0x04;
+    s.voltRed = a & 0x08;
+    s.ampRed = a & 0x10;
+    s.powRed = a & 0x20;
+    if (a & 0x40)
+        s.statusText += QLatin1String(" DCF");
+    if (a & 0x80)
+        s.statusText += QLatin1String(" 1");
+    if (a & 0x200)
+        s.statusText += QLatin1String(" 5");
+    if (a & 0x4000)
+        s.statusText += QLatin1String(" Lock");
+    if (a & 0x8000)
+        s.statusText += QLatin1String(" 32");
+    // The highest set fault bit wins.
+    static const struct { std::uint32_t bit; const char *text; } faults[] = {
+        {0x100, "OverTemp"}, {0x200, "PS Over"}, {0x400, "AC Fail"}, {0x800, "Int.Lock"}, {0x1000, " RSD"},
+    };
+    for (const auto &f : faults)
+        if (a & f.bit)
+            s.faultText = QString::fromLatin1(f.text);
+    if (static_cast<std::uint32_t>(webIndicators) & 1u)
+        s.statusText.prepend(QLatin1String("IntERR! "));
+    s.outputOn = a & RegAOutputOn;
+    return s;
+}
+
+StatusB DecodeStatusB(std::int32_t regB)
+{
+    StatusB s;
+    if (regB & RegBWaitTrigger) {
+        s.triggerShown = true;
+        s.mark = QStringLiteral("»");
+        s.markColour = Red;
+    } else if (regB & RegBProgramRunning) {
+        s.mark = QStringLiteral("►");
+        s.markColour = Green;
+    } else {
+        s.mark = QStringLiteral("■");
+        s.markColour = Grey;
+    }
+    return s;
+}
+
+QString DeviceErrorText(std::int32_t code)
+{
+    if (code == 0)
+        return {};
+    if (code == -222)
+        return QStringLiteral("Limit! ");
+    return QLatin1String("ERR") + QString::number(code);
+}
+
+QString StatusLineText(std::int32_t regA, std::int32_t regB, std::int32_t watchdog, std::int32_t cycleMs,
+                       double drawTimeAvg)
+{
+    return QString::number(static_cast<std::uint32_t>(regA), 16).toUpper() + QLatin1Char(' ')
+         + QString::number(static_cast<std::uint32_t>(regB), 16).toUpper() + QLatin1String(" HEX;  ")
+         + Padded(watchdog, 4) + QLatin1Char(' ') + Padded(cycleMs, 4) + QLatin1Char(' ')
+         + Fixed(drawTimeAvg, 2, 5) + QLatin1String(" ms ");
+}
+
+// ---------------------------------------------------------------------------
+double ResistanceOf(double volt, double amp, double pow, double maxPow, bool outputOn)
+{
+    const double powThreshold = maxPow > 3500.0 ? 20.0 : 2.0;
+    double r = 0.0;
+    if (std::fabs(amp) > 0.1 && std::fabs(pow) > powThreshold)
+        r = std::fabs(volt / amp);
+    if (!outputOn && !(amp <= -0.5))
+        r = 0.0;
+    return r;
+}
+
+DisplayTexts FormatDisplays(double volt, double amp, double pow, double resLast, bool lessDigits,
+                            double maxVolt, double maxAmp)
+{
+    DisplayTexts t;
+    if (lessDigits) {
+        t.volt = Fixed(volt, maxVolt > 100 ? 1 : 2) + QLatin1Char('V');
+        t.amp = Fixed(amp, maxAmp > 45 ? 1 : 2) + QLatin1Char('A');
+        t.res = Fixed(resLast, 2) + QStringLiteral("Ω");
+    } else {
+        t.volt = FormatEng(volt) + QLatin1Char('V');
+        t.amp = FormatEng(amp) + QLatin1Char('A');
+        t.res = FormatEng(resLast) + QStringLiteral("Ω");
+    }
+    if (std::fabs(pow) > 3999.0)
+        t.pow = Fixed(pow * 0.001, 2, 6) + QLatin1String("kW");
+    else if (lessDigits)
+        t.pow = Fixed(pow, 2, 6) + QLatin1Char('W');
+    else
+        t.pow = FormatEng(pow) + QLatin1Char('W');
+    return t;
+}
+
+QString ResistanceHint(double resLast, double res)
+{
+    return QStringLiteral("Old R and R ... ") + Fixed(resLast, 6) + QStringLiteral(" Ω   R ") + Fixed(res, 6)
+         + QStringLiteral(" Ω");
+}
+
+QString TaskbarTitle(double pow, double volt, double amp)
+{
+    const QString va = QLatin1Char(' ') + Fixed(volt, 1) + QLatin1String("V ") + Fixed(amp, 1) + QLatin1Char('A');
+    if (std::fabs(pow) > 1000.0)
+        return Fixed(pow * 0.001, 1) + QLatin1String("kW") + va;
+    return Fixed(pow, 1) + QLatin1Char('W') + va;
+}
+
+// ---------------------------------------------------------------------------
+BarGeometry VoltBar(double volt, double maxVolt)
+{
+    BarGeometry g;
+    // A negative voltage gives a width of zero or less: drawn empty.
+    g.width = volt != 0.0 ? std::max(0, RoundEven(volt / maxVolt * 207.0) + 1) : 0;
+    return g;
+}
+
+BarGeometry AmpBar(double amp, double maxAmp)
+{
+    BarGeometry g;
+    if (amp > 0) {
+        g.moveLeft = true;
+        g.left = 6;
+        g.width = RoundEven(amp / maxAmp * 207.0) + 1;
+    } else if (amp < 0) {
+        g.moveLeft = true;
+        g.width = RoundEven(amp / maxAmp * -207.0) + 1;
+        g.left = 215 - g.width;
+    } else {
+        g.keep = true;
+    }
+    return g;
+}
+
+BarGeometry PowBar(double pow, double maxPow)
+{
+    BarGeometry g;
+    if (pow > 0) {
+        g.moveLeft = true;
+        g.left = 6;
+        g.width = std::clamp(RoundEven(pow / maxPow * 207.0) + 1, 1, 208);
+    } else if (pow < 0) {
+        g.moveLeft = true;
+        g.width = std::clamp(RoundEven(pow / maxPow * -207.0) + 1, 1, 208);
+        g.left = std::clamp(215 - g.width, 1, 208);
+    } else {
+        g.keep = true;
+    }
+    return g;
+}
+
+// ---------------------------------------------------------------------------
+void StatisticsClearValues(std::int64_t tick)
+{
+    StatVSum = StatASum = StatWSum = StatRSum = 0.0;
+    StatVMax = StatAMax = StatWMax = StatRMax = -1.0e14;
+    StatVMin = StatAMin = StatWMin = StatRMin = 1.0e14;
+    StatCount = 0;
+    StatStartTick = tick;
+}
+
+void LogIntervalClear()
+{
+    LogVSum = LogASum = 0.0;
+    LogVMax = LogAMax = -1.0e14;
+    LogVMin = LogAMin = 1.0e14;
+    LogCount = 0;
+}
+
+namespace {
+void Take(double v, double &mx, double &mn, double &sum)
+{
+    if (mx < v)
+        mx = v;
+    if (mn > v)
+        mn = v;
+    sum += v;
+}
+} // namespace
+
+bool StatisticsAdd(double volt, double amp, double pow, double res)
+{
+    StatCount += 1;
+    bool valid = false;
+    if (res > 0.0001) {
+        if (StatRMax < res)
+            StatRMax = res;
+        if (StatRMin > res)
+            StatRMin = res;
+        StatRSum += res;
+        StatRLast = res;
+        valid = true;
+    } else {
+        StatRSum += StatRLast;
+    }
+    Take(volt, StatVMax, StatVMin, StatVSum);
+    Take(amp, StatAMax, StatAMin, StatASum);
+    Take(pow, StatWMax, StatWMin, StatWSum);
+    return valid;
+}
+
+void LogIntervalAdd(double volt, double amp)
+{
+    LogCount += 1;
+    Take(volt, LogVMax, LogVMin, LogVSum);
+    Take(amp, LogAMax, LogAMin, LogASum);
+}
+
+StatRow StatisticsRow(int row)
+{
+    double mn = 0, mx = 0, sum = 0;
+    switch (row) {
+    case 1: mn = StatVMin; mx = StatVMax; sum = StatVSum; break;
+    case 2: mn = StatAMin; mx = StatAMax; sum = StatASum; break;
+    case 3: mn = StatRMin; mx = StatRMax; sum = StatRSum; break;
+    default: mn = StatWMin; mx = StatWMax; sum = StatWSum; break;
+    }
+    StatRow r;
+    if (StatCount > 0 && sum != 0.0) {
+        r.hasMean = true;
+        r.mean = FormatEng(sum / static_cast<double>(StatCount)) + QLatin1Char(' ');
+    }
+    r.min = FormatEng(mn) + QLatin1Char(' ');
+    r.max = FormatEng(mx) + QLatin1Char(' ');
+    r.pkpk = FormatEng(mx - mn) + QLatin1Char(' ');
+    return r;
+}
+
+EnergyRow EnergyRowTexts(bool ampHours, double whPos, double whNeg, double ahPos, double ahNeg)
+{
+    EnergyRow e;
+    const double pos = ampHours ? ahPos : whPos;
+    const double neg = ampHours ? ahNeg : whNeg;
+    e.heading = ampHours ? QStringLiteral("Energy Ah") : QStringLiteral("Energy Wh");
+    e.neg = FormatEng(neg) + QLatin1Char(' ');
+    e.pos = FormatEng(pos) + QLatin1Char(' ');
+    e.net = FormatEng(pos + neg) + QLatin1Char(' ');
+    return e;
+}
+
+// ---------------------------------------------------------------------------
+double SinkMax(double reported)
+{
+    return -std::fabs(reported);
+}
+
+QString GeneralNumber(double x)
+{
+    if (x == 0.0)
+        return QStringLiteral("0");
+    return QString::number(x, 'g', 15);
+}
+
+BarRanges ComputeBarRanges(bool cpModel, double maxVolt, double maxAmp, double maxPow, double negAmpMax,
+                           double negPowMax)
+{
+    BarRanges r;
+    if (cpModel) {
+        r.negPowMin = RoundEven(1.019 * SinkMax(negPowMax));
+        r.negAmpMin = RoundEven(10.1 * SinkMax(negAmpMax));
+        r.powMax = RoundEven(1.019 * maxPow);
+        r.voltMax = RoundEven(10.1 * maxVolt);
+        r.ampMax = RoundEven(10.1 * maxAmp);
+    } else {
+        r.voltMax = RoundEven(10.0 * maxVolt);
+        r.ampMax = RoundEven(10.0 * maxAmp);
+    }
+    return r;
+}
+
+namespace {
+QString OnOff(bool on) { return on ? QStringLiteral("ON") : QStringLiteral("OFF"); }
+} // namespace
+
+QString InfoText(const InfoInputs &in)
+{
+    QString t;
+    if (in.slave)
+        t = QLatin1String("Slave PSU of ") + QString::number(in.msUnits) + QLatin1String(" units, ID ")
+          + QString::number(in.msId);
+    else if (in.master)
+        t = QLatin1String("Master PSU of ") + QString::number(in.msUnits) + QLatin1String(" units, ID ")
+          + QString::number(in.msId);
+    else
+        t = QStringLiteral("Single PSU");
+    t += QLatin1Char('\n') + in.idn + QLatin1Char('\n') + in.pud + QLatin1String("\n\n");
+    t += QLatin1String("Max. Voltage:  ") + Fixed(in.maxVolt, 2, 8) + QLatin1String(" V\nMax. Current:  ")
+       + Fixed(in.maxAmp, 2, 8) + QLatin1String(" A");
+    t += QLatin1String("\nSink Current:  ") + Fixed(in.negAmpMax, 2, 8) + QLatin1String(" A\nMax. Power:   ")
+       + Fixed(in.maxPow, 2, 9) + QLatin1String(" W\nSink Power:   ") + Fixed(in.negPowMax, 2, 9)
+       + QLatin1String(" W");
+    QString interfaces = in.interfaces;
+    interfaces.replace(QLatin1Char(';'), QLatin1Char(' '));
+    t += QLatin1String("\n\nInterfaces: ") + interfaces;
+    t += QLatin1String("\nLimit: ") + GeneralNumber(in.limVolt) + QLatin1String("V ") + OnOff(in.limVoltOn)
+       + QLatin1String(", ") + GeneralNumber(in.limAmp) + QLatin1String("A ") + OnOff(in.limAmpOn);
+    if (in.cpModel)
+        t += QLatin1Char(' ') + GeneralNumber(in.limNegAmp) + QLatin1Char(' ') + OnOff(in.limNegAmpOn)
+           + QLatin1String(", ") + GeneralNumber(in.limPow) + QLatin1String("W ") + OnOff(in.limPowOn)
+           + QLatin1Char(' ') + GeneralNumber(in.limNegPow) + QLatin1Char(' ') + OnOff(in.limNegPowOn);
+    t += QLatin1String("\nIP Address: ") + in.host;
+    return t;
+}
+
+LimitMarks ComputeLimitMarks(const InfoInputs &in)
+{
+    LimitMarks m;
+    m.voltVisible = in.limVoltOn;
+    m.ampVisible = in.limAmpOn;
+    m.powVisible = in.limPowOn;
+    m.ampCaption = in.limAmpOn ? QStringLiteral("L+") : QStringLiteral("L");
+    m.powCaption = in.limPowOn ? QStringLiteral("L+") : QStringLiteral("L");
+    m.voltHint = QLatin1String("Limit: ") + GeneralNumber(in.limVolt);
+    m.ampHint = QLatin1String("Limit: ") + GeneralNumber(in.limAmp);
+    if (in.cpModel) {
+        m.ampHint += QLatin1Char(' ') + GeneralNumber(in.limNegAmp);
+        m.powHint = QLatin1String("Limit: ") + GeneralNumber(in.limPow) + QLatin1Char(' ') + GeneralNumber(in.limNegPow);
+        if (in.limNegAmpOn) {
+            m.ampVisible = true;
+            m.ampCaption = in.limAmpOn ? QStringLiteral("L±") : QStringLiteral("L-");
+        }
+        if (in.limNegPowOn) {
+            m.powVisible = true;
+            m.powCaption = in.limPowOn ? QStringLiteral("L±") : QStringLiteral("L-");
+        }
+    }
+    return m;
+}
+
+SinkDefaults DefaultSinkSetpoints(double defaultWatt, double defNegAmp, double defNegWatt, double maxPow,
+                                  double negPowMax)
+{
+    SinkDefaults d;
+    d.pow = defaultWatt > 0 ? defaultWatt : maxPow;
+    d.negAmp = defNegAmp < 0 ? defNegAmp : -1.0;
+    d.negPow = defNegWatt < 0 ? defNegWatt : SinkMax(negPowMax);
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+std::optional<double> ParseNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString InvalidFloatMessage(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1String("\" is an invalid float");
+}
+
+double LimitToMax(double value, double maximum)
+{
+    return value > 1.1 * maximum ? maximum : value;
+}
+
+double LimitSink(double value, double sinkMaxReported)
+{
+    const double mx = SinkMax(sinkMaxReported);
+    double v = value > 0 ? -value : value;
+    if (v < 1.1 * mx)
+        v = mx;
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+void SlowChange::directSend(const Triple &sent)
+{
+    m_start = sent;
+    m_inc = Triple{};
+    m_hasStart = true;
+}
+
+bool SlowChange::begin(const Triple &target)
+{
+    if (!m_active && m_hasStart) {
+        if (std::fabs(target.volt - m_start.volt) > 0.0001 || std::fabs(target.amp - m_start.amp) > 0.0001
+            || std::fabs(target.pow - m_start.pow) > 0.0001) {
+            m_active = true;
+            m_step = 0;
+            m_inc.volt = (target.volt - m_start.volt) * 0.02;
+            m_inc.amp = (target.amp - m_start.amp) * 0.02;
+            m_inc.pow = (target.pow - m_start.pow) * 0.02;
+        }
+    }
+    return m_active;
+}
+
+Triple SlowChange::next()
+{
+    m_step += 1;
+    return Triple{m_start.volt + m_inc.volt * m_step, m_start.amp + m_inc.amp * m_step,
+                  m_start.pow + m_inc.pow * m_step};
+}
+
+void SlowChange::finishStep(const Triple &reached)
+{
+    if (m_step >= Steps) {
+        m_active = false;
+        m_start = reached;
+    }
+}
+
+} // namespace Panel

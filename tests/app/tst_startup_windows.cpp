@@ -1,0 +1,224 @@
+// The start-up applies the command line to the windows and the shared state.
+#include "core/command_line.h"
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "app/startup.h"
+#include "link/comm_window.h"
+#include "panel/front_window.h"
+#include "recording/graph_window.h"
+#include "testsupport.h"
+
+#include "ui_PsuFrontpF.h"
+#include "ui_psucomf.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+class TestStartupWindows : public QObject
+{
+    Q_OBJECT
+
+    TPsuFrontpF *front = nullptr;
+    Tpsucomf *comm = nullptr;
+    TNgrafF *graph = nullptr;
+    MessageRecorder spy;   // stands in for the main and the communication window
+
+    void resetShared()
+    {
+        TitleText.clear();
+        TitleGiven = false;
+        PositionFixed = false;
+        ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
+        BarColourOption = clDefault;
+        BarColourGiven = false;
+        BarColourActive = false;
+        BarColour = clDefault;
+        SearchOnShow = false;
+        ShiftHeld = false;
+    }
+
+    // Runs the start-up steps on fresh windows; messages to the main and the
+    // communication window are caught by the spy.
+    void start(const QStringList &args, bool autoconnect = false, const QString &settingsHost = QString())
+    {
+        DeleteWindows(front, comm, graph);
+        resetShared();
+        CreateWindows(front, comm, graph);
+        comm->ui->hoste->setText(settingsHost);
+        comm->ui->autoconnectmn->setChecked(autoconnect);
+        spy.got.clear();
+        hMain = hComm = spy.handle();
+        const StartOptions o = StartOptions::parse(CommandLine(args));
+        ApplyStartOptions(o);
+        ApplyInformationText();
+        ApplyLateStartOptions(o);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase() { spy.registerAlone(); }
+
+    void cleanupTestCase()
+    {
+        DeleteWindows(front, comm, graph);
+        spy.registration.release();
+    }
+
+    void title()
+    {
+        start({"-t", "Bench"});
+        QCOMPARE(TitleText, QStringLiteral("Bench"));
+        QVERIFY(TitleGiven);
+        QCOMPARE(ApplicationTitle, QStringLiteral("Vexal - Bench"));
+        QVERIFY(comm->windowTitle().endsWith(QStringLiteral(" - Bench")));
+
+        start({});
+        QVERIFY(!TitleGiven);
+        QCOMPARE(ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
+    }
+
+    void barColour_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("name") << QStringList{"-b", "red"} << 0x0000FF << true;
+        QTest::newRow("hex") << QStringList{"--bar=$FF0000"} << 0xFF0000 << true;
+        QTest::newRow("unknown name") << QStringList{"-b", "pink"} << int(clDefault) << false;
+        QTest::newRow("no value") << QStringList{"-b"} << int(clDefault) << false;
+    }
+
+    void barColour()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, colour);
+        QFETCH(bool, active);
+        start(args);
+        QCOMPARE(int(BarColourOption), colour);
+        QCOMPARE(int(BarColour), colour);
+        QCOMPARE(bool(BarColourGiven), active);
+        QCOMPARE(bool(BarColourActive), active);
+    }
+
+    void connectRule_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("autoconnect");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("nothing") << QStringList{} << false << false << false;
+        QTest::newRow("-c") << QStringList{"-c"} << false << false << true;
+        QTest::newRow("--connect") << QStringList{"--connect"} << false << false << true;
+        QTest::newRow("-c -n") << QStringList{"-c", "-n"} << false << false << false;
+        QTest::newRow("setting") << QStringList{} << true << false << true;
+        QTest::newRow("setting, Shift held") << QStringList{} << true << true << false;
+        QTest::newRow("setting, -n") << QStringList{"-n"} << true << false << false;
+        QTest::newRow("-c, Shift held") << QStringList{"-c"} << false << true << true;
+    }
+
+    void connectRule()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, autoconnect);
+        QFETCH(bool, shift);
+        QFETCH(bool, connects);
+        DeleteWindows(front, comm, graph);
+        resetShared();
+        CreateWindows(front, comm, graph);
+        comm->ui->autoconnectmn->setChecked(autoconnect);
+        ShiftHeld = shift;
+        spy.got.clear();
+        hMain = hComm = spy.handle();
+        ApplyStartOptions(StartOptions::parse(CommandLine(args)));
+        QCoreApplication::processEvents();
+        const QList<int> expected = connects ? QList<int>{CC_DETAIL_LOG_OFF, CC_CONNECT} : QList<int>{};
+        QCOMPARE(spy.codes(WM_COMM_COMMAND), expected);
+    }
+
+    void fastAndDiscovery()
+    {
+        start({"-f", "-d", "-s"});
+        QCOMPARE(spy.codes(WM_COMM_COMMAND), QList<int>{CC_FAST_MODE_ON});
+        QCOMPARE(spy.codes(WM_FRONT_EVENT), (QList<int>{FE_OPEN_DISCOVERY, FE_OPEN_DISCOVERY}));
+        QVERIFY(SearchOnShow);
+
+        start({"--search"});
+        QCOMPARE(spy.codes(WM_FRONT_EVENT), QList<int>{FE_OPEN_DISCOVERY});
+        QVERIFY(SearchOnShow);
+    }
+
+    void addressAndInformationText()
+    {
+        start({"-a", "127.0.0.1", "-p", "9001"});
+        QCOMPARE(comm->ui->hoste->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(comm->ui->porte->text(), QStringLiteral("9001"));
+        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: 127.0.0.1"));
+
+        // The address from the settings stays unless -a replaces it.
+        start({}, false, QStringLiteral("127.0.0.9"));
+        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: 127.0.0.9"));
+
+        start({});
+        QCOMPARE(front->ui->psuinfost->text(), QString::fromLatin1(ConnectionHelpText));
+        QCOMPARE(int(qstrlen(ConnectionHelpText)), 507);
+        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->infisheet);
+        QCOMPARE(front->ui->psuinfost->textFormat(), Qt::PlainText);
+    }
+
+    void position_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::newRow("both") << QStringList{"-l", "100", "-u", "50"} << true << 100 << 50;
+        QTest::newRow("long negative") << QStringList{"--left=-100"} << true << -100 << -1;
+        QTest::newRow("not a number") << QStringList{"-u", "abc"} << true << -1 << 10;
+        QTest::newRow("value starts with a dash") << QStringList{"-l", "-100"} << false << -1 << -1;
+        QTest::newRow("lone -l") << QStringList{"-l"} << false << -1 << -1;
+    }
+
+    void position()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, fixed);
+        QFETCH(int, left);
+        QFETCH(int, top);
+        start({});
+        const QPoint before = front->pos();
+        start(args);
+        QCOMPARE(bool(PositionFixed), fixed);
+        QCOMPARE(front->x(), left < -1 || left >= 0 ? left : before.x());
+        QCOMPARE(front->y(), top >= 0 ? top : before.y());
+    }
+
+    // A window going away takes its own handle with it and leaves a handle
+    // that was put in its slot later (here the spy's) as it is.
+    void windowsReleaseOnlyTheirOwnHandles()
+    {
+        start({});   // hMain holds the spy's handle now
+        const Handle graphOwn = hGraph;
+        QVERIFY(Router::isRegistered(graphOwn));
+        delete graph;
+        graph = nullptr;
+        QCOMPARE(hGraph.load(), Handle(0));
+        QVERIFY(!Router::isRegistered(graphOwn));
+
+        graph = new TNgrafF;
+        hGraph = spy.handle();
+        delete graph;
+        graph = nullptr;
+        delete front;
+        front = nullptr;
+        QCOMPARE(hGraph.load(), spy.handle());
+        QCOMPARE(hMain.load(), spy.handle());
+        QVERIFY(Router::isRegistered(spy.handle()));
+        hGraph = 0;
+    }
+};
+
+QTEST_MAIN(TestStartupWindows)
+#include "tst_startup_windows.moc"

@@ -1,0 +1,163 @@
+// The session's blocking TCP socket against a plain listening socket.
+#include "link/block_socket.h"
+
+#include <QtTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A listening socket on 127.0.0.1 that accepts one peer.
+class Peer
+{
+public:
+    Peer()
+    {
+        lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(lfd, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Peer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        ::close(lfd);
+    }
+    void accept() { fd = ::accept(lfd, nullptr, nullptr); }
+    void write(const QByteArray &b) { QVERIFY(::send(fd, b.constData(), size_t(b.size()), MSG_NOSIGNAL) == b.size()); }
+    QByteArray read()
+    {
+        char buf[256];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
+    }
+    void close()
+    {
+        ::close(fd);
+        fd = -1;
+    }
+    int lfd = -1;
+    int fd = -1;
+    int port = 0;
+};
+
+} // namespace
+
+class TestBlockSocket : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sendAndReceive();
+    void receiveTimesOut();
+    void peerClosed();
+    void sendToClosedPeerRaisesNoSignal();
+    void connectErrors_data();
+    void connectErrors();
+};
+
+void TestBlockSocket::sendAndReceive()
+{
+    Peer peer;
+    TBlockSocket s;
+    s.setLinger(true, 1000);
+    QVERIFY(s.connectTo(QStringLiteral("127.0.0.1"), QString::number(peer.port)));
+    peer.accept();
+    QCOMPARE(s.peerAddress(), QStringLiteral("127.0.0.1"));
+    QVERIFY(s.peerPort() == peer.port);
+    QVERIFY(s.sendBytes("*IDN?\n"));
+    QCOMPARE(peer.read(), QByteArray("*IDN?\n"));
+    QVERIFY(!s.canRead(10));
+    peer.write("A,B\nC\n");
+    QVERIFY(s.canRead(1000));
+    QTest::qWait(20);
+    // Whatever has arrived, in one read.
+    QCOMPARE(s.recvPacket(1000), QByteArray("A,B\nC\n"));
+    QCOMPARE(s.lastError(), 0);
+}
+
+void TestBlockSocket::receiveTimesOut()
+{
+    Peer peer;
+    TBlockSocket s;
+    QVERIFY(s.connectTo(QStringLiteral("127.0.0.1"), QString::number(peer.port)));
+    peer.accept();
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(s.recvPacket(150).isEmpty());
+    QCOMPARE(s.lastError(), TBlockSocket::ErrTimedOut);
+    QVERIFY(t.elapsed() >= 140);
+    QVERIFY(!s.peerClosed());
+}
+
+void TestBlockSocket::peerClosed()
+{
+    Peer peer;
+    TBlockSocket s;
+    QVERIFY(s.connectTo(QStringLiteral("127.0.0.1"), QString::number(peer.port)));
+    peer.accept();
+    peer.close();
+    QVERIFY(!s.canRead(200));   // a closed peer is not "data to read"
+    QVERIFY(s.peerClosed());
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(s.recvPacket(1000).isEmpty());
+        QCOMPARE(s.lastError(), TBlockSocket::ErrPeerClosed);
+    }
+    QVERIFY(t.elapsed() < 500);   // no waiting on a closed connection
+}
+
+void TestBlockSocket::sendToClosedPeerRaisesNoSignal()
+{
+    Peer peer;
+    TBlockSocket s;
+    QVERIFY(s.connectTo(QStringLiteral("127.0.0.1"), QString::number(peer.port)));
+    peer.accept();
+    peer.close();
+    QTest::qWait(20);
+    bool failed = false;
+    for (int i = 0; i < 5 && !failed; ++i) {
+        failed = !s.sendBytes("outp 0\n");
+        QTest::qWait(10);
+    }
+    QVERIFY(failed);
+    QVERIFY(s.lastError() == EPIPE || s.lastError() == ECONNRESET);
+    QVERIFY(s.peerClosed());
+    QVERIFY(!s.lastErrorText().isEmpty());
+}
+
+void TestBlockSocket::connectErrors_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("code");
+    QTest::newRow("port 0") << "127.0.0.1" << "0" << TBlockSocket::ErrInvalidPort;
+    QTest::newRow("port 65536") << "127.0.0.1" << "65536" << TBlockSocket::ErrInvalidPort;
+    QTest::newRow("port text") << "127.0.0.1" << "84x2" << TBlockSocket::ErrInvalidPort;
+    QTest::newRow("refused") << "127.0.0.1" << "1" << int(ECONNREFUSED);
+    QTest::newRow("no host") << "" << "8462" << TBlockSocket::ErrHostNotFound;
+}
+
+void TestBlockSocket::connectErrors()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(int, code);
+    TBlockSocket s;
+    QVERIFY(!s.connectTo(host, port, 2000));
+    QCOMPARE(s.lastError(), code);
+    QVERIFY(!s.isOpen());
+    QVERIFY(!s.sendBytes("x\n"));
+    QCOMPARE(s.lastError(), TBlockSocket::ErrNotConnected);
+}
+
+QTEST_APPLESS_MAIN(TestBlockSocket)
+#include "tst_block_socket.moc"

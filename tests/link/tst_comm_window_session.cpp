@@ -1,0 +1,412 @@
+// End-to-end: the real communication window drives a real session against
+// the fake unit; the lines on the wire are compared exactly.
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "fakeunit.h"
+#include "link/session_thread.h"
+#include "link/comm_window.h"
+#include "sessionharness.h"
+#include "testsupport.h"
+
+#include "ui_psucomf.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+namespace {
+
+QStringList logLines(Tpsucomf *w)
+{
+    QStringList lines;
+    for (QTextBlock b = w->ui->LogMemo->document()->firstBlock(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+// A log line whose text after the time stamp is exactly text.
+bool logHas(Tpsucomf *w, const QString &text)
+{
+    for (const QString &l : logLines(w))
+        if (l.size() == 14 + text.size() && l.mid(14) == text && l.at(6) == QLatin1Char('-'))
+            return true;
+    return false;
+}
+
+bool logContains(Tpsucomf *w, const QString &text)
+{
+    for (const QString &l : logLines(w))
+        if (l.contains(text))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestCommWindowSession : public QObject
+{
+    Q_OBJECT
+
+    Tpsucomf *comm = nullptr;
+    FrontStandIn *front = nullptr;
+
+    // Connects from the window and waits until the session runs.
+    bool connectTo(FakeUnit &unit, const QString &hostText = QStringLiteral("127.0.0.1"))
+    {
+        comm->ui->hoste->setText(hostText);
+        comm->ui->porte->setText(QString::number(unit.port()));
+        QTest::mouseClick(comm->ui->connectb, Qt::LeftButton);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            if (logHas(comm, QStringLiteral("Running ...")) && unit.pollCount() >= 1)
+                return true;
+            QTest::qWait(5);
+        }
+        return false;
+    }
+
+    bool waitForLine(FakeUnit &unit, const QString &line, int ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (unit.lines().contains(line))
+                return true;
+            QTest::qWait(5);
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        front = new FrontStandIn;
+        comm = new Tpsucomf;
+        comm->resize(655, 549);
+        comm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(comm));
+    }
+
+    void cleanupTestCase()
+    {
+        comm->disconnectbClick();
+        QVERIFY(TClntTcpTh::waitForAllSessions(10000));
+        delete comm;
+        delete front;
+    }
+
+    void init()
+    {
+        PendingCmd = CMD_POLL;
+        PendingCmdText.clear();
+        MeasureAutoOff = false;
+        for (auto &s : InitString)
+            s.clear();
+        ResetOnConnect = false;
+        StopSequenceAtDisconnect = false;
+        ShiftHeld = false;
+        OutputWanted = false;
+        TitleText.clear();
+        comm->ui->clearlogmn->trigger();
+        front->events.clear();
+    }
+
+    void cleanup()
+    {
+        if (CommThread)
+            comm->disconnectbClick();
+        QVERIFY(TClntTcpTh::waitForAllSessions(10000));
+    }
+
+    // Connect from the window, a raw command with its reply, Disconnect.
+    void consoleSession()
+    {
+        FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+        QVERIFY(unit.start());
+        QVERIFY(connectTo(unit, QStringLiteral("127,0,0,1")));
+
+        // The address as the session got it, the captions, the main window told.
+        QCOMPARE(comm->ui->hoste->text(), QStringLiteral("127.0.0.1"));
+        QVERIFY(!comm->ui->connectb->isEnabled());
+        QVERIFY(comm->ui->disconnectb->isEnabled());
+        QVERIFY(comm->ui->sendb->isEnabled());
+        QVERIFY(comm->ui->openpsuwebpMN->isEnabled());
+        QVERIFY(front->has(FE_CONNECTED, 2));
+        QCOMPARE(RecvTimeout.load(), 1000);
+        QCOMPARE(PsuPort.load(), unit.port());
+
+        // The set-up on the wire and in the log.
+        QCOMPARE(UntilFirstPoll(unit.lines()),
+                 (QStringList{"*IDN?", "*PUD?", "system:interface:type all?", "sour:volt:max?", "sour:curr:max?",
+                              "syst:pow present?", "syst:lim:vol?", "syst:lim:cur?", "syst:lim:pow?",
+                              "syst:rem:cv:status rem;syst:rem:cc:status rem", "syst:err?", "prog:cat?",
+                              "prog:sel:nam?", "prog:sel:sta?", "SYST:COM:WAT SET,5000", "SYST:COM:WAT?", "syst:err?"}));
+        QVERIFY(logHas(comm, QStringLiteral("Starting ...")));
+        QVERIFY(logHas(comm, QStringLiteral("Connected ...")));
+        QVERIFY(logHas(comm, QStringLiteral("IDN: DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201")));
+        QTRY_VERIFY(logHas(comm, QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())));
+
+        // Typed command, Enter: exactly that line goes out, the reply is logged.
+        unit.clearLines();
+        QLineEdit *line = comm->ui->ScpiCmdCB->lineEdit();
+        line->clear();
+        line->setFocus();
+        QTest::keyClicks(line, QStringLiteral("meas:volt?"));
+        QCOMPARE(comm->ui->ScpiCmdCB->currentText(), QStringLiteral("meas:volt?"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(logHas(comm, QStringLiteral("SEND> meas:volt?")));
+        QVERIFY(waitForLine(unit, QStringLiteral("meas:volt?")));
+        QCOMPARE(WithoutPolls(unit.lines()), QStringList{QStringLiteral("meas:volt?")});
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(comm, QStringLiteral("0\t12.345")), 5000);
+
+        // The Send button does the same with the text as typed.
+        unit.clearLines();
+        line->setText(QStringLiteral("*idn?"));
+        QTest::mouseClick(comm->ui->sendb, Qt::LeftButton);
+        QVERIFY(waitForLine(unit, QStringLiteral("*idn?")));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(comm, QStringLiteral("0\tDUVAV DIDIVUZARIZ,MDL15-100,1234,P0201")), 5000);
+
+        // Disconnect: the end sequence reaches the unit, the captions return.
+        QTRY_VERIFY(unit.pollCount() >= 3);
+        unit.clearLines();
+        QTest::mouseClick(comm->ui->disconnectb, Qt::LeftButton);
+        QVERIFY(CommThread.isNull());
+        QVERIFY(comm->ui->connectb->isEnabled());
+        QVERIFY(!comm->ui->sendb->isEnabled());
+        QVERIFY(comm->ui->disconnectb->isEnabled());
+        QVERIFY(!comm->ui->openpsuwebpMN->isEnabled());
+        QVERIFY(TClntTcpTh::waitForAllSessions(5000));
+        QCOMPARE(WithoutPolls(unit.lines()),
+                 (QStringList{"SYST:COM:WAT STOP", "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
+        QVERIFY(logHas(comm, QStringLiteral("Ending...")));
+        QTRY_VERIFY(front->has(FE_DISCONNECTED, 2));
+        QTRY_VERIFY(front->has(FE_SESSION_ENDED, 0));
+        QVERIFY(!SessionOnline);
+    }
+
+    void portTextNotANumberUses8462()
+    {
+        comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
+        comm->ui->porte->setText(QStringLiteral("84x2"));
+        FakeUnit unit;   // not listening on 8462: the connect fails
+        comm->connectbClick();
+        QCOMPARE(PsuPort.load(), 8462);
+        QTRY_VERIFY_WITH_TIMEOUT(logContains(comm, QStringLiteral("Connection closed!")), 5000);
+        QTRY_VERIFY(comm->ui->connectb->isEnabled());
+        QVERIFY(CommThread.isNull());
+    }
+
+    // A session that gives up asks the window to disconnect: the captions
+    // return without anyone pressing a button.
+    void sessionGivesUp()
+    {
+        FakeUnit unit(FakeUnit::preset(QStringLiteral("wrong")));
+        QVERIFY(unit.start());
+        comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
+        comm->ui->porte->setText(QString::number(unit.port()));
+        comm->connectbClick();
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(comm, QStringLiteral("No Duvav PSU, exiting .... Connection closed!")), 5000);
+        QTRY_VERIFY(comm->ui->connectb->isEnabled());
+        QVERIFY(!comm->ui->sendb->isEnabled());
+        QVERIFY(CommThread.isNull());
+        QTRY_VERIFY(front->has(FE_DISCONNECTED, 2));
+        QVERIFY(TClntTcpTh::waitForAllSessions(5000));
+    }
+
+    void titlesFollowTheConnection()
+    {
+        FakeUnit unit;
+        QVERIFY(unit.start());
+        TitleText = QStringLiteral("Bench");
+        QVERIFY(connectTo(unit));
+        QCOMPARE(ApplicationTitle, QStringLiteral("Bench"));
+        comm->disconnectbClick();
+        QCOMPARE(ApplicationTitle, QStringLiteral("Bench Disconnected"));
+    }
+
+    // Each composer's exact line per model, on the wire.
+    void composerLines_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("interfaces");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("lParam");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("set-points plain") << "plain" << "" << int(CC_SEND_SETPOINTS) << 0
+            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;output 1";
+        QTest::newRow("set-points cp") << "cp" << "" << int(CC_SEND_SETPOINTS) << 0
+            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;sour:pow 1500;output 1";
+        QTest::newRow("set-points psc") << "psc" << "" << int(CC_SEND_SETPOINTS) << 0
+            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;output 1";
+        QTest::newRow("set-points p150") << "p150" << "" << int(CC_SEND_SETPOINTS) << 0
+            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000";
+        QTest::newRow("set-points p300") << "p300" << "" << int(CC_SEND_SETPOINTS) << 0
+            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000";
+        QTest::newRow("sink set-points cp") << "cp" << "" << int(CC_SEND_NEG_SETPOINTS) << 0
+            << "SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 1";
+        QTest::newRow("digital outputs cp") << "cp" << "" << int(CC_SEND_DIGITAL_OUTPUTS) << 0 << "SYST:INT:DIO:OUT 1,5";
+        QTest::newRow("digital outputs psc") << "psc" << "" << int(CC_SEND_DIGITAL_OUTPUTS) << 0 << "UOUT 5";
+        QTest::newRow("relays slot 3") << "plain" << "NONE;DIGIO;ISOCONTACTS;NONE" << int(CC_SEND_RELAYS) << 0
+            << "SYST:INT:ICO:REL 3,1,1;SYST:INT:ICO:REL 3,2,0;SYST:INT:ICO:REL 3,3,1;SYST:INT:ICO:REL 3,4,0;";
+        QTest::newRow("sink plain") << "plain" << "" << int(CC_SEND_SINK) << 0
+            << "syst:pow enable,1;syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;";
+        QTest::newRow("sink cp") << "cp" << "" << int(CC_SEND_SINK) << 0
+            << "syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;";
+        QTest::newRow("select program") << "plain" << "" << int(CC_SELECT_SEQUENCE) << 1 << "prog:sel:nam Charge";
+        QTest::newRow("output state") << "plain" << "" << int(CC_OUTPUT_STATE) << 0 << "output 1";
+        QTest::newRow("trigger") << "plain" << "" << int(CC_TRIGGER) << 1 << "trig:imm";
+    }
+
+    void composerLines()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, interfaces);
+        QFETCH(int, code);
+        QFETCH(int, lParam);
+        QFETCH(QString, line);
+        FakeUnitConfig cfg = FakeUnit::preset(model);
+        if (!interfaces.isEmpty())
+            cfg.interfaces = interfaces;
+        FakeUnit unit(cfg);
+        QVERIFY(unit.start());
+        QVERIFY(connectTo(unit));
+        QVERIFY(SessionOnline);
+        OutputWanted = true;
+        SetpointVolt = 12.3456;
+        SetpointAmp = 1.0;
+        SetpointPow = 1499.6;
+        SetpointNegAmp = -2.5;
+        SetpointNegPow = -100.4;
+        DioOutWanted = 5;
+        IsoRelays = 5;
+        SinkSettings = 9;
+        unit.clearLines();
+        Router::sendComm(code, lParam);
+        QVERIFY2(waitForLine(unit, line), qPrintable(WithoutPolls(unit.lines()).join(QLatin1Char('|'))));
+        QCOMPARE(WithoutPolls(unit.lines()).first(), line);
+        QVERIFY(logHas(comm, (code == CC_TRIGGER ? QStringLiteral("SEQ Trigger:Immediate") : QStringLiteral("SEND> ")) + line));
+    }
+
+    // Two commands composed in one handler both reach the unit where the
+    // first must not be lost; elsewhere the last one wins.
+    void twoCommandsInOneEvent_data()
+    {
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<QList<int>>("params");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("sink step, then set-points")
+            << QList<int>{CC_SEND_NEG_SETPOINTS, CC_SEND_SETPOINTS} << QList<int>{0, 0}
+            << QStringList{"SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 0", "syst:err?",
+                           "SYST:COM:WAT SET,5000;sour:volt 5.000;sour:curr 1.000;sour:pow 1500;output 0", "syst:err?"};
+        QTest::newRow("output off, then program run")
+            << QList<int>{CC_OUTPUT_STATE, CC_SEQUENCER} << QList<int>{0, 3}
+            << QStringList{"output 0", "syst:rem:cv:status seq;syst:rem:cc:status seq", "prog:sel:sta run", "syst:err?",
+                           "prog:sel:sta?"};
+        QTest::newRow("set-points off, then program run")
+            << QList<int>{CC_SEND_SETPOINTS, CC_SEQUENCER} << QList<int>{0, 3}
+            << QStringList{"SYST:COM:WAT SET,5000;sour:volt 5.000;sour:curr 1.000;sour:pow 1500;output 0", "syst:err?",
+                           "syst:rem:cv:status seq;syst:rem:cc:status seq", "prog:sel:sta run", "syst:err?",
+                           "prog:sel:sta?"};
+        QTest::newRow("relays, then sink: last wins")
+            << QList<int>{CC_SEND_RELAYS, CC_SEND_SINK} << QList<int>{0, 0}
+            << QStringList{"syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;", "syst:err?"};
+    }
+
+    void twoCommandsInOneEvent()
+    {
+        QFETCH(QList<int>, codes);
+        QFETCH(QList<int>, params);
+        QFETCH(QStringList, expected);
+        FakeUnit unit(FakeUnit::preset(QStringLiteral("cp")));
+        QVERIFY(unit.start());
+        QVERIFY(connectTo(unit));
+        OutputWanted = false;
+        SetpointVolt = 5.0;
+        SetpointAmp = 1.0;
+        SetpointPow = 1500;
+        SetpointNegAmp = -2.5;
+        SetpointNegPow = -100;
+        IsoRelays = 1;
+        SinkSettings = 8;
+        unit.clearLines();
+        // One handler run: both codes sent back to back.
+        for (int i = 0; i < codes.size(); ++i)
+            Router::sendComm(codes[i], params[i]);
+        QVERIFY(waitForLine(unit, expected.last()));
+        QTest::qWait(300);
+        QCOMPARE(WithoutPolls(unit.lines()), expected);
+    }
+
+    // The wait is bounded: a session busy with a long command does not take
+    // the first line in time; it is replaced and the log says so.
+    void waitForTheSessionIsBounded()
+    {
+        FakeUnit unit(FakeUnit::preset(QStringLiteral("cp")));
+        QVERIFY(unit.start());
+        QVERIFY(connectTo(unit));
+        CheckDelay = 2500;
+        CheckSetVolt = 1;
+        CheckSetAmp = 0.1;
+        CheckResOn = CheckPowOn = CheckVoltOn = CheckAmpOn = false;
+        SetpointNegAmp = -2.5;
+        SetpointNegPow = -100;
+        Router::sendComm(CC_OUTPUT_CHECK);
+        QVERIFY(waitForLine(unit, QStringLiteral("sour:volt 1.000;sour:curr 0.100;output 1")));
+        QElapsedTimer t;
+        t.start();
+        Router::sendComm(CC_SEND_NEG_SETPOINTS);
+        Router::sendComm(CC_SEND_SETPOINTS);
+        QVERIFY(t.elapsed() >= 1400);
+        QVERIFY(t.elapsed() < 2400);
+        const QString negLine = QStringLiteral("SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 0");
+        QVERIFY(logHas(comm, QStringLiteral("Not taken in time, replaced> ") + negLine));
+        QVERIFY(waitForLine(unit, QStringLiteral("meas:volt?;meas:curr?;output 0")));
+        QTest::qWait(300);
+        QVERIFY(!unit.lines().contains(negLine));
+        CheckDelay = 0;
+    }
+
+    void commandWaitsOnlyWhileASessionRuns()
+    {
+        SessionOnline = true;
+        IsCpModel = true;
+        Router::sendComm(CC_SEND_NEG_SETPOINTS);
+        QElapsedTimer t;
+        t.start();
+        Router::sendComm(CC_SEND_SETPOINTS);
+        QVERIFY(t.elapsed() < 200);
+        QVERIFY(PendingCmdText.startsWith(QStringLiteral("SYST:COM:WAT SET,5000;sour:volt")));
+        SessionOnline = false;
+    }
+
+    // The program itself, started as a user would, against the fake unit.
+    void programConnectsFromCommandLine()
+    {
+        FakeUnit unit;
+        QVERIFY(unit.start());
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VARDIX_BINARY),
+                {QStringLiteral("-a"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(unit.port()),
+                 QStringLiteral("-c")});
+        QVERIFY(p.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 20000);
+        QCOMPARE(unit.lines().first(), QStringLiteral("*IDN?"));
+        QVERIFY(unit.lines().contains(QStringLiteral("SYST:COM:WAT SET,5000")));
+        p.terminate();
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+};
+
+QTEST_MAIN(TestCommWindowSession)
+#include "tst_comm_window_session.moc"

@@ -1,0 +1,657 @@
+// End-to-end: a real session thread against the fake unit, comparing the
+// exact lines on the wire.
+#include "core/colours.h"
+#include "fakeunit.h"
+#include "sessionharness.h"
+#include "testsupport.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+class TestSessionThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void setupSequence_data();
+    void setupSequence();
+    void setupReadsCapabilities();
+    void pollPublishesValues();
+    void checkedSend();
+    void sendReadAndReadAll();
+    void outputCheck_data();
+    void outputCheck();
+    void storedProgram();
+    void macros();
+    void pulseTrain();
+    void unitClock();
+    void initStringsAndReset();
+    void slaveEnds();
+    void sinkAndLimits();
+    void endStopsProgram();
+    void sessionModes();
+    void p150OutputShownOn();
+
+private:
+    bool waitRunning(int ms = 10000) { return WaitForLogLine(*comm, QStringLiteral("Running ..."), ms); }
+    bool endSession(int ms = 10000);
+    void setCommand(int cmd, const QString &text = QString());
+    bool waitLines(FakeUnit &unit, int n, int ms = 5000)
+    {
+        return WaitUntil([&] { return unit.lines().size() >= n; }, ms);
+    }
+
+    CommStandIn *comm = nullptr;
+    FrontStandIn *front = nullptr;
+};
+
+void TestSessionThread::init()
+{
+    comm = new CommStandIn;
+    front = new FrontStandIn;
+    PendingCmd = CMD_POLL;
+    PendingCmdText.clear();
+    MeasureAutoOff = false;
+    PollInterval = 86;
+    IdleSleep = 10;
+    for (auto &s : InitString)
+        s.clear();
+    ResetOnConnect = false;
+    StopSequenceAtDisconnect = false;
+    BarColourGiven = false;
+    AllowPudColour = true;
+    DisableColorBySN = false;
+    ShiftHeld = false;
+    CurrentFilter = false;
+    GraphPaused = false;
+    DisplayBusy = false;
+    OutputWanted = false;
+    CheckResOn = CheckPowOn = CheckVoltOn = CheckAmpOn = false;
+    CheckDelay = 0;
+}
+
+void TestSessionThread::cleanup()
+{
+    if (comm->session)
+        comm->session->requestTerminate();
+    QVERIFY(TClntTcpTh::waitForAllSessions(10000));
+    delete comm;
+    delete front;
+}
+
+bool TestSessionThread::endSession(int ms)
+{
+    if (comm->session)
+        comm->session->requestTerminate();
+    comm->session = nullptr;
+    return TClntTcpTh::waitForAllSessions(ms);
+}
+
+void TestSessionThread::setCommand(int cmd, const QString &text)
+{
+    PendingCmdText = text;
+    PendingCmd = cmd;
+}
+
+void TestSessionThread::setupSequence_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("poll");
+    QTest::addColumn<QStringList>("ending");
+
+    const QStringList programs = {"prog:cat?", "prog:sel:nam?", "prog:sel:sta?", "SYST:COM:WAT SET,5000", "SYST:COM:WAT?",
+                                  "syst:err?"};
+    const QStringList endPlain = {"SYST:COM:WAT STOP", "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"};
+
+    QTest::newRow("plain") << "plain"
+                           << (QStringList{"*IDN?", "*PUD?", "system:interface:type all?", "sour:volt:max?",
+                                           "sour:curr:max?", "syst:pow present?", "syst:lim:vol?", "syst:lim:cur?",
+                                           "syst:lim:pow?", "syst:rem:cv:status rem;syst:rem:cc:status rem",
+                                           "syst:err?"} + programs)
+                           << PollText << endPlain;
+    QTest::newRow("cp") << "cp"
+                        << (QStringList{"*IDN?", "*PUD?", "system:warning?", "system:interface:type all?",
+                                        "sour:volt:max?", "sour:curr:max?", "sour:pow:max?", "sour:pow:neg:max?",
+                                        "sour:curr:neg:max?", "syst:pow rsd?", "syst:pow interlock?", "syst:pow output?",
+                                        "syst:lim:vol?", "syst:lim:cur?", "syst:lim:cur:neg?", "syst:lim:pow?",
+                                        "syst:lim:pow:neg?", "syst:rem:cv:status rem;syst:rem:cc:status rem",
+                                        "syst:err?", "syst:rem:cp:status rem", "syst:err?"} + programs)
+                        << PollText + ";SYST:INT:DIO:INP 1?"
+                        << QStringList{"SYST:COM:WAT STOP",
+                                       "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:rem:cp:status loc;syst:err?"};
+    const QStringList psc = QStringList{"*IDN?", "*PUD?", "sour:volt:max?", "sour:curr:max?", "syst:lim:vol?",
+                                        "syst:lim:cur?", "syst:lim:pow?",
+                                        "syst:rem:cv:status rem;syst:rem:cc:status rem", "syst:err?"} + programs;
+    QTest::newRow("psc") << "psc" << psc << PollText + ";UINP:COND?" << endPlain;
+    QTest::newRow("p150") << "p150" << psc << PollText << endPlain;
+    QTest::newRow("p300") << "p300" << psc << PollText << endPlain;
+}
+
+void TestSessionThread::setupSequence()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, poll);
+    QFETCH(QStringList, ending);
+
+    FakeUnit unit(FakeUnit::preset(model));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port());
+    QVERIFY(waitRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 2, 5000);
+    QCOMPARE(UntilFirstPoll(unit.lines()), setup);
+    QCOMPARE(FirstPoll(unit.lines()), poll);
+    QVERIFY(SessionOnline);
+    QVERIFY(front->has(FE_SESSION_READY, 0));
+
+    QVERIFY(endSession());
+    QCOMPARE(AfterLastPoll(unit.lines()), ending);
+    QVERIFY(!SessionOnline);
+    QVERIFY(front->has(FE_SESSION_ENDED, 0));
+    QVERIFY(comm->log.contains(QStringLiteral("Ending...")));
+    QVERIFY(comm->log.contains(QStringLiteral("0\t0,No error")));
+    // Nothing reaches the unit after the end.
+    const int n = int(unit.lines().size());
+    QTest::qWait(150);
+    QCOMPARE(int(unit.lines().size()), n);
+}
+
+void TestSessionThread::setupReadsCapabilities()
+{
+    struct Row { const char *model; double maxPow; bool cp, psc, p150; int serial; double negPow; };
+    const Row rows[] = {
+        {"plain", 3300, false, false, false, 1234, 0},
+        {"cp", 2400, true, false, false, 4321, -2400},
+        {"psc", 840, false, true, false, 555, 0},
+        {"p150", 2400, false, true, true, 556, 0},
+    };
+    for (const Row &r : rows) {
+        FakeUnit unit(FakeUnit::preset(QString::fromLatin1(r.model)));
+        QVERIFY(unit.start());
+        comm->log.clear();
+        comm->codes.clear();
+        StartSession(*comm, unit.port());
+        QVERIFY2(waitRunning(), r.model);
+        QCOMPARE(MaxPow.load(), r.maxPow);
+        QCOMPARE(SetpointPow.load(), r.maxPow);
+        QCOMPARE(NegPowMax.load(), r.negPow);
+        QCOMPARE(bool(IsCpModel), r.cp);
+        QCOMPARE(bool(IsPscEth), r.psc);
+        QCOMPARE(bool(IsP150P300), r.p150);
+        QCOMPARE(SerialNo.load(), r.serial);
+        {
+            QMutexLocker lock(&SessionLock);
+            QCOMPARE(PudText, QStringLiteral("Bench 1 "));
+            QCOMPARE(SeqCatalog, QStringLiteral("Charge\nDischarge\n"));
+            QCOMPARE(SeqName, QStringLiteral("Charge"));
+        }
+        // "B:yellow" in the user data gives the yellow bar.
+        QCOMPARE(BarColour.load(), ColorByName(QStringLiteral("YELLOW")));
+        QVERIFY(BarColourActive);
+        QCOMPARE(DeviceSeqState.load(), 1);
+        QCOMPARE(PendingCmd == CMD_POLL || PendingCmd == CMD_NONE, true);
+        QVERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())) ||
+                LogLinesWith(*comm, QStringLiteral("PSU address: 127.0.0.1:")) == 0);
+        QVERIFY(endSession());
+        QCOMPARE(comm->hasCode(CC_ENABLE_CLOCK_ITEMS, 1), r.cp);
+    }
+    QVERIFY(comm->log.contains(QStringLiteral("Max volt:60.00 Max_Amp:40.00 Neg_Amp:0.00 Max_Pow:2400.00 Neg_Pow:0.00")));
+}
+
+void TestSessionThread::pollPublishesValues()
+{
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+    cfg.interfaces = QStringLiteral("SERIAL;DIGIO;ISOCONTACTS;NONE");
+    cfg.regA = QStringLiteral("8192");
+    cfg.regB = QStringLiteral("8");
+    FakeUnit unit(cfg);
+    QVERIFY(unit.start());
+    {
+        QMutexLocker lock(&SessionLock);
+        SessionWork.WhPos = SessionWork.AhPos = 0;
+    }
+    PendingCmd = CMD_SEND;   // queued before the set-up: dropped
+    PendingCmdText = QStringLiteral("dropped");
+    StartSession(*comm, unit.port());
+    QVERIFY(waitRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 5000);
+    QVERIFY(!unit.lines().contains(QStringLiteral("dropped")));
+    QCOMPARE(FirstPoll(unit.lines()), PollText + ";SYST:INT:DIO:INP 2?;SYST:INT:ICO:INT 3?");
+    QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())));
+    {
+        QMutexLocker lock(&SessionLock);
+        QCOMPARE(SessionValues.MeasVolt, 12.345);
+        QCOMPARE(SessionValues.MeasAmp, 1.5);
+        QCOMPARE(SessionValues.StatRegA, 8192);
+        QCOMPARE(SessionValues.StatRegB, 8);
+        QCOMPARE(SessionValues.DioIn, 5);
+        QCOMPARE(SessionValues.IcoIn, 3);
+        QCOMPARE(SessionValues.WatchdogLeft, 5000);
+        QVERIFY(SessionValues.WhPos > 0);
+        QVERIFY(SessionValues.AhPos > 0);
+    }
+    QVERIFY(front->count(FE_POLL_DONE) >= 2);
+    QVERIFY(front->count(FE_MEASUREMENT) >= 1);
+    QVERIFY(front->count(FE_GRAPH_SAMPLE) >= 1);
+    // Poll spacing: more than the interval.
+    const auto times = unit.lineTimesUs();
+    const QStringList lines = unit.lines();
+    std::int64_t prev = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).startsWith(PollText))
+            continue;
+        if (prev >= 0)
+            QVERIFY2(times[size_t(i)] - prev >= 80000, "polls closer than the interval");
+        prev = times[size_t(i)];
+    }
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::checkedSend()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port());
+    QVERIFY(waitRunning());
+    unit.pushError(QStringLiteral("-222,Data out of range"));
+    unit.clearLines();
+    setCommand(CMD_SEND_CHECKED, QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));
+    QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_DEVICE_ERROR, -222), 5000);
+    const QStringList lines = unit.lines();
+    const qsizetype i = lines.indexOf(QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;output 0"));
+    QVERIFY(i >= 0);
+    QCOMPARE(lines.at(i + 1), QStringLiteral("syst:err?"));
+    QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU ERROR: -222,Data out of range")));
+    QCOMPARE(PendingCmdText, QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));   // kept for a resend
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::sendReadAndReadAll()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    MeasureAutoOff = true;   // no polls in between
+    setCommand(CMD_IDLE);
+    QTest::qWait(100);
+    comm->log.clear();
+    unit.clearLines();
+    setCommand(CMD_SEND_READ, QStringLiteral("*idn?"));
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("0\tDUVAV DIDIVUZARIZ,MDL15-100,1234,P0201")), 5000);
+    QTest::qWait(200);
+    QVERIFY(!comm->log.contains(QStringLiteral("read end")));
+    setCommand(CMD_READ_ALL);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("read end")), 5000);
+    QVERIFY(comm->log.contains(QStringLiteral("110\t")));
+    QCOMPARE(unit.lines(), QStringList{QStringLiteral("*idn?")});
+    // A plain send reads nothing.
+    setCommand(CMD_SEND, QStringLiteral("outp 1"));
+    QTRY_VERIFY(unit.lines().size() == 2);
+    QCOMPARE(unit.lines().at(1), QStringLiteral("outp 1"));
+    // One poll on request while measuring is off.
+    setCommand(CMD_POLL);
+    QTRY_VERIFY(unit.pollCount() >= 1);
+    QVERIFY(endSession());
+    MeasureAutoOff = false;
+}
+
+void TestSessionThread::outputCheck_data()
+{
+    QTest::addColumn<QString>("volt");
+    QTest::addColumn<QString>("amp");
+    QTest::addColumn<bool>("resOn");
+    QTest::addColumn<QString>("regB");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("followUp");
+
+    QTest::newRow("passes") << "12.000" << "1.500" << true << "0" << true
+                            << "Output_check>  Volt: 12.00    Curr: 1.50    Pow: 18.00    Res: 8.00    " << int(CC_SEND_SETPOINTS);
+    QTest::newRow("program runs") << "12.000" << "1.500" << false << "8" << true
+                                  << "Output_check>  Volt: 12.00    Curr: 1.50    Pow: 18.00    Res: 8.00    " << int(CC_OUTPUT_STATE);
+    QTest::newRow("res too low") << "12.000" << "12.000" << true << "0" << false
+                                 << "Output_check>  Volt: 12.00    Curr: 12.00    Pow: 144.00    Res: 1.00     RES-limit! " << 0;
+    QTest::newRow("res equal to min") << "12.000" << "6.000" << true << "0" << false
+                                      << "Output_check>  Volt: 12.00    Curr: 6.00    Pow: 72.00    Res: 2.00     RES-limit! " << 0;
+    // With every test off a failed measurement still fails the check.
+    QTest::newRow("no valid measurement") << "ERR" << "" << false << "0" << false
+                                          << "Output_check>  Volt: -268000000.00    Curr: -268000000.00    Pow: 71824000000000000.00    Res: 1.00     No valid measurement! "
+                                          << 0;
+}
+
+void TestSessionThread::outputCheck()
+{
+    QFETCH(QString, volt);
+    QFETCH(QString, amp);
+    QFETCH(bool, resOn);
+    QFETCH(QString, regB);
+    QFETCH(bool, ok);
+    QFETCH(QString, line);
+    QFETCH(int, followUp);
+
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+    cfg.regB = regB;
+    FakeUnit unit(cfg);
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QTRY_VERIFY(unit.pollCount() >= 1);
+    QTest::qWait(150);
+    unit.modify([&](FakeUnitConfig &c) {
+        c.volt = volt;
+        c.amp = amp;
+    });
+    CheckSetVolt = 5;
+    CheckSetAmp = 0.25;
+    CheckDelay = 20;
+    CheckResOn = resOn;
+    ResMin = 2;
+    ResMax = 10;
+    unit.clearLines();
+    setCommand(CMD_OUTPUT_CHECK);
+    QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_OUTPUT_OK, 0) || front->has(FE_OUTPUT_LIMIT, 0), 5000);
+    QVERIFY(front->has(FE_OUTPUT_CHECKING, 0));
+    QCOMPARE(front->has(FE_OUTPUT_OK, 0), ok);
+    const QStringList lines = unit.lines();
+    const qsizetype i = lines.indexOf(QStringLiteral("sour:volt 5.000;sour:curr 0.250;output 1"));
+    QVERIFY(i >= 0);
+    QCOMPARE(lines.at(i + 1), QStringLiteral("meas:volt?;meas:curr?;output 0"));
+    QTRY_VERIFY(comm->log.contains(line));
+    if (followUp)
+        QTRY_VERIFY(comm->hasCode(followUp, 0));
+    else
+        QVERIFY(!comm->hasCode(CC_SEND_SETPOINTS, 0) && !comm->hasCode(CC_OUTPUT_STATE, 0));
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::storedProgram()
+{
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+    cfg.seqStep = 12;
+    FakeUnit unit(cfg);
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QVERIFY(front->has(FE_SEQ_STEP, 12));
+    QVERIFY(front->has(FE_SEQ_STATE, 1));
+    unit.clearLines();
+    {
+        QMutexLocker lock(&SessionLock);
+        SeqState = 3;
+    }
+    setCommand(CMD_SEQUENCER);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> RUN 12")), 5000);
+    QCOMPARE(DeviceSeqState.load(), 3);
+    QTRY_VERIFY(front->has(FE_SEQ_STATE, 3));
+    QStringList lines = unit.lines();
+    lines.removeAll(PollText);
+    QCOMPARE(lines, (QStringList{"syst:rem:cv:status seq;syst:rem:cc:status seq", "prog:sel:sta run", "syst:err?",
+                                 "prog:sel:sta?"}));
+    // Stop, then the unit answers something else: the requested action stays.
+    unit.clearLines();
+    unit.modify([](FakeUnitConfig &c) { c.seqStep = -1; });
+    {
+        QMutexLocker lock(&SessionLock);
+        SeqState = 1;
+    }
+    setCommand(CMD_SEQUENCER);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> STOP 12")), 5000);
+    lines = unit.lines();
+    lines.removeAll(PollText);
+    QCOMPARE(lines, (QStringList{"prog:sel:sta stop", "syst:rem:cv:status rem;syst:rem:cc:status rem", "syst:err?",
+                                 "prog:sel:sta?"}));
+    unit.modify([](FakeUnitConfig &c) { c.seqState = QStringLiteral("WAITING"); });
+    {
+        QMutexLocker lock(&SessionLock);
+        SeqState = 4;
+    }
+    setCommand(CMD_SEQUENCER);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> WAITING 12")), 5000);
+    QCOMPARE(DeviceSeqState.load(), 4);
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::macros()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    unit.clearLines();
+    {
+        QMutexLocker lock(&SessionLock);
+        MacroCommand = QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1");
+    }
+    setCommand(CMD_MACRO);
+    QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_MACRO_DONE, 1), 5000);
+    QTRY_VERIFY(unit.lines().contains(QStringLiteral("sour:volt 2.5;sour:curr 1;;outp 1")));
+    {
+        QMutexLocker lock(&SessionLock);
+        QCOMPARE(MacroCommand, QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1"));
+        MacroCommand = QStringLiteral("*IDN?");
+    }
+    setCommand(CMD_MACRO);
+    QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_MACRO_REPLY, 1), 5000);
+    QCOMPARE(MacroReply, QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::pulseTrain()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    unit.clearLines();
+    setCommand(CMD_PULSE_TRAIN);
+    QTRY_VERIFY_WITH_TIMEOUT(unit.lines().filter(QStringLiteral("outp")).size() >= 52, 5000);
+    QTest::qWait(100);
+    QStringList lines = unit.lines().filter(QRegularExpression(QStringLiteral("^outp [01]$")));
+    QCOMPARE(lines.size(), 52);
+    for (int i = 0; i < 52; ++i)
+        QCOMPARE(lines.at(i), i % 2 == 0 ? QStringLiteral("outp 1") : QStringLiteral("outp 0"));
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::unitClock()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("cp")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    setCommand(CMD_READ_CLOCK);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("PSU Date: 2026,1,2 Time: 3,4,5")), 5000);
+    unit.clearLines();
+    setCommand(CMD_SET_CLOCK);
+    QTRY_VERIFY_WITH_TIMEOUT(comm->hasCode(CC_READ_CLOCK, 1), 5000);
+    QTRY_VERIFY(!unit.lines().filter(QStringLiteral("syst:date")).isEmpty());
+    const QStringList set = unit.lines().filter(QStringLiteral("syst:date"));
+    QCOMPARE(set.size(), 1);
+    const QRegularExpression re(QStringLiteral("^syst:date (\\d{4}),([1-9]\\d?),([1-9]\\d?);syst:time (\\d{1,2}),(\\d{1,2}),(\\d{1,2})$"));
+    const auto m = re.match(set.first());
+    QVERIFY2(m.hasMatch(), qPrintable(set.first()));
+    const QDateTime sent(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
+                         QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()));
+    QVERIFY(qAbs(sent.secsTo(QDateTime::currentDateTime())) < 5);
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::initStringsAndReset()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    ResetOnConnect = true;
+    InitString[0] = QStringLiteral("*RST;*CLS");
+    InitString[2] = QStringLiteral("syst:err?");
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    const QStringList lines = UntilFirstPoll(unit.lines());
+    QCOMPARE(lines.first(), QStringLiteral("*rst"));
+    const qsizetype i = lines.indexOf(QStringLiteral("*RST;*CLS"));
+    QVERIFY(i > 0);
+    QCOMPARE(lines.at(i - 1), QStringLiteral("syst:err?"));
+    QCOMPARE(lines.at(i + 1), QStringLiteral("syst:err?"));
+    QCOMPARE(lines.at(i + 2), QStringLiteral("prog:cat?"));
+    QVERIFY(comm->log.contains(QStringLiteral("0,No error")));
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::slaveEnds()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("slave")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QTRY_VERIFY_WITH_TIMEOUT(TClntTcpTh::runningSessions() == 0, 10000);
+    QVERIFY(comm->log.contains(QStringLiteral("Ending due Slave .... Connection closed!")));
+    QVERIFY(front->has(FE_SESSION_READY, 0));
+    QVERIFY(!front->has(FE_SESSION_ENDED, 0));
+    QVERIFY(!SessionOnline);
+    QVERIFY(IsSlave);
+    const QStringList lines = unit.lines();
+    QVERIFY(!lines.contains(QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem")));
+    QVERIFY(lines.contains(QStringLiteral("SYST:INT:MAS:SET STATE?")));
+    QCOMPARE(lines.last(), QStringLiteral("syst:err?"));
+}
+
+void TestSessionThread::sinkAndLimits()
+{
+    FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+    cfg.sink = 1 | 2 | 16;
+    cfg.limVol = QStringLiteral("30.000,ON");
+    cfg.limCur = QStringLiteral("12.5");
+    FakeUnit unit(cfg);
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QCOMPARE(SinkState.load(), 1 + 2 + 16);
+    QVERIFY(comm->log.contains(QStringLiteral("PowerSink: 00010011")));
+    QCOMPARE(LimVolt.load(), 30.0);
+    QVERIFY(LimVoltOn);
+    QCOMPARE(LimAmp.load(), 0.0);
+    QVERIFY(!LimAmpOn);
+    const QStringList lines = UntilFirstPoll(unit.lines());
+    const qsizetype i = lines.indexOf(QStringLiteral("syst:pow present?"));
+    QVERIFY(i > 0);
+    QCOMPARE(lines.mid(i, 5), (QStringList{"syst:pow present?", "syst:pow enable?", "syst:pow rsd?", "syst:pow interlock?",
+                                           "syst:pow output?"}));
+    QVERIFY(endSession());
+
+    // A -CP- unit reads the negative sink and the negative limits.
+    FakeUnitConfig cp = FakeUnit::preset(QStringLiteral("cp"));
+    cp.sink = 4 | 8;
+    cp.limPowNeg = QStringLiteral("-100,on");
+    FakeUnit unit2(cp);
+    QVERIFY(unit2.start());
+    comm->log.clear();
+    StartSession(*comm, unit2.port(), 300);
+    QVERIFY(waitRunning());
+    QCOMPARE(SinkState.load(), 4 + 8);
+    QVERIFY(comm->log.contains(QStringLiteral("NegativeSink: 00001100")));
+    QCOMPARE(LimNegPow.load(), -100.0);
+    QVERIFY(LimNegPowOn);
+    QCOMPARE(NegAmpMax.load(), -40.0);
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::endStopsProgram()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StopSequenceAtDisconnect = true;
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QTRY_VERIFY(unit.pollCount() >= 1);
+    QVERIFY(endSession());
+    QCOMPARE(AfterLastPoll(unit.lines()),
+             (QStringList{"prog:sel:sta stop", "SYST:COM:WAT STOP",
+                          "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
+    StopSequenceAtDisconnect = false;
+}
+
+void TestSessionThread::sessionModes()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+
+    // Pulsating output rides on the poll.
+    setCommand(CMD_PULSATE_ON);
+    QTRY_VERIFY_WITH_TIMEOUT(!unit.lines().filter(PollText + ";outp ").isEmpty(), 5000);
+    setCommand(CMD_PULSATE_OFF);
+    QTest::qWait(300);
+    unit.clearLines();
+    QTRY_VERIFY(unit.pollCount() >= 1 && !unit.lines().isEmpty());
+    QTest::qWait(200);
+    QVERIFY(unit.lines().filter(PollText + ";outp ").isEmpty());
+
+    // Detailed log of every poll.
+    setCommand(CMD_DETAIL_LOG_ON);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("0\t5000;12.345;1.500;")) >= 2, 5000);
+    setCommand(CMD_DETAIL_LOG_OFF);
+
+    // Energies reset; the program clock runs while the program runs.
+    setCommand(CMD_RESET_ENERGY);
+    QTRY_VERIFY([] {
+        QMutexLocker lock(&SessionLock);
+        return SessionValues.WhPos < 0.001;
+    }());
+    {
+        QMutexLocker lock(&SessionLock);
+        SessionWork.RunSeconds = 0;
+    }
+    ProgramRunning = true;
+    QTRY_VERIFY_WITH_TIMEOUT([] {
+        QMutexLocker lock(&SessionLock);
+        return SessionValues.RunSeconds >= 2;
+    }(), 5000);
+    ProgramRunning = false;
+
+    // A busy display skips the poll events; a paused graph gets no points.
+    DisplayBusy = true;
+    GraphPaused = true;
+    QTest::qWait(150);
+    front->events.clear();
+    qint64 count;
+    {
+        QMutexLocker lock(&GraphLock);
+        count = GraphCount;
+    }
+    const int polls = unit.pollCount();
+    QTRY_VERIFY(unit.pollCount() >= polls + 3);
+    QTest::qWait(50);
+    QCOMPARE(front->count(FE_POLL_DONE), 0);
+    QCOMPARE(front->count(FE_GRAPH_SAMPLE), 0);
+    {
+        QMutexLocker lock(&GraphLock);
+        QCOMPARE(GraphCount, count);
+    }
+    DisplayBusy = false;
+    GraphPaused = false;
+    QTRY_VERIFY(front->count(FE_POLL_DONE) > 0);
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::p150OutputShownOn()
+{
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("p150")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    OutputWanted = true;
+    QTest::qWait(300);
+    {
+        QMutexLocker lock(&SessionLock);
+        QVERIFY(SessionValues.StatRegA & 0x2000);
+        QCOMPARE(SessionWork.StatRegA & 0x2000, 0);   // the unit's own bits stay in the working copy
+    }
+    OutputWanted = false;
+    QVERIFY(endSession());
+}
+
+QTEST_MAIN(TestSessionThread)
+#include "tst_session_thread.moc"

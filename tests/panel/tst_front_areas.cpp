@@ -1,0 +1,788 @@
+// The live front panel in the real main window: poll values drive the
+// displays, and the manual controls send the right codes with the right
+// set-points. The communication window is stood in for by a recorder here;
+// the end-to-end tests check the bytes on the wire.
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "panel/frontlive.h"
+#include "panel/front_window.h"
+#include "core/toolkit.h"
+#include "core/text_formats.h"
+
+#include "ui_PsuFrontpF.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+struct Sent {
+    int code;
+    double volt, amp, pow, negAmp, negPow;
+    bool output;
+};
+
+// Stands in for the communication window and records each code with the
+// set-points a composer would read at that moment.
+struct CommSpy : MessageReceiver {
+    QList<Sent> sent;
+    void handleMessage(int msg, qintptr wParam, qintptr) override
+    {
+        if (msg == WM_COMM_COMMAND)
+            sent.append({int(wParam), SetpointVolt, SetpointAmp, SetpointPow, SetpointNegAmp, SetpointNegPow,
+                         OutputWanted});
+    }
+    QList<int> codes() const
+    {
+        QList<int> c;
+        for (const Sent &s : sent)
+            c << s.code;
+        return c;
+    }
+};
+
+Colour ColourOf(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+Colour FontOf(QWidget *w)
+{
+    return ColourOf(w->palette().color(QPalette::WindowText));
+}
+
+void Publish(double volt, double amp, int regA, int regB = 0, int dioIn = 0)
+{
+    QMutexLocker lock(&SessionLock);
+    SessionValues.MeasVolt = volt;
+    SessionValues.MeasAmp = amp;
+    SessionValues.AmpFilt = amp;
+    SessionValues.StatRegA = regA;
+    SessionValues.StatRegB = regB;
+    SessionValues.DioIn = dioIn;
+    SessionValues.WatchdogLeft = 4;
+}
+
+} // namespace
+
+class TestFrontAreas : public QObject
+{
+    Q_OBJECT
+
+    TPsuFrontpF *front = nullptr;
+    CommSpy spy;
+    Handle spyHandle = 0;
+
+    void unit(bool cp, double maxVolt = 60, double maxAmp = 10, double maxPow = 600)
+    {
+        IsCpModel = cp;
+        IsPscEth = false;
+        IsP150P300 = false;
+        IsSlave = false;
+        MaxVolt = maxVolt;
+        MaxAmp = maxAmp;
+        MaxPow = maxPow;
+        NegAmpMax = cp ? -maxAmp : 0;
+        NegPowMax = cp ? -maxPow : 0;
+        SinkState = cp ? 4 : 1;
+        DefaultWatt = 0;
+        DefNegAmp = 0;
+        DefNegWatt = 0;
+        DigioSlot = 1;
+        IsoSlot = 2;
+        SessionOnline = true;
+        front->ApplyDeviceCapabilities();
+        Publish(0, 0, 0);
+        front->WMFrontEvent(FE_POLL_DONE, 0);   // the first poll: output state known
+        QCoreApplication::processEvents();       // the sink set-point countdown
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+        spy.sent.clear();
+    }
+
+    void enter(QLineEdit *e, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        e->setFocus();
+        e->setText(text);
+        QTest::keyClick(e, Qt::Key_Return, mods);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        front = new TPsuFrontpF;
+        front->show();
+        QVERIFY(QTest::qWaitForWindowExposed(front));
+        QVERIFY(MainShown);
+        spyHandle = Router::registerReceiver(&spy);
+        hComm = spyHandle;
+        hGraph = 0;
+    }
+
+    void cleanupTestCase()
+    {
+        hComm = 0;
+        Router::unregisterReceiver(spyHandle);
+        delete front;
+    }
+
+    void init()
+    {
+        DeviceError = 0;
+        WebIndicators = 0;
+        CurrentFilter = false;
+        OutputCheck = false;
+        MeasureAutoOff = false;
+        ShiftHeld = false;
+        front->ui->animateMN->setChecked(false);
+        spy.sent.clear();
+    }
+
+    // ---------------------------------------------------------------------
+    void displays_data()
+    {
+        QTest::addColumn<double>("volt");
+        QTest::addColumn<double>("amp");
+        QTest::addColumn<int>("regA");
+        QTest::addColumn<int>("regB");
+        QTest::addColumn<int>("devErr");
+        QTest::addColumn<bool>("less");
+        QTest::addColumn<QStringList>("texts");   // statv stata statp statr statuslabel seqstl
+        QTest::addColumn<QList<int>>("colours");  // statv stata statp statr font, volted base, seqstl font
+
+        const int df = 0xFF0080;
+        QTest::newRow("cv, output on") << 12.345 << 1.5 << 0x2001 << 0 << 0 << true
+            << QStringList{"12.35V", "1.50A", " 18.52W", "8.23Ω", "", "■"}
+            << QList<int>{df, df, df, df, 0x00FFFF, 0x808080};
+        QTest::newRow("cc, more digits") << 12.345 << 1.5 << 0x2002 << 0 << 0 << false
+            << QStringList{FormatEng(12.345) + "V", FormatEng(1.5) + "A", FormatEng(12.345 * 1.5) + "W",
+                           FormatEng(8.23) + "Ω", "", "■"}
+            << QList<int>{df, df, df, df, 0x000000, 0x808080};
+        QTest::newRow("red displays, words") << 5.0 << 1.0 << (0x2000 | 0x38 | 0xC0C0) << 0 << 0 << true
+            << QStringList{"5.00V", "1.00A", "  5.00W", "5.00Ω", " DCF 1 Lock 32", "■"}
+            << QList<int>{0x0000FF, 0x0000FF, 0x0000FF, df, 0x000000, 0x808080};
+        QTest::newRow("overtemp and rsd") << 5.0 << 1.0 << 0x1100 << 0x08 << 0 << true
+            << QStringList{"5.00V", "1.00A", "  5.00W", " RSD", "", "►"}
+            << QList<int>{df, df, df, 0x0000FF, 0x000000, 0x008000};
+        QTest::newRow("ps over") << 5.0 << 1.0 << 0x200 << 0x18 << 0 << true
+            << QStringList{"5.00V", "1.00A", "  5.00W", "PS Over", " 5", "»"}
+            << QList<int>{df, df, df, 0x0000FF, 0x000000, 0x0000FF};
+        QTest::newRow("limit error wins") << 5.0 << 1.0 << 0x1100 << 0 << -222 << true
+            << QStringList{"5.00V", "1.00A", "  5.00W", "Limit! ", "", "■"}
+            << QList<int>{df, df, df, 0x00FFFF, 0x000000, 0x808080};
+        QTest::newRow("other error") << 5.0 << 1.0 << 0x2000 << 0 << -113 << true
+            << QStringList{"5.00V", "1.00A", "  5.00W", "ERR-113", "", "■"}
+            << QList<int>{df, df, df, 0x00FFFF, 0x000000, 0x808080};
+        QTest::newRow("kW") << 59.0 << 70.0 << 0x2000 << 0 << 0 << true
+            << QStringList{"59.00V", "70.0A", "  4.13kW", "0.84Ω", "", "■"}
+            << QList<int>{df, df, df, df, 0x000000, 0x808080};
+    }
+
+    void displays()
+    {
+        QFETCH(double, volt);
+        QFETCH(double, amp);
+        QFETCH(int, regA);
+        QFETCH(int, regB);
+        QFETCH(int, devErr);
+        QFETCH(bool, less);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, colours);
+        MaxVolt = 60;
+        MaxAmp = volt == 59.0 ? 100 : 10;
+        MaxPow = 3000;
+        auto *ui = front->ui;
+        ui->output->setFocus();
+        ui->ShortDisplayMN->setChecked(less);
+        front->clearstatmnClick();
+        spy.sent.clear();
+        DeviceError = devErr;
+        Publish(volt, amp, regA, regB);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        QCOMPARE((QStringList{ui->statv->text(), ui->stata->text(), ui->statp->text(), ui->statr->text(),
+                              ui->statuslabel->text(), ui->seqstl->text()}),
+                 texts);
+        QCOMPARE((QList<int>{FontOf(ui->statv), FontOf(ui->stata), FontOf(ui->statp), FontOf(ui->statr),
+                             ColourOf(ui->volted->palette().color(QPalette::Base)), FontOf(ui->seqstl)}),
+                 colours);
+        QCOMPARE(ui->psustatusl->text(),
+                 QString::number(regA, 16).toUpper() + " " + QString::number(regB, 16).toUpper()
+                     + " HEX;     4   92  0.00 ms ");
+        const bool on = regA & 0x2000;
+        QCOMPARE(ui->outpan->colour(), on ? 0x00FF00 : clDefault);
+        QCOMPARE(ui->outindpan->colour(), ui->outpan->colour());
+        QCOMPARE(ui->OutputMN->text(), on ? QString("&OUTPUT !") : QString("&output"));
+        QCOMPARE(StatCount, 1);
+    }
+
+    void barsFollowValues()
+    {
+        MaxVolt = 60;
+        MaxAmp = 10;
+        MaxPow = 600;
+        auto *ui = front->ui;
+        Publish(30, -5, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->voltbarp->width(), 105);   // 103.5 -> 104 (halves to even) + 1
+        QCOMPARE(ui->ampbarp->geometry().left(), 110);
+        QCOMPARE(ui->ampbarp->width(), 105);
+        QCOMPARE(ui->wattbarp->width(), 53);
+        QCOMPARE(ui->wattbarp->geometry().left(), 162);
+        Publish(60, -30, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->wattbarp->width(), 208);   // -1800 W of 600: clamped
+        QCOMPARE(ui->wattbarp->geometry().left(), 7);
+        QCOMPARE(ui->ampbarp->width(), 622);    // the current bar is not clamped
+        Publish(0, 0, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->voltbarp->width(), 0);
+        QCOMPARE(ui->ampbarp->width(), 622);    // zero leaves the bar as it was
+    }
+
+    void sentinelChangesNothing()
+    {
+        auto *ui = front->ui;
+        ui->output->setFocus();
+        Publish(5, 1, 0x2000);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        const QString v = ui->statv->text();
+        const qint64 count = StatCount, logCount = LogCount;
+        Publish(ErrSentinel, 1, 0x2001);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        Publish(7, ErrSentinel, 0x2001);
+        front->WMFrontEvent(FE_POLL_DONE, 92);
+        QCOMPARE(ui->statv->text(), v);
+        QCOMPARE(StatCount, count);
+        QCOMPARE(LogCount, logCount);
+        QCOMPARE(ColourOf(ui->volted->palette().color(QPalette::Base)), 0);
+    }
+
+    void statisticsPauseAndTable()
+    {
+        auto *ui = front->ui;
+        ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
+        front->clearstatmnClick();
+        QCOMPARE(spy.codes(), QList<int>{CC_RESET_ENERGY});
+        {
+            QMutexLocker lock(&SessionLock);
+            SessionValues.WhPos = 3;
+            SessionValues.WhNeg = -1;
+        }
+        Publish(10, 2, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        Publish(12, 2, 0x2000);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        QCOMPARE(ui->spointsl->text(), QString("2"));
+        QCOMPARE(ui->StatSG->item(1, 1)->text(), FormatEng(10) + " ");
+        QCOMPARE(ui->StatSG->item(1, 2)->text(), FormatEng(11) + " ");
+        QCOMPARE(ui->StatSG->item(1, 3)->text(), FormatEng(12) + " ");
+        QCOMPARE(ui->StatSG->item(1, 4)->text(), FormatEng(2) + " ");
+        QCOMPARE(ui->StatSG->item(5, 0)->text(), QString("Energy Wh"));
+        QCOMPARE(ui->StatSG->item(5, 4)->text(), FormatEng(2) + " ");
+        QCOMPARE(ui->StatSG->item(1, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+        // A click on the count pauses; the log accumulators go on.
+        QTest::mouseClick(ui->spointsl, Qt::LeftButton);
+        const qint64 logCount = LogCount;
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        QCOMPARE(ui->spointsl->text(), QString("2 Points. Paused!"));
+        QCOMPARE(LogCount, logCount + 1);
+        QTest::mouseClick(ui->spointsl, Qt::LeftButton);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        QCOMPARE(ui->spointsl->text(), QString("3"));
+        // Fast polls show the statistics at most every 50 ms.
+        front->WMFrontEvent(FE_POLL_DONE, 7);
+        QCOMPARE(ui->spointsl->text(), QString("3"));
+        QTest::qWait(60);
+        front->WMFrontEvent(FE_POLL_DONE, 7);
+        QCOMPARE(ui->spointsl->text(), QString("5"));
+    }
+
+    void digitalInputsShown()
+    {
+        Publish(1, 0, 0, 0, 0x81);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QVERIFY(front->ui->outsgb->checked(8));
+        QVERIFY(!front->ui->outsgb->checked(9));
+        QVERIFY(front->ui->outsgb->checked(15));
+        QVERIFY(!front->ui->outsgb->itemEnabled(8));
+    }
+
+    void capabilitiesPlain()
+    {
+        auto *ui = front->ui;
+        LimVolt = 61.5;
+        LimVoltOn = true;
+        LimAmpOn = false;
+        unit(false, 60, 12.25, 700);
+        QCOMPARE(ui->voltsb->maximum(), 600);
+        QCOMPARE(ui->ampssb->maximum(), 122);   // 122.5 -> 122
+        QVERIFY(ui->NegGB->isHidden());
+        QVERIFY(!ui->powersinkgb->isHidden());
+        QVERIFY(ui->watted->isHidden());
+        QVERIFY(!ui->vliml->isHidden());
+        QCOMPARE(ui->vliml->toolTip(), QString("Limit: 61.5"));
+        QVERIFY(ui->aliml->isHidden());
+        QVERIFY(ui->psuinfost->text().startsWith("Single PSU\n"));
+        QVERIFY(ui->psuinfost->text().contains("Limit: 61.5V ON, "));
+        QCOMPARE(ui->panelp->height(), 60);
+        QVERIFY(spy.sent.isEmpty());
+    }
+
+    void capabilitiesCp()
+    {
+        auto *ui = front->ui;
+        LimAmpOn = false;
+        LimNegAmpOn = true;
+        IsCpModel = true;
+        SinkState = 4 | 16;
+        // Positive sink maxima from the unit are taken as negative.
+        MaxVolt = 60;
+        MaxAmp = 10;
+        MaxPow = 600;
+        NegAmpMax = 10;
+        NegPowMax = 600;
+        spy.sent.clear();
+        front->ApplyDeviceCapabilities();
+        QVERIFY(!ui->NegGB->isHidden());
+        QVERIFY(ui->powersinkgb->isHidden());
+        QCOMPARE(ui->negampssb->minimum(), -101);
+        QCOMPARE(ui->negwattsb->minimum(), -611);
+        QCOMPARE(ui->wattsb->maximum(), 611);
+        QCOMPARE(ui->voltsb->maximum(), 606);
+        QVERIFY(ui->rsdPsCb->isChecked());
+        QVERIFY(!ui->interPsCb->isChecked());
+        QVERIFY(ui->outPsCb->isChecked());
+        QCOMPARE(SetpointPow.load(), 600.0);
+        QCOMPARE(SetpointNegAmp.load(), -1.0);
+        QCOMPARE(SetpointNegPow.load(), -600.0);
+        QCOMPARE(ui->aliml->text(), QString("L-"));
+        QVERIFY(!ui->aliml->isHidden());
+        // Setting the sink boxes sent nothing; the sink set-points wait for
+        // the first poll, which tells the output state.
+        QCoreApplication::processEvents();
+        QVERIFY(spy.sent.isEmpty());
+        Publish(1, 0, 0);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(spy.codes(), QList<int>{CC_SEND_NEG_SETPOINTS});
+        QCOMPARE(spy.sent[0].negAmp, -1.0);
+    }
+
+    void titleFromUserData_data()
+    {
+        QTest::addColumn<QString>("pud");
+        QTest::addColumn<bool>("titleGiven");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("two characters") << "ab" << false << false;
+        QTest::newRow("three characters") << "abc" << false << true;
+        QTest::newRow("title option wins") << "Bench 7" << true << false;
+    }
+
+    void titleFromUserData()
+    {
+        QFETCH(QString, pud);
+        QFETCH(bool, titleGiven);
+        QFETCH(bool, changes);
+        front->setWindowTitle("Vexal Controller");
+        {
+            QMutexLocker lock(&SessionLock);
+            PudText = pud;
+        }
+        Pud2Title = true;
+        TitleGiven = titleGiven;
+        unit(false);
+        QCOMPARE(front->windowTitle(), changes ? pud : QString("Vexal Controller"));
+        Pud2Title = false;
+        TitleGiven = false;
+    }
+
+    void slaveRefused_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("refused") << false;
+        QTest::newRow("kept with Shift") << true;
+    }
+
+    void slaveRefused()
+    {
+        QFETCH(bool, shift);
+        auto *ui = front->ui;
+        IsSlave = true;
+        MsUnits = 3;
+        MsId = 2;
+        ShiftHeld = shift;
+        QString boxText;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxText = box->text();
+                box->accept();
+            }
+        });
+        closer.start();
+        front->ApplyDeviceCapabilities();
+        closer.stop();
+        IsSlave = false;
+        ShiftHeld = false;
+        front->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(front));
+        QVERIFY(ui->psuinfost->text().startsWith("Slave PSU of 3 units, ID 2\n"));
+        QCOMPARE(ui->tabInfo->currentWidget(), ui->infisheet);
+        if (shift) {
+            QVERIFY(spy.sent.isEmpty());
+            QTest::qWait(300);
+            QVERIFY(boxText.isEmpty());
+        } else {
+            QCOMPARE(spy.codes(), QList<int>{CC_DISCONNECT});
+            QCOMPARE(boxText, QString("I am slave, please contact my Master!\n\nDisconnecting..."));
+        }
+    }
+
+    void clearStatisticsOnOutputOn()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        ui->OnOutpuClearStatMN->setChecked(true);
+        StatPaused = true;
+        ui->output->click();
+        QVERIFY(!StatPaused);
+        Publish(1, 0, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QTRY_VERIFY(spy.codes().contains(CC_RESET_ENERGY));   // FE_CLEAR_STATISTICS cleared them
+        QCOMPARE(StatCount, 0);
+        ui->output->click();
+        QVERIFY(StatPaused);
+        ui->OnOutpuClearStatMN->setChecked(false);
+        StatPaused = false;
+    }
+
+    void clipboardOfInfoTexts()
+    {
+        auto *ui = front->ui;
+        ui->psuinfost->setText("a\n\n\nb\n\nc");
+        QTest::mouseDClick(ui->psuinfost, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QString("a\n\nb\nc"));
+        ui->psuwebinfl->setText("web text");
+        ui->psustatusl->setText("status line");
+        QTest::mouseDClick(ui->psustatusl, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QString("web text"));
+        QTRY_VERIFY(spy.codes().contains(CC_WEB_STATUS));
+    }
+
+    void sinkSetpointsAfterEarlyOutputClick()
+    {
+        unit(true);
+        front->ApplyDeviceCapabilities();
+        front->ui->output->click();   // the user is quicker than the first poll
+        Publish(1, 0, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(spy.codes(), (QList<int>{CC_SEND_SETPOINTS, CC_SEND_NEG_SETPOINTS}));
+        QVERIFY(front->ui->output->isChecked());
+        QVERIFY(spy.sent[1].output);
+        front->ui->output->setChecked(false);
+    }
+
+    // ---------------------------------------------------------------------
+    void setpointEntry_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<double>("volt");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("above 1.1 x max") << "70" << true << 60.0 << "60.00";
+        QTest::newRow("halves to even") << "12.25" << true << 12.2 << "12.20";
+        QTest::newRow("between max and 1.1 x: bar clamps") << "65" << true << 60.0 << "60.00";
+        QTest::newRow("comma") << "7,5" << true << 7.5 << "7.50";
+        QTest::newRow("nan rejected") << "nan" << false << 0.0 << "";
+        QTest::newRow("inf rejected") << "inf" << false << 0.0 << "";
+        QTest::newRow("pasted text rejected") << "twelve" << false << 0.0 << "";
+    }
+
+    void setpointEntry()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, sent);
+        QFETCH(double, volt);
+        QFETCH(QString, shown);
+        unit(false);
+        auto *ui = front->ui;
+        Toolkit::SetPosition(ui->voltsb, 10);
+        const double before = SetpointVolt;
+        spy.sent.clear();
+        enter(ui->volted, typed);
+        if (!sent) {
+            QVERIFY(spy.sent.isEmpty());
+            QCOMPARE(SetpointVolt.load(), before);
+            QCOMPARE(ui->volted->text(), QString::number(before, 'f', 2));
+            QVERIFY(front->StatusText().contains("is an invalid float"));
+            return;
+        }
+        QCOMPARE(spy.codes(), QList<int>{CC_SEND_SETPOINTS});
+        QVERIFY(qAbs(spy.sent[0].volt - volt) < 1e-9);
+        QCOMPARE(ui->volted->text(), shown);
+    }
+
+    void keyFilterOfEdits()
+    {
+        auto *ui = front->ui;
+        ui->volted->setFocus();
+        ui->volted->clear();
+        QTest::keyClicks(ui->volted, "1x2,5 ");
+        QCOMPARE(ui->volted->text(), QString("12.5"));
+    }
+
+    void negativeCurrentIsSink()
+    {
+        unit(true);
+        auto *ui = front->ui;
+        Toolkit::SetPosition(ui->ampssb, 20);
+        enter(ui->amped, "-5");
+        QCOMPARE(spy.codes(), QList<int>{CC_SEND_NEG_SETPOINTS});
+        QCOMPARE(spy.sent[0].negAmp, -5.0);
+        QCOMPARE(ui->negampssb->value(), -50);
+        QCOMPARE(ui->amped->text(), QString("2.00"));
+        QCOMPARE(ui->tabInfo->currentWidget(), ui->Tabmanual);
+    }
+
+    void sinkEntry_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("negAmp");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("positive becomes negative") << "3" << -3.0 << "-3.00";
+        QTest::newRow("below 1.1 x sink maximum") << "-200" << -10.0 << "-10.00";
+        QTest::newRow("plain") << "-2.5" << -2.5 << "-2.50";
+    }
+
+    void sinkEntry()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, negAmp);
+        QFETCH(QString, shown);
+        unit(true);
+        enter(front->ui->negamped, typed);
+        QCOMPARE(spy.codes(), QList<int>{CC_SEND_NEG_SETPOINTS});
+        QCOMPARE(spy.sent[0].negAmp, negAmp);
+        QCOMPARE(front->ui->negamped->text(), shown);
+    }
+
+    void sinkEntryRejectsNonNumbers()
+    {
+        unit(true);
+        QString shownMessage;
+        Router::setExceptionReporter([&](const QString &t) { shownMessage = t; });
+        enter(front->ui->negamped, "inf");
+        Toolkit::InstallExceptionMessageBox();
+        QCOMPARE(shownMessage, QString("\"inf\" is an invalid float"));
+        QVERIFY(spy.sent.isEmpty());
+    }
+
+    void slowChangeFromLastSent()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        // A direct send first (Shift+Enter): 5 V reaches the unit at once.
+        enter(ui->volted, "5", Qt::ShiftModifier);
+        QCOMPARE(spy.sent.size(), 1);
+        QCOMPARE(spy.sent[0].volt, 5.0);
+        spy.sent.clear();
+        ui->animateMN->setChecked(true);
+        // A bar holding the focus must not stop the change.
+        ui->voltsb->setFocusPolicy(Qt::StrongFocus);
+        enter(ui->volted, "15");
+        ui->voltsb->setFocus();
+        for (int i = 0; i < 60 && SlowChangeActive; ++i) {
+            Publish(1, 0, 0);
+            front->WMFrontEvent(FE_POLL_DONE, 0);
+        }
+        QVERIFY(!SlowChangeActive);
+        QCOMPARE(spy.sent.size(), 50);
+        QVERIFY(qAbs(spy.sent[0].volt - 5.2) < 1e-9);   // from 5 V, not from 0 V
+        QVERIFY(qAbs(spy.sent[24].volt - 10.0) < 1e-9);
+        QVERIFY(qAbs(spy.sent[49].volt - 15.0) < 1e-9);
+        QCOMPARE(ui->volted->text(), QString("15.00"));
+        ui->voltsb->setFocusPolicy(Qt::NoFocus);
+    }
+
+    void slowChangeGivenUp()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        enter(ui->volted, "1", Qt::ShiftModifier);
+        ui->animateMN->setChecked(true);
+        spy.sent.clear();
+        enter(ui->volted, "11");
+        QCOMPARE(spy.sent.size(), 1);
+        ui->animateMN->trigger();   // unticked: the target at once
+        QVERIFY(!ui->animateMN->isChecked());
+        QVERIFY(!SlowChangeActive);
+        QCOMPARE(spy.sent.size(), 2);
+        QVERIFY(qAbs(spy.sent[1].volt - 11.0) < 1e-9);
+    }
+
+    void barMovedByUserSends()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        Toolkit::SetPosition(ui->voltsb, 100);
+        QVERIFY(spy.sent.isEmpty());   // a bar set by the program sends nothing
+        ui->voltsb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(spy.codes(), QList<int>{CC_SEND_SETPOINTS});
+        QCOMPARE(spy.sent[0].volt, 11.0);
+        QCOMPARE(ui->volted->text(), QString("11.00"));
+    }
+
+    void wheelOnEdit()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        Toolkit::SetPosition(ui->voltsb, 100);
+        spy.sent.clear();
+        const QPoint c = ui->volted->rect().center();
+        QWheelEvent up(c, ui->volted->mapToGlobal(c), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(ui->volted, &up);
+        QCOMPARE(spy.codes(), QList<int>{CC_SEND_SETPOINTS});
+        QVERIFY(qAbs(spy.sent[0].volt - 10.1) < 1e-9);
+    }
+
+    void outputToggleAndShiftF9()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        QVERIFY(!ui->output->isChecked());
+        QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
+        QVERIFY(ui->output->isChecked());
+        QVERIFY(OutputWanted);
+        QCOMPARE(spy.codes(), QList<int>{CC_SEND_SETPOINTS});
+        QVERIFY(spy.sent[0].output);
+        QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
+        QVERIFY(!OutputWanted);
+        QCOMPARE(spy.codes(), (QList<int>{CC_SEND_SETPOINTS, CC_SEND_SETPOINTS}));
+        QVERIFY(!spy.sent[1].output);
+    }
+
+    void outputWithCheckOrProgram()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        OutputCheck = true;
+        ui->output->click();
+        QCOMPARE(spy.codes(), QList<int>{CC_OUTPUT_CHECK});
+        OutputCheck = false;
+        Publish(1, 0, 0x2000, 0x08);
+        spy.sent.clear();
+        ui->output->click();
+        QCOMPARE(spy.codes(), QList<int>{CC_OUTPUT_STATE});
+        Publish(1, 0, 0, 0);
+    }
+
+    void outputFollowsUnitAfterReconnect_data()
+    {
+        QTest::addColumn<int>("regA");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("unit switched off by its watchdog") << 0 << false;
+        QTest::newRow("unit still on") << 0x2000 << true;
+    }
+
+    void outputFollowsUnitAfterReconnect()
+    {
+        QFETCH(int, regA);
+        QFETCH(bool, on);
+        unit(false);
+        auto *ui = front->ui;
+        ui->output->click();
+        QVERIFY(OutputWanted);
+        // The session ends and a new one is ready.
+        spy.sent.clear();
+        front->ApplyDeviceCapabilities();
+        QVERIFY(!OutputWanted);
+        QVERIFY(!ui->output->isChecked());
+        Publish(1, 0, regA);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->output->isChecked(), on);
+        QCOMPARE(OutputWanted.load(), on);
+        QVERIFY(spy.sent.isEmpty());   // nothing switched by the program
+        // The next set-point carries the unit's state.
+        enter(ui->volted, "3", Qt::ShiftModifier);
+        QCOMPARE(spy.sent.last().output, on);
+        ui->output->setChecked(false);
+    }
+
+    void keyboardActions()
+    {
+        unit(true);
+        auto *ui = front->ui;
+        front->activateWindow();
+        ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+        struct { Qt::Key key; QWidget *focus; } cases[] = {
+            {Qt::Key_V, ui->volted}, {Qt::Key_A, ui->amped}, {Qt::Key_W, ui->watted},
+            {Qt::Key_N, ui->negamped}, {Qt::Key_E, ui->negwatted},
+        };
+        for (const auto &c : cases) {
+            ui->statv->setFocus();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : front, c.key, Qt::AltModifier);
+            QCOMPARE(QApplication::focusWidget(), c.focus);
+        }
+        QCOMPARE(ui->negwatted->text().contains('e'), false);
+        ui->tabInfo->setCurrentWidget(ui->Tabcurve);
+        QTest::keyClick(ui->volted, Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(ui->tabInfo->currentWidget(), ui->Tabmanual);
+    }
+
+    // ---------------------------------------------------------------------
+    void ioGroups()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        DioOutWanted = 0;
+        IsoRelays = 0;
+        ui->outsgb->item(2)->click();
+        QCOMPARE(DioOutWanted.load(), 4);
+        ui->outsgb->item(2)->click();
+        QCOMPARE(DioOutWanted.load(), 0);
+        ui->relaygb->item(1)->click();
+        ui->relaygb->item(3)->click();
+        QCOMPARE(IsoRelays.load(), 10);
+        QCOMPARE(spy.codes(), (QList<int>{CC_SEND_DIGITAL_OUTPUTS, CC_SEND_DIGITAL_OUTPUTS, CC_SEND_RELAYS,
+                                          CC_SEND_RELAYS}));
+        spy.sent.clear();
+        for (int i = 0; i < 4; ++i)
+            ui->powersinkgb->setChecked(i, false);
+        ui->powersinkgb->item(0)->click();
+        ui->powersinkgb->item(3)->click();
+        QCOMPARE(SinkSettings.load(), 9);
+        QCOMPARE(spy.codes(), (QList<int>{CC_SEND_SINK, CC_SEND_SINK}));
+    }
+
+    void sinkBoxesOnCp()
+    {
+        unit(true);
+        auto *ui = front->ui;
+        ui->rsdPsCb->setChecked(false);
+        ui->outPsCb->setChecked(false);
+        spy.sent.clear();
+        ui->interPsCb->click();
+        QCOMPARE(SinkSettings.load(), 4);
+        ui->rsdPsCb->click();
+        QCOMPARE(SinkSettings.load(), 6);
+        QCOMPARE(spy.codes(), (QList<int>{CC_SEND_SINK, CC_SEND_SINK}));
+    }
+};
+
+QTEST_MAIN(TestFrontAreas)
+#include "tst_front_areas.moc"

@@ -1,0 +1,329 @@
+// End to end: the real main window and communication window, offscreen,
+// with a session to the fake unit on 127.0.0.1. What the user does on the
+// front panel must reach the unit as these exact lines.
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "fakeunit.h"
+#include "link/session_thread.h"
+#include "link/comm_window.h"
+#include "panel/frontlive.h"
+#include "panel/front_window.h"
+#include "core/toolkit.h"
+#include "recording/graph_window.h"
+#include "testsupport.h"
+
+#include "ui_PsuFrontpF.h"
+#include "ui_psucomf.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+const QString Watchdog = QStringLiteral("SYST:COM:WAT SET,5000;");
+
+} // namespace
+
+class TestFrontAreasE2e : public QObject
+{
+    Q_OBJECT
+
+    TPsuFrontpF *front = nullptr;
+    Tpsucomf *comm = nullptr;
+    TNgrafF *graph = nullptr;
+    FakeUnit *unit = nullptr;
+
+    // A fresh unit of the model and a session to it, ready and polled.
+    void connectTo(FakeUnitConfig cfg)
+    {
+        disconnectUnit();
+        delete unit;
+        unit = new FakeUnit(cfg);
+        QVERIFY(unit->start());
+        comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
+        comm->ui->porte->setText(QString::number(unit->port()));
+        const int polls = 0;
+        Router::sendComm(CC_CONNECT);
+        QTRY_VERIFY_WITH_TIMEOUT(SessionOnline, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(unit->pollCount() > polls + 2, 10000);
+        // The sink set-points of -CP- units go out after a short countdown.
+        QTest::qWait(150);
+        unit->clearLines();
+    }
+
+    void disconnectUnit()
+    {
+        if (!comm || !CommThread)
+            return;
+        Router::sendComm(CC_DISCONNECT);
+        QTRY_VERIFY_WITH_TIMEOUT(!SessionOnline, 10000);
+        QTest::qWait(100);
+    }
+
+    // Waits for n command lines (polls left out).
+    QStringList waitCommands(int n, int ms = 5000)
+    {
+        WaitUntil([&] { return UnitCommands(*unit).size() >= n; }, ms);
+        QTest::qWait(60);   // nothing more may follow
+        return UnitCommands(*unit);
+    }
+
+    void enter(QLineEdit *e, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        e->setFocus();
+        e->setText(text);
+        QTest::keyClick(e, Qt::Key_Return, mods);
+    }
+
+    static FakeUnitConfig plain60()
+    {
+        FakeUnitConfig c = FakeUnit::preset(QStringLiteral("plain"));
+        c.maxVolt = QStringLiteral("60.000");
+        c.maxAmp = QStringLiteral("10.000");
+        c.maxPow = QStringLiteral("600.000");
+        c.interfaces = QStringLiteral("DIGIO;ISOCONTACTS;NONE;NONE");
+        c.sink = 1;
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        CreateWindows(front, comm, graph);
+        front->show();
+        QVERIFY(QTest::qWaitForWindowExposed(front));
+        QVERIFY(MainShown);
+    }
+
+    void cleanupTestCase()
+    {
+        disconnectUnit();
+        DeleteWindows(front, comm, graph);
+        delete unit;
+    }
+
+    void init()
+    {
+        front->ui->animateMN->setChecked(false);
+        OutputCheck = false;
+        if (unit)
+            unit->clearLines();
+    }
+
+    void typedVoltageAboveMaximum()
+    {
+        connectTo(plain60());
+        QCOMPARE(front->ui->voltsb->maximum(), 600);
+        enter(front->ui->volted, QStringLiteral("70"));
+        QCOMPARE(waitCommands(2),
+                 (QStringList{Watchdog + "sour:volt 60.000;sour:curr 0.100;output 0", "syst:err?"}));
+        QCOMPARE(front->ui->volted->text(), QString("60.00"));
+    }
+
+    void typedVoltageHalvesToEven()
+    {
+        enter(front->ui->volted, QStringLiteral("12.25"));
+        QCOMPARE(waitCommands(2),
+                 (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.100;output 0", "syst:err?"}));
+        QCOMPARE(front->ui->volted->text(), QString("12.20"));
+    }
+
+    void nonFiniteEntrySendsNothing()
+    {
+        unit->clearLines();
+        enter(front->ui->volted, QStringLiteral("inf"));
+        enter(front->ui->amped, QStringLiteral("nan"));
+        QCOMPARE(waitCommands(1, 300), QStringList());
+        QCOMPARE(front->ui->volted->text(), QString("12.20"));
+    }
+
+    void shiftF9SwitchesTheOutput()
+    {
+        unit->clearLines();
+        QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
+        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.100;output 1", "syst:err?"}));
+        QTRY_VERIFY(unit->outputOn());
+        // The unit reports the output on: the indicator follows.
+        QTRY_COMPARE(front->ui->outindpan->colour(), 0x00FF00);
+        QCOMPARE(front->ui->OutputMN->text(), QString("&OUTPUT !"));
+        unit->clearLines();
+        QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
+        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.100;output 0", "syst:err?"}));
+        QTRY_VERIFY(!unit->outputOn());
+        QTRY_COMPARE(front->ui->outindpan->colour(), clDefault);
+    }
+
+    void slowChangeSendsFiftySteps()
+    {
+        unit->clearLines();
+        enter(front->ui->volted, QStringLiteral("2"), Qt::ShiftModifier);
+        QCOMPARE(waitCommands(2).first(), Watchdog + "sour:volt 2.000;sour:curr 0.100;output 0");
+        unit->clearLines();
+        front->ui->animateMN->setChecked(true);
+        front->ui->voltsb->setFocusPolicy(Qt::StrongFocus);
+        enter(front->ui->volted, QStringLiteral("12"));
+        front->ui->voltsb->setFocus();   // a focused bar must not stop the change
+        const QStringList lines = waitCommands(100, 20000);
+        front->ui->voltsb->setFocusPolicy(Qt::NoFocus);
+        QStringList setpoints;
+        for (const QString &l : lines)
+            if (l != QLatin1String("syst:err?"))
+                setpoints << l;
+        QCOMPARE(setpoints.size(), 50);
+        QCOMPARE(lines.size(), 100);
+        QCOMPARE(setpoints.first(), Watchdog + "sour:volt 2.200;sour:curr 0.100;output 0");   // from 2 V, not 0 V
+        QCOMPARE(setpoints.at(24), Watchdog + "sour:volt 7.000;sour:curr 0.100;output 0");
+        QCOMPARE(setpoints.last(), Watchdog + "sour:volt 12.000;sour:curr 0.100;output 0");
+        QVERIFY(!SlowChangeActive);
+    }
+
+    void digitalOutputsRelaysSink()
+    {
+        auto *ui = front->ui;
+        DioOutWanted = 0;
+        IsoRelays = 0;
+        unit->clearLines();
+        ui->outsgb->item(2)->click();
+        QCOMPARE(waitCommands(2), (QStringList{"SYST:INT:DIO:OUT 1,4", "syst:err?"}));
+        unit->clearLines();
+        ui->relaygb->item(1)->click();
+        QCOMPARE(waitCommands(2), (QStringList{"SYST:INT:ICO:REL 2,1,0;SYST:INT:ICO:REL 2,2,1;SYST:INT:ICO:REL 2,3,0;"
+                                               "SYST:INT:ICO:REL 2,4,0;",
+                                               "syst:err?"}));
+        unit->clearLines();
+        QVERIFY(ui->powersinkgb->isEnabled());
+        ui->powersinkgb->item(3)->click();
+        QCOMPARE(waitCommands(2), (QStringList{"syst:pow enable,0;syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;",
+                                               "syst:err?"}));
+    }
+
+    void outputAfterReconnect_data()
+    {
+        QTest::addColumn<QString>("regA");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("unit off after the session ended") << "0" << false;
+        QTest::newRow("unit on by itself") << "8192" << true;
+    }
+
+    void outputAfterReconnect()
+    {
+        QFETCH(QString, regA);
+        QFETCH(bool, on);
+        connectTo(plain60());
+        QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
+        QTRY_VERIFY(unit->outputOn());
+        QTRY_COMPARE(front->ui->outindpan->colour(), 0x00FF00);
+        disconnectUnit();
+        QVERIFY(!unit->outputOn());   // the orderly end switched it off
+        // Once the session has ended the indicator does not claim "on".
+        QTRY_COMPARE(front->ui->outindpan->colour(), clDefault);
+        QCOMPARE(front->ui->OutputMN->text(), QString("&output"));
+        unit->modify([&](FakeUnitConfig &c) { c.regA = regA; });
+        comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
+        comm->ui->porte->setText(QString::number(unit->port()));
+        Router::sendComm(CC_CONNECT);
+        QTRY_VERIFY_WITH_TIMEOUT(SessionOnline, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(front->ui->output->isChecked(), on, 5000);
+        QCOMPARE(OutputWanted.load(), on);
+        unit->clearLines();
+        enter(front->ui->volted, QStringLiteral("3"), Qt::ShiftModifier);
+        QCOMPARE(waitCommands(2).first(),
+                 Watchdog + "sour:volt 3.000;sour:curr 0.100;output " + (on ? "1" : "0"));
+        QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);   // back to off for the next row
+        unit->modify([&](FakeUnitConfig &c) { c.regA = QStringLiteral("0"); });
+        if (!on)
+            front->ui->output->setChecked(false);
+    }
+
+    void cpUnitSinkLines()
+    {
+        connectTo(FakeUnit::preset(QStringLiteral("cp")));
+        auto *ui = front->ui;
+        QVERIFY(!ui->NegGB->isHidden());
+        Toolkit::SetPosition(ui->ampssb, 15);
+        enter(ui->amped, QStringLiteral("-5"));
+        QCOMPARE(waitCommands(2),
+                 (QStringList{Watchdog + "sour:curr:neg -5.000;sour:pow:neg -2400;output 0", "syst:err?"}));
+        QCOMPARE(ui->amped->text(), QString("1.50"));
+        unit->clearLines();
+        enter(ui->negwatted, QStringLiteral("100"));
+        QCOMPARE(waitCommands(2),
+                 (QStringList{Watchdog + "sour:curr:neg -5.000;sour:pow:neg -100;output 0", "syst:err?"}));
+        unit->clearLines();
+        QVERIFY(!ui->rsdPsCb->isChecked());   // the unit reported no sink options
+        ui->rsdPsCb->click();
+        QCOMPARE(waitCommands(2),
+                 (QStringList{"syst:pow rsd,1;syst:pow interlock,0;syst:pow output,0;", "syst:err?"}));
+        unit->clearLines();
+        enter(ui->volted, QStringLiteral("70"));
+        QCOMPARE(waitCommands(2).first(),
+                 Watchdog + "sour:volt 60.000;sour:curr 1.500;sour:pow 2400;output 0");
+    }
+
+    void pollRepliesDriveTheDisplays_data()
+    {
+        QTest::addColumn<QString>("volt");
+        QTest::addColumn<QString>("amp");
+        QTest::addColumn<QString>("regA");
+        QTest::addColumn<QString>("regB");
+        QTest::addColumn<QStringList>("texts");   // statv stata statr statuslabel seqstl
+        QTest::addColumn<int>("statrColour");
+        QTest::newRow("cv") << "12.345" << "1.500" << "8193" << "0"
+                            << QStringList{"12.35V", "1.50A", "8.23Ω", "", "■"} << 0xFF0080;
+        QTest::newRow("rsd and overtemp") << "0.5" << "0.0" << "4352" << "8"
+                                          << QStringList{"0.50V", "0.00A", " RSD", "", "►"} << 0x0000FF;
+        QTest::newRow("lock, trigger") << "1" << "0" << "16384" << "24"
+                                       << QStringList{"1.00V", "0.00A", "0.00Ω", " Lock", "»"} << 0x808080;
+        QTest::newRow("not a number") << "abc" << "0" << "0" << "0" << QStringList{} << 0;
+    }
+
+    void pollRepliesDriveTheDisplays()
+    {
+        QFETCH(QString, volt);
+        QFETCH(QString, amp);
+        QFETCH(QString, regA);
+        QFETCH(QString, regB);
+        QFETCH(QStringList, texts);
+        QFETCH(int, statrColour);
+        auto *ui = front->ui;
+        ui->ShortDisplayMN->setChecked(true);
+        DeviceError = 0;
+        StatRLast = 0;
+        front->clearstatmnClick();
+        const QString before = ui->statv->text();
+        unit->modify([&](FakeUnitConfig &c) {
+            c.volt = volt;
+            c.amp = amp;
+            c.regA = regA;
+            c.regB = regB;
+        });
+        if (texts.isEmpty()) {
+            // A reply field that is not a number shows nothing.
+            const int polls = unit->pollCount();
+            QTRY_VERIFY(unit->pollCount() > polls + 5);
+            QTest::qWait(400);
+            QCOMPARE(ui->statv->text(), before);
+            unit->modify([](FakeUnitConfig &c) { c.volt = QStringLiteral("1"); });
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ui->statv->text(), texts[0], 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(ui->statr->text(), texts[2], 3000);
+        QCOMPARE(ui->stata->text(), texts[1]);
+        QCOMPARE(ui->statuslabel->text(), texts[3]);
+        QCOMPARE(ui->seqstl->text(), texts[4]);
+        const QColor c = ui->statr->palette().color(QPalette::WindowText);
+        QCOMPARE(c.red() | (c.green() << 8) | (c.blue() << 16), statrColour);
+        QVERIFY(ui->psustatusl->text().startsWith(QString::number(regA.toInt(), 16).toUpper() + " "
+                                                  + QString::number(regB.toInt(), 16).toUpper() + " HEX;"));
+    }
+};
+
+QTEST_MAIN(TestFrontAreasE2e)
+#include "tst_front_areas_e2e.moc"
