@@ -8,6 +8,7 @@
 // threads (the fake unit's thread left out).
 //
 //   bench_gui [seconds]        default 10
+#include "app/wiring.h"
 #include "core/application.h"
 #include "core/router.h"
 #include "core/shared_state.h"
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
 
     auto *front = new TPsuFrontpF;
     auto *comm = new Tpsucomf;
+    WireWindows(front, comm);
     auto *graph = new TNgrafF;
     front->show();
     // The busiest page: the statistics table is refreshed on every poll.

@@ -19,6 +19,8 @@
 #include <csignal>
 #include <sys/types.h>
 
+TWUlvoMsg *WUlvoMsg = nullptr;
+
 namespace {
 
 const QString PlacementCaption = QStringLiteral("UlvoVexPSU_msgw_tmp");

@@ -21,6 +21,10 @@
 
 class QLocalServer;
 class QLocalSocket;
+class TWUlvoMsg;
+
+// The program's placement window (nullptr while there is none).
+extern TWUlvoMsg *WUlvoMsg;
 
 class TWUlvoMsg : public QWidget, public MessageReceiver
 {

@@ -1,21 +1,23 @@
 #include "app/startup.h"
 
+#include "app/placement_window.h"
+#include "app/wiring.h"
+
 #include "core/application.h"
 #include "core/command_line.h"
 #include "core/colours.h"
 #include "core/folders.h"
-#include "app/placement_window.h"
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/version_info.h"
 #include "link/session_thread.h"
 #include "link/comm_window.h"
+#include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 #include "core/delay.h"
 
 #include "ui_PsuFrontpF.h"
-#include "ui_psucomf.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -60,9 +62,9 @@ void ApplyStartOptions(const StartOptions &o)
         PsuFrontpF->move(PsuFrontpF->x(), PositionOptionValue(o.upper));
     }
     if (!o.address.isEmpty())
-        psucomf->ui->hoste->setText(o.address);
+        psucomf->SetHostText(o.address);
     if (!o.port.isEmpty())
-        psucomf->ui->porte->setText(o.port);
+        psucomf->SetPortText(o.port);
     if (!o.title.isEmpty()) {
         TitleText = o.title;
         ApplicationTitle = QStringLiteral("Vexal - ") + o.title;
@@ -80,7 +82,7 @@ void ApplyStartOptions(const StartOptions &o)
     }
     // Connect rule: -n wins; -c connects; otherwise the setting, unless Shift
     // is held.
-    if (!o.noconnect && (o.connect || (psucomf->ui->autoconnectmn->isChecked() && !ShiftHeld))) {
+    if (!o.noconnect && (o.connect || (psucomf->AutoConnectChecked() && !ShiftHeld))) {
         Router::postComm(CC_DETAIL_LOG_OFF);
         Delay(10);
         Router::postComm(CC_CONNECT);
@@ -91,7 +93,7 @@ void ApplyInformationText()
 {
     QLabel *info = PsuFrontpF->ui->psuinfost;
     info->setTextFormat(Qt::PlainText);
-    const QString host = psucomf->ui->hoste->text();
+    const QString host = psucomf->HostText();
     if (!host.isEmpty()) {
         info->setText(QStringLiteral("Connnect to: ") + host);
         return;
@@ -146,9 +148,10 @@ int ProgramMain(int argc, char **argv)
         TPsuFrontpF mainWindow;
         Tpsucomf commWindow;
         TNgrafF graphWindow;
+        WireWindows(&mainWindow, &commWindow);
 
-        mainWindow.LoadSettings();
-        mainWindow.CreateMacroButtons();
+        mainWindow.Unbuilt->LoadSettings();
+        mainWindow.Unbuilt->CreateMacroButtons();
         const StartOptions options = StartOptions::parse(ProgramCommandLine());
         ApplyStartOptions(options);
         ApplyInformationText();

@@ -13,11 +13,6 @@ std::atomic<Handle> hGraph{0};
 std::atomic<Handle> hDiscovery{0};
 std::atomic<Handle> hPlacement{0};
 
-TPsuFrontpF *PsuFrontpF = nullptr;
-Tpsucomf *psucomf = nullptr;
-TNgrafF *NgrafF = nullptr;
-TWUlvoMsg *WUlvoMsg = nullptr;
-TDiscoveryF *DiscoveryF = nullptr;
 
 QString IdnText;
 QString PudText;

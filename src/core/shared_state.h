@@ -26,12 +26,6 @@
 
 #include "core/message_codes.h"
 
-class QWidget;
-class TPsuFrontpF;
-class Tpsucomf;
-class TNgrafF;
-class TWUlvoMsg;
-class TDiscoveryF;
 
 // ---------------------------------------------------------------------------
 // Basic types
@@ -101,12 +95,6 @@ extern std::atomic<Handle> hComm;
 extern std::atomic<Handle> hGraph;
 extern std::atomic<Handle> hDiscovery;
 extern std::atomic<Handle> hPlacement;
-
-extern TPsuFrontpF *PsuFrontpF;
-extern Tpsucomf *psucomf;
-extern TNgrafF *NgrafF;
-extern TWUlvoMsg *WUlvoMsg;
-extern TDiscoveryF *DiscoveryF;
 
 // ---------------------------------------------------------------------------
 // Identity and capabilities of the connected unit (written by the session

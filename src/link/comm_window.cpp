@@ -7,7 +7,6 @@
 #include "core/shared_state.h"
 #include "link/session_thread.h"
 #include "link/composers.h"
-#include "panel/front_window.h"
 
 #include "ui_psucomf.h"
 
@@ -25,6 +24,7 @@
 #include <QTextCursor>
 
 QPointer<TClntTcpTh> CommThread;
+Tpsucomf *psucomf = nullptr;
 
 namespace {
 
@@ -116,6 +116,23 @@ void Tpsucomf::handleMessage(int msg, qintptr wParam, qintptr lParam)
 }
 
 // ---------------------------------------------------------------------------
+// What other windows ask of this one
+// ---------------------------------------------------------------------------
+
+QString Tpsucomf::HostText() const { return ui->hoste->text(); }
+void Tpsucomf::SetHostText(const QString &text) { ui->hoste->setText(text); }
+QString Tpsucomf::PortText() const { return ui->porte->text(); }
+void Tpsucomf::SetPortText(const QString &text) { ui->porte->setText(text); }
+bool Tpsucomf::AutoConnectChecked() const { return ui->autoconnectmn->isChecked(); }
+void Tpsucomf::SetAutoConnectChecked(bool on) { ui->autoconnectmn->setChecked(on); }
+
+void Tpsucomf::EnableFullModelItems(bool on)
+{
+    for (QAction *a : {ui->pulsingmi, ui->GeneratePulsesMN, ui->highlightum, ui->GetInterfaceCardsMN})
+        a->setEnabled(on);
+}
+
+// ---------------------------------------------------------------------------
 // Log
 // ---------------------------------------------------------------------------
 
@@ -195,8 +212,8 @@ void Tpsucomf::connectbClick()
 
     if (!TitleText.isEmpty()) {
         ApplicationTitle = TitleText;
-        if (PsuFrontpF)
-            PsuFrontpF->setWindowTitle(TitleText);
+        if (hooks.SetMainTitle)
+            hooks.SetMainTitle(TitleText);
     }
 
     ui->openpsuwebpMN->setEnabled(true);
@@ -212,8 +229,8 @@ void Tpsucomf::disconnectbClick()
 
     if (!TitleText.isEmpty()) {
         ApplicationTitle = TitleText + QStringLiteral(" Disconnected");
-        if (PsuFrontpF)
-            PsuFrontpF->setWindowTitle(ApplicationTitle);
+        if (hooks.SetMainTitle)
+            hooks.SetMainTitle(ApplicationTitle);
     } else {
         ApplicationTitle = QString::fromLatin1(DefaultApplicationTitle);
     }
@@ -297,8 +314,8 @@ void Tpsucomf::MenuItem8Click()
 
 void Tpsucomf::saveccfgmnClick()
 {
-    if (PsuFrontpF)
-        PsuFrontpF->SaveSettings();
+    if (hooks.SaveSettings)
+        hooks.SaveSettings();
 }
 
 void Tpsucomf::openpsuwebpMNClick()

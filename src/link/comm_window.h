@@ -8,9 +8,15 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
+
 namespace Ui { class Tpsucomf; }
 class TClntTcpTh;
+class Tpsucomf;
 class QLineEdit;
+
+// The program's communication window (nullptr while there is none).
+extern Tpsucomf *psucomf;
 
 // The running session, none when no session was started or after a
 // disconnect (the thread frees itself when it ends). GUI thread only.
@@ -23,8 +29,30 @@ public:
     explicit Tpsucomf(QWidget *parent = nullptr);
     ~Tpsucomf() override;
 
-    // Components are reached directly, as the rest of the program does.
+    // Components of the form; other windows use the methods below.
     Ui::Tpsucomf *ui;
+
+    // What this window needs of the others, installed by the application
+    // layer (app/wiring). Unset hooks do nothing.
+    struct Hooks {
+        // "Save Program Configuration": the main window writes the settings.
+        std::function<void()> SaveSettings;
+        // Connect and disconnect put the title into the main window's caption.
+        std::function<void(const QString &)> SetMainTitle;
+    };
+    Hooks hooks;
+
+    // The unit's address and port as the edits hold them.
+    QString HostText() const;
+    void SetHostText(const QString &text);
+    QString PortText() const;
+    void SetPortText(const QString &text);
+    // The "connect at start" item.
+    bool AutoConnectChecked() const;
+    void SetAutoConnectChecked(bool on);
+    // The items a P150/P300 unit cannot serve (pulses, front-panel highlight,
+    // interface cards).
+    void EnableFullModelItems(bool on);
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
     void WMCommCommand(int code, qintptr lParam);

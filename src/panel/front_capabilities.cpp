@@ -1,12 +1,16 @@
 // Fitting the front panel to the connected unit.
-#include "panel/frontlive.h"
+#include "panel/front_capabilities.h"
 
-#include "core/router.h"
-#include "link/comm_window.h"
-#include "panel/front_window.h"
-#include "core/toolkit.h"
-#include "recording/graph_window.h"
 #include "core/delay.h"
+#include "core/router.h"
+#include "core/toolkit.h"
+#include "link/comm_window.h"
+#include "panel/front_manual.h"
+#include "panel/front_unbuilt.h"
+#include "panel/front_window.h"
+#include "panel/panel_logic.h"
+#include "recording/graph_window.h"
+
 #include "ui_PsuFrontpF.h"
 
 #include <QAction>
@@ -29,22 +33,14 @@ void SetBackground(QWidget *wd, Colour c)
     wd->setAutoFillBackground(c != clDefault);
 }
 
-void EnableAction(QObject *owner, const char *name, bool on)
-{
-    if (!owner)
-        return;
-    if (auto *a = owner->findChild<QAction *>(QLatin1String(name)))
-        a->setEnabled(on);
-}
-
 } // namespace
 
-void FrontLive::ApplyDeviceCapabilities()
+FrontCapabilities::FrontCapabilities(TPsuFrontpF *window) : QObject(window), w(window) {}
+
+void FrontCapabilities::ApplyDeviceCapabilities()
 {
     auto *ui = w->ui;
     const bool cp = IsCpModel;
-    if (!m_trigb)
-        m_trigb = w->findChild<QWidget *>(QStringLiteral("trigb"));
     const BarRanges ranges = ComputeBarRanges(cp, MaxVolt, MaxAmp, MaxPow, NegAmpMax, NegPowMax);
 
     // 1. ranges of the set-point bars
@@ -52,7 +48,7 @@ void FrontLive::ApplyDeviceCapabilities()
     ui->ampssb->setMaximum(RoundEven(10.0 * MaxAmp));
 
     // 2, 3. identification colour, measurement flush schedule
-    w->UpdateColorBar();
+    w->Unbuilt->UpdateColorBar();
     FlushDeadline = TickMs() + 66000;
     SampleIndex = -1;
 
@@ -135,10 +131,7 @@ void FrontLive::ApplyDeviceCapabilities()
     in.idn = idn;
     in.pud = pud;
     in.interfaces = InterfacesText;
-    in.host = psucomf ? psucomf->findChild<QLineEdit *>(QStringLiteral("hoste"))
-                          ? psucomf->findChild<QLineEdit *>(QStringLiteral("hoste"))->text()
-                          : QString()
-                      : QString();
+    in.host = psucomf ? psucomf->HostText() : QString();
     in.maxVolt = MaxVolt;
     in.maxAmp = MaxAmp;
     in.maxPow = MaxPow;
@@ -182,27 +175,12 @@ void FrontLive::ApplyDeviceCapabilities()
     }
 
     // The unit may have switched its output off (its watchdog) or on while
-    // no session ran: the wanted state is taken from the unit's next poll,
-    // and nothing switches the output on before that.
-    OutputWanted = false;
-    {
-        const QSignalBlocker block(ui->output);
-        ui->output->setChecked(false);
-    }
-    m_outputSyncPending = true;
-    m_negCountdownPending = cp;
-    if (cp && MeasureAutoOff) {
-        // No automatic poll will tell the state: send the sink set-points now.
-        m_negCountdownPending = false;
-        Router::postFront(FE_NEG_COUNTDOWN, 5);
-    }
+    // no session ran: the wanted state is taken from the unit's next poll.
+    w->Manual->ExpectOutputFromUnit(cp);
 
     // 12. items of the communication window
-    const bool full = !IsP150P300;
-    EnableAction(psucomf, "pulsingmi", full);
-    EnableAction(psucomf, "GeneratePulsesMN", full);
-    EnableAction(psucomf, "highlightum", full);
-    EnableAction(psucomf, "GetInterfaceCardsMN", full);
+    if (psucomf)
+        psucomf->EnableFullModelItems(!IsP150P300);
 
     // 13.
     Toolkit::SetPlainText(ui->psuwebinfl, IsPscEth ? QStringLiteral("No monitoring for PSC-ETH.")
@@ -225,17 +203,4 @@ void FrontLive::ApplyDeviceCapabilities()
         Router::sendComm(CC_DISCONNECT);
         QMessageBox::information(w, WindowTitle, QStringLiteral("I am slave, please contact my Master!\n\nDisconnecting..."));
     }
-}
-
-void FrontLive::syncOutputFromUnit(std::int32_t regA)
-{
-    if (regA == NotANumberInt)
-        return;   // the register was not readable: wait for the next poll
-    m_outputSyncPending = false;
-    const bool on = regA & RegAOutputOn;
-    {
-        const QSignalBlocker block(w->ui->output);
-        w->ui->output->setChecked(on);
-    }
-    OutputWanted = on;
 }

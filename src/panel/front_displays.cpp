@@ -1,24 +1,27 @@
 // Displays, statistics and status decoding of the main window.
-#include "panel/frontlive.h"
+#include "panel/front_displays.h"
 
+#include "core/delay.h"
 #include "core/router.h"
 #include "core/text_formats.h"
-#include "panel/front_window.h"
 #include "core/toolkit.h"
-#include "core/delay.h"
+#include "panel/front_manual.h"
+#include "panel/front_unbuilt.h"
+#include "panel/front_window.h"
+
 #include "ui_PsuFrontpF.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QHeaderView>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QTableWidget>
 
 using namespace Panel;
-
-std::int32_t LastStatRegA = 0;
-bool OutputShownOn = false;
-bool SeqRunSeen = false;
-bool StatPaused = false;
 
 namespace {
 
@@ -51,7 +54,113 @@ void SetCell(QTableWidget *grid, int row, int col, const QString &text)
 
 } // namespace
 
-void FrontLive::setBar(QWidget *barWidget, const BarGeometry &g)
+FrontDisplays::FrontDisplays(TPsuFrontpF *window) : QObject(window), w(window)
+{
+    bind();
+}
+
+void FrontDisplays::bind()
+{
+    auto *ui = w->ui;
+
+    // The black display panels with their display colour.
+    ui->panelv->setColour(0x000000);
+    ui->panela->setColour(0x000000);
+    for (QLabel *l : {ui->statv, ui->stata, ui->statp, ui->statr})
+        Toolkit::SetFontColour(l, Panel::DisplayColour);
+    for (TPanel *p : {ui->voltbarp, ui->ampbarp, ui->wattbarp})
+        p->setColour(Panel::DisplayColour);
+    for (QLineEdit *e : {ui->volted, ui->amped, ui->watted}) {
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Text, ToQColor(Panel::DisplayColour));
+        e->setPalette(pal);
+    }
+    for (QLabel *l : {ui->vliml, ui->aliml, ui->wliml})
+        Toolkit::SetFontColour(l, Panel::Yellow);
+    // Pictures of the output menu item.
+    auto dot = [](Colour c) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(ToQColor(c));
+        p.setPen(Qt::black);
+        p.drawEllipse(2, 2, 12, 12);
+        return QIcon(pm);
+    };
+    ui->enabledoutmn->setIcon(dot(Panel::OutputOnColour));
+    ui->disabledoutmn->setIcon(dot(Panel::Grey));
+    ui->OutputMN->setIcon(ui->disabledoutmn->icon());
+
+    // The statistics table: headings, row names, alignment, fonts, colours.
+    QTableWidget *grid = ui->StatSG;
+    grid->setRowCount(6);
+    grid->setColumnCount(5);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->verticalHeader()->setMinimumSectionSize(18);
+    grid->verticalHeader()->setDefaultSectionSize(28);
+    grid->horizontalHeader()->setDefaultSectionSize(96);
+    grid->setColumnWidth(0, 100);
+    const QStringList heads = {QString(), QStringLiteral("Min"), QStringLiteral("Mean"), QStringLiteral("Max"),
+                               QStringLiteral("Pk-Pk")};
+    const QStringList names = {QString(), QStringLiteral("Voltage V"), QStringLiteral("Current A"),
+                               QStringLiteral("Resistance Ω"), QStringLiteral("Power W"), QStringLiteral("Energy ?h")};
+    const Colour rowColour[6] = {0, ColourVolt, ColourAmp, ColourOhm, ColourWatt, ColourEnergy};
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 5; ++col) {
+            auto *item = new QTableWidgetItem(row == 0 ? heads[col] : col == 0 ? names[row] : QString());
+            if (row == 0 && col > 0)
+                item->setTextAlignment(Qt::AlignCenter);
+            else if (row > 0 && col > 0) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                item->setForeground(ToQColor(rowColour[row]));
+                item->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            }
+            grid->setItem(row, col, item);
+        }
+
+    m_trigb = w->findChild<QWidget *>(QStringLiteral("trigb"));
+
+    // Clicks on the labels of the statistics and information pages. The
+    // filter works on these pointers only (it may see events while the
+    // window is being destroyed).
+    m_spointsl = ui->spointsl;
+    m_sruntime = ui->sruntime;
+    m_psuwebinfl = ui->psuwebinfl;
+    m_psustatusl = ui->psustatusl;
+    m_psuinfost = ui->psuinfost;
+    for (QWidget *l : {m_spointsl, m_sruntime, m_psuwebinfl, m_psustatusl, m_psuinfost})
+        l->installEventFilter(this);
+
+    using Toolkit::bindClick;
+    bindClick(ui->clearstatmn, [this] { clearstatmnClick(); });
+    bindClick(ui->cur_filter_mn, [this] { cur_filter_mnClick(); });
+    bindClick(ui->runpan, [this] { runpanClick(); });
+}
+
+bool FrontDisplays::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+        return false;
+    // Clicks on the labels of the statistics and information pages.
+    const bool dbl = type == QEvent::MouseButtonDblClick;
+    if (watched == m_spointsl && !dbl)
+        Router::guarded([this] { spointslClick(); });
+    else if (watched == m_sruntime && dbl)
+        Router::guarded([this] { clearstatmnClick(); });
+    else if (watched == m_psuwebinfl || watched == m_psustatusl)
+        Router::guarded([this, dbl] { dbl ? psuwebinflDblClick() : psuwebinflClick(); });
+    else if (watched == m_psuinfost && dbl)
+        Router::guarded([this] { psuinfostDblClick(); });
+    return false;
+}
+
+void FrontDisplays::setBar(QWidget *barWidget, const BarGeometry &g)
 {
     if (g.keep)
         return;
@@ -61,7 +170,7 @@ void FrontLive::setBar(QWidget *barWidget, const BarGeometry &g)
         barWidget->setGeometry(left, r.y(), g.width, r.height());
 }
 
-void FrontLive::setFont(QWidget *wd, Colour c)
+void FrontDisplays::setFont(QWidget *wd, Colour c)
 {
     // Called on every poll: touch the palette only on a change.
     const auto it = m_fontShown.constFind(wd);
@@ -71,7 +180,7 @@ void FrontLive::setFont(QWidget *wd, Colour c)
     Toolkit::SetFontColour(wd, c);
 }
 
-void FrontLive::setEditColour(QLineEdit *e, Colour c)
+void FrontDisplays::setEditColour(QLineEdit *e, Colour c)
 {
     const auto it = m_baseShown.constFind(e);
     if (it != m_baseShown.constEnd() && it.value() == c)
@@ -87,7 +196,7 @@ void FrontLive::setEditColour(QLineEdit *e, Colour c)
     e->setPalette(pal);
 }
 
-void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
+void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
 {
     if (DisplayBusy)
         return;
@@ -162,11 +271,11 @@ void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
     // Register A: colours, status words, faults
     const StatusA a = DecodeStatusA(s.StatRegA, WebIndicators);
     SetPanelColour(ui->voltbarp, a.voltReg ? Yellow : DisplayColour);
-    setEditColour(ui->volted, a.voltReg ? Yellow : m_editTag[0]);
+    setEditColour(ui->volted, a.voltReg ? Yellow : w->Manual->EditTag(0));
     SetPanelColour(ui->ampbarp, a.ampReg ? Yellow : DisplayColour);
-    setEditColour(ui->amped, a.ampReg ? Yellow : m_editTag[1]);
+    setEditColour(ui->amped, a.ampReg ? Yellow : w->Manual->EditTag(1));
     SetPanelColour(ui->wattbarp, a.powReg ? Yellow : DisplayColour);
-    setEditColour(ui->watted, a.powReg ? Yellow : m_editTag[2]);
+    setEditColour(ui->watted, a.powReg ? Yellow : w->Manual->EditTag(2));
     setFont(ui->statv, a.voltRed ? Red : DisplayColour);
     setFont(ui->stata, a.ampRed ? Red : DisplayColour);
     setFont(ui->statp, a.powRed ? Red : DisplayColour);
@@ -186,7 +295,7 @@ void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
     if (SeqRunSeen && !running) {
         SeqRunSeen = false;
         DeviceSeqState = 1;
-        w->UpdateSequencerButtons();
+        w->Unbuilt->UpdateSequencerButtons();
     } else if (!SeqRunSeen && running) {
         SeqRunSeen = true;
     }
@@ -199,7 +308,7 @@ void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
     }
 
     SetText(ui->psustatusl, StatusLineText(s.StatRegA, s.StatRegB, s.WatchdogLeft, cycleMs, DrawTimeAvg));
-    w->LastCycleMs = cycleMs;
+    LastCycleMs = cycleMs;
 
     // Output indicator
     if (s.StatRegA != LastStatRegA) {
@@ -209,13 +318,7 @@ void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
             showOutputIndicator(false);
         LastStatRegA = s.StatRegA;
     }
-    if (m_outputSyncPending)
-        syncOutputFromUnit(s.StatRegA);
-    if (m_negCountdownPending && !m_outputSyncPending) {
-        // The output state is known now: the sink set-points may go out.
-        m_negCountdownPending = false;
-        Router::postFront(FE_NEG_COUNTDOWN, 5);
-    }
+    w->Manual->AfterPoll(s.StatRegA);
 
     if (ui->vatittlemn->isChecked())
         ApplicationTitle = TaskbarTitle(P, V, A);
@@ -226,7 +329,7 @@ void FrontLive::UpdateDisplays(bool withTexts, int cycleMs)
     }
 }
 
-void FrontLive::showOutputIndicator(bool on)
+void FrontDisplays::showOutputIndicator(bool on)
 {
     auto *ui = w->ui;
     auto *outpan = ui->outpan;
@@ -237,14 +340,14 @@ void FrontLive::showOutputIndicator(bool on)
     ui->outindpan->setColour(outpan->colour());
 }
 
-void FrontLive::ResetOutputIndicator()
+void FrontDisplays::ResetOutputIndicator()
 {
     // Nothing tells the state of the output once the session has ended.
     showOutputIndicator(false);
     LastStatRegA = 0;
 }
 
-void FrontLive::refreshStatisticsTable()
+void FrontDisplays::refreshStatisticsTable()
 {
     QTableWidget *grid = w->ui->StatSG;
     if (MonospaceFont != m_gridFont) {
@@ -281,35 +384,45 @@ void FrontLive::refreshStatisticsTable()
     SetText(w->ui->sruntime, FormatDurationFull(static_cast<std::int32_t>(std::min<std::int64_t>(secs, INT32_MAX))));
 }
 
-void FrontLive::clearstatmnClick()
+void FrontDisplays::clearstatmnClick()
 {
     StatisticsClearValues(TickMs());
     Router::sendComm(CC_RESET_ENERGY);
 }
 
-void FrontLive::spointslClick()
+void FrontDisplays::runpanClick()
+{
+    Router::postMessage(hGraph, WM_GRAPH, GR_REDRAW, 0);
+}
+
+void FrontDisplays::ShowWebStatus()
+{
+    Toolkit::SetPlainText(w->ui->psuwebinfl, WebStatusText);
+}
+
+void FrontDisplays::spointslClick()
 {
     StatPaused = !StatPaused;
 }
 
-void FrontLive::cur_filter_mnClick()
+void FrontDisplays::cur_filter_mnClick()
 {
     CurrentFilter = w->ui->cur_filter_mn->isChecked();
 }
 
-void FrontLive::psuwebinflClick()
+void FrontDisplays::psuwebinflClick()
 {
     if (SessionOnline)
         Router::postComm(CC_WEB_STATUS);
 }
 
-void FrontLive::psuwebinflDblClick()
+void FrontDisplays::psuwebinflDblClick()
 {
     Router::postComm(CC_WEB_STATUS);
     QApplication::clipboard()->setText(w->ui->psuwebinfl->text());
 }
 
-void FrontLive::psuinfostDblClick()
+void FrontDisplays::psuinfostDblClick()
 {
     QString text = w->ui->psuinfost->text();
     text.replace(QLatin1String("\n\n"), QLatin1String("\n"));

@@ -1,14 +1,37 @@
 // Digital outputs, isolated relays and the power-sink options.
-#include "panel/frontlive.h"
+#include "panel/front_io.h"
 
 #include "core/router.h"
-#include "panel/front_window.h"
 #include "core/toolkit.h"
+#include "panel/front_window.h"
+
 #include "ui_PsuFrontpF.h"
 
 #include <QCheckBox>
 
-void FrontLive::outsgbItemClick(int i)
+FrontIO::FrontIO(TPsuFrontpF *window) : QObject(window), w(window)
+{
+    auto *ui = w->ui;
+    Toolkit::bindItemClick(ui->outsgb, [this](int i) { outsgbItemClick(i); });
+    Toolkit::bindItemClick(ui->relaygb, [this](int i) { relaygbItemClick(i); });
+    Toolkit::bindItemClick(ui->powersinkgb, [this](int i) { powersinkgbItemClick(i); });
+    for (QCheckBox *box : {ui->rsdPsCb, ui->interPsCb, ui->outPsCb})
+        Toolkit::bindCheckClick(box, [this] { rsdPsCbChange(); });
+}
+
+void FrontIO::FormCreateInputs()
+{
+    auto *ui = w->ui;
+    for (int i = 8; i < 16 && i < ui->outsgb->count(); ++i)
+        ui->outsgb->setItemEnabled(i, false);
+    if (auto *all = w->findChild<TCheckGroup *>(QStringLiteral("alloutsgb")))
+        for (int card = 0; card < 4; ++card)
+            for (int i = 8; i < 16; ++i)
+                if (card * 16 + i < all->count())
+                    all->setItemColour(card * 16 + i, 0x808000);
+}
+
+void FrontIO::outsgbItemClick(int i)
 {
     if (i < 0 || i > 7)
         return;   // items 8..15 only show the inputs
@@ -16,7 +39,7 @@ void FrontLive::outsgbItemClick(int i)
     Router::sendComm(CC_SEND_DIGITAL_OUTPUTS);
 }
 
-void FrontLive::relaygbItemClick(int i)
+void FrontIO::relaygbItemClick(int i)
 {
     if (i < 0 || i > 3)
         return;
@@ -24,7 +47,7 @@ void FrontLive::relaygbItemClick(int i)
     Router::sendComm(CC_SEND_RELAYS);
 }
 
-void FrontLive::powersinkgbItemClick(int)
+void FrontIO::powersinkgbItemClick(int)
 {
     auto *g = w->ui->powersinkgb;
     std::int32_t s = 0;
@@ -35,7 +58,7 @@ void FrontLive::powersinkgbItemClick(int)
     Router::sendComm(CC_SEND_SINK);
 }
 
-void FrontLive::rsdPsCbChange()
+void FrontIO::rsdPsCbChange()
 {
     if (SinkBoxesUpdating)
         return;

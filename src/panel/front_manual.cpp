@@ -1,24 +1,28 @@
 // Manual control: set-point edits and bars, the slow change, the output
 // toggle and the keyboard actions.
-#include "panel/frontlive.h"
+#include "panel/front_manual.h"
 
-#include "core/router.h"
-#include "panel/front_window.h"
-#include "core/toolkit.h"
 #include "core/delay.h"
+#include "core/router.h"
+#include "core/text_formats.h"
+#include "core/toolkit.h"
+#include "panel/front_displays.h"
+#include "panel/front_window.h"
+
 #include "ui_PsuFrontpF.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <stdexcept>
 
 using namespace Panel;
-
-Panel::SlowChange SlowChangeState;
 
 namespace {
 
@@ -57,7 +61,104 @@ Triple CurrentSetpoints()
 
 } // namespace
 
-QScrollBar *FrontLive::bar(int which) const
+FrontManual::FrontManual(TPsuFrontpF *window) : QObject(window), w(window)
+{
+    bind();
+}
+
+void FrontManual::bind()
+{
+    auto *ui = w->ui;
+    for (int i = 0; i < 5; ++i) {
+        QScrollBar *b = bar(i);
+        Toolkit::bindScrollChange(b, [this, i] { BarChange(i); });
+        // actionTriggered comes only from the user (keys, mouse, wheel on the
+        // bar) and just before the bar's value changes.
+        connect(b, &QAbstractSlider::actionTriggered, this, [this, b](int) {
+            m_userBar = b;
+            QMetaObject::invokeMethod(this, [this] { m_userBar = nullptr; }, Qt::QueuedConnection);
+        });
+    }
+
+    Toolkit::bindCheckClick(ui->output, [this] { OutputToggled(); });
+
+    // Keys, wheel and focus of the edits, The filter
+    // works on these pointers only (it may see events while the window is
+    // being destroyed).
+    for (int i = 0; i < 5; ++i) {
+        m_edits[i] = edit(i);
+        m_edits[i]->installEventFilter(this);
+    }
+
+    using Toolkit::bindClick;
+    bindClick(ui->singlemeasuremn, [this] { singlemeasuremnClick(); });
+    bindClick(ui->animateMN, [this] { animateMNClick(); });
+    bindClick(ui->OutputMN, [this] { OutputMNClick(); });
+    bindClick(ui->nastprud, [this] { nastprudExecute(); });
+    bindClick(ui->nastvolt, [this] { nastvoltExecute(); });
+    bindClick(ui->nastwatt, [this] { nastwattExecute(); });
+    bindClick(ui->manualmodea, [this] { manualmodeaExecute(); });
+    bindClick(ui->nastavnegi, [this] { nastavnegiExecute(); });
+    bindClick(ui->nastavnegw, [this] { nastavnegwExecute(); });
+}
+
+bool FrontManual::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::Wheel && type != QEvent::FocusIn && type != QEvent::FocusOut)
+        return false;
+    if (type == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const int key = k->key();
+        for (int i = 0; i < 5; ++i) {
+            QLineEdit *e = m_edits[i];
+            if (watched != e)
+                continue;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                const bool shift = ShiftHeld || (k->modifiers() & Qt::ShiftModifier);
+                if (i < 3)
+                    Router::guarded([this, i, shift] { SetpointEnter(i, shift); });
+                else
+                    Router::guarded([this, i] { SinkEnter(i - 3); });
+                return true;
+            }
+            if (k->modifiers() & Qt::AltModifier)
+                return true;   // Alt+letter belongs to the keyboard actions, never to the text
+            const QString text = k->text();
+            if (text.size() != 1 || (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+                return false;
+            const QChar ch = text.at(0);
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+                return false;   // editing and navigation keys
+            const char filtered = ch.unicode() < 0x80 ? FloatKeyFilter(static_cast<char>(ch.unicode())) : 0;
+            if (filtered == static_cast<char>(ch.unicode()))
+                return false;
+            if (filtered != 0)
+                e->insert(QString(QLatin1Char(filtered)));
+            return true;
+        }
+        return false;
+    }
+
+    if (type == QEvent::Wheel) {
+        for (int i = 0; i < 3; ++i)
+            if (watched == m_edits[i]) {
+                const int dy = static_cast<QWheelEvent *>(event)->angleDelta().y();
+                if (dy != 0)
+                    Router::guarded([this, i, dy] { Wheel(i, dy); });
+                return true;
+            }
+        return false;
+    }
+
+    // Focus in or out.
+    for (int i = 0; i < 3; ++i)
+        if (watched == m_edits[i])
+            m_editTag[i] = type == QEvent::FocusIn ? clDefault : 0;
+    return false;
+}
+
+QScrollBar *FrontManual::bar(int which) const
 {
     auto *ui = w->ui;
     switch (which) {
@@ -69,7 +170,7 @@ QScrollBar *FrontLive::bar(int which) const
     }
 }
 
-QLineEdit *FrontLive::edit(int which) const
+QLineEdit *FrontManual::edit(int which) const
 {
     auto *ui = w->ui;
     switch (which) {
@@ -81,7 +182,7 @@ QLineEdit *FrontLive::edit(int which) const
     }
 }
 
-void FrontLive::FormShowManual()
+void FrontManual::FormShowManual()
 {
     auto *ui = w->ui;
     ui->volted->setText(QString::number(SetpointVolt, 'f', 2));
@@ -95,7 +196,7 @@ void FrontLive::FormShowManual()
 // ---------------------------------------------------------------------------
 // Set-point entry
 // ---------------------------------------------------------------------------
-void FrontLive::SetpointEnter(int which, bool shift)
+void FrontManual::SetpointEnter(int which, bool shift)
 {
     auto *ui = w->ui;
     QLineEdit *e = edit(which);
@@ -128,7 +229,7 @@ void FrontLive::SetpointEnter(int which, bool shift)
     SendSetpoints(!shift);
 }
 
-void FrontLive::SinkEnter(int which)
+void FrontManual::SinkEnter(int which)
 {
     auto *ui = w->ui;
     QLineEdit *e = edit(3 + which);
@@ -147,7 +248,7 @@ void FrontLive::SinkEnter(int which)
     Router::sendComm(CC_SEND_NEG_SETPOINTS);
 }
 
-void FrontLive::Wheel(int which, int delta)
+void FrontManual::Wheel(int which, int delta)
 {
     QScrollBar *b = bar(which);
     Toolkit::SetPosition(b, b->value() + (delta > 0 ? 1 : -1));
@@ -159,7 +260,7 @@ void FrontLive::Wheel(int which, int delta)
 // ---------------------------------------------------------------------------
 // Bars
 // ---------------------------------------------------------------------------
-void FrontLive::BarChange(int which)
+void FrontManual::BarChange(int which)
 {
     if (which <= 2 && !MainShown)
         return;
@@ -179,7 +280,7 @@ void FrontLive::BarChange(int which)
 // ---------------------------------------------------------------------------
 // Sending the set-points, slowly or at once
 // ---------------------------------------------------------------------------
-void FrontLive::SendSetpoints(bool slow)
+void FrontManual::SendSetpoints(bool slow)
 {
     auto *ui = w->ui;
     if (slow) {
@@ -209,7 +310,7 @@ void FrontLive::SendSetpoints(bool slow)
     Router::sendComm(CC_SEND_SETPOINTS);
 }
 
-void FrontLive::animateMNClick()
+void FrontManual::animateMNClick()
 {
     if (!w->ui->animateMN->isChecked()) {
         SlowChangeState.jumpToEnd();
@@ -220,7 +321,17 @@ void FrontLive::animateMNClick()
 // ---------------------------------------------------------------------------
 // Output
 // ---------------------------------------------------------------------------
-void FrontLive::OutputToggled()
+void FrontManual::SetOutputPanelColour(Colour c)
+{
+    w->ui->outpan->setColour(c);
+}
+
+void FrontManual::OutputToggleOff()
+{
+    w->ui->output->setChecked(false);   // runs OutputToggled on a change
+}
+
+void FrontManual::OutputToggled()
 {
     auto *ui = w->ui;
     const bool on = ui->output->isChecked();
@@ -229,9 +340,9 @@ void FrontLive::OutputToggled()
     if (ui->OnOutpuClearStatMN->isChecked()) {
         if (on) {
             ClearStatsPending = true;
-            StatPaused = false;
+            w->Displays->StatPaused = false;
         } else {
-            StatPaused = true;
+            w->Displays->StatPaused = true;
         }
         Delay(3);
     }
@@ -252,21 +363,66 @@ void FrontLive::OutputToggled()
         Router::postFront(FE_MEASURE_AFTER_OUTPUT, 10);
 }
 
-void FrontLive::OutputMNClick()
+void FrontManual::OutputMNClick()
 {
     // The change of state runs OutputToggled once.
     w->ui->output->toggle();
 }
 
-void FrontLive::singlemeasuremnClick()
+void FrontManual::singlemeasuremnClick()
 {
     Router::postComm(CC_MEASURE);
 }
 
 // ---------------------------------------------------------------------------
+// The output state of a newly set-up unit
+// ---------------------------------------------------------------------------
+void FrontManual::ExpectOutputFromUnit(bool sinkSetpoints)
+{
+    OutputWanted = false;
+    {
+        const QSignalBlocker block(w->ui->output);
+        w->ui->output->setChecked(false);
+    }
+    m_outputSyncPending = true;
+    m_negCountdownPending = sinkSetpoints;
+    if (sinkSetpoints && MeasureAutoOff) {
+        // No automatic poll will tell the state: send the sink set-points now.
+        m_negCountdownPending = false;
+        Router::postFront(FE_NEG_COUNTDOWN, 5);
+    }
+}
+
+void FrontManual::AfterPoll(std::int32_t regA)
+{
+    if (m_outputSyncPending && regA != NotANumberInt) {
+        // The register was readable: the unit's output state is the wanted one.
+        m_outputSyncPending = false;
+        const bool on = regA & RegAOutputOn;
+        {
+            const QSignalBlocker block(w->ui->output);
+            w->ui->output->setChecked(on);
+        }
+        OutputWanted = on;
+    }
+    if (m_negCountdownPending && !m_outputSyncPending) {
+        // The output state is known now: the sink set-points may go out.
+        m_negCountdownPending = false;
+        Router::postFront(FE_NEG_COUNTDOWN, 5);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Keyboard actions
 // ---------------------------------------------------------------------------
-void FrontLive::RunAction(char key)
+void FrontManual::nastprudExecute() { RunAction('A'); }
+void FrontManual::nastvoltExecute() { RunAction('V'); }
+void FrontManual::nastwattExecute() { RunAction('W'); }
+void FrontManual::manualmodeaExecute() { RunAction('M'); }
+void FrontManual::nastavnegiExecute() { RunAction('N'); }
+void FrontManual::nastavnegwExecute() { RunAction('E'); }
+
+void FrontManual::RunAction(char key)
 {
     auto *ui = w->ui;
     switch (key) {

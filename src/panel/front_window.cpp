@@ -3,17 +3,20 @@
 #include "panel/front_window.h"
 
 #include "core/application.h"
-#include "core/command_line.h"
 #include "core/colours.h"
-#include "core/theme.h"
-#include "link/comm_window.h"
-#include "panel/frontlive.h"
-#include "core/toolkit.h"
-#include "recording/graph_window.h"
+#include "core/command_line.h"
 #include "core/delay.h"
+#include "core/theme.h"
+#include "core/toolkit.h"
+#include "link/comm_window.h"
+#include "panel/front_capabilities.h"
+#include "panel/front_displays.h"
+#include "panel/front_io.h"
+#include "panel/front_manual.h"
+#include "panel/front_unbuilt.h"
+#include "recording/graph_window.h"
 
 #include "ui_PsuFrontpF.h"
-#include "ui_psucomf.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,8 +36,7 @@
 const char *const MakerWebAddress = "https://www.ulvo-norvane.com/";
 const char *const ProgramFileFilter = "timing|*.time|all files|*.*";
 
-std::int32_t WideWidth = 900;
-std::int32_t WideHeight = 580;
+TPsuFrontpF *PsuFrontpF = nullptr;
 
 namespace {
 
@@ -126,10 +128,17 @@ void TPsuFrontpF::FormCreate()
     WindowTitle = windowTitle();
     ForceDecimalPoint();
 
+    // The areas bind their widgets.
+    Displays = new FrontDisplays(this);
+    Manual = new FrontManual(this);
+    IO = new FrontIO(this);
+    Capabilities = new FrontCapabilities(this);
+    Unbuilt = new UnbuiltAreas(this);
+
     // Statistics start in the cleared state (the displays are filled once
     // first); the energy counters are not touched.
     StatCount = -1;
-    UpdateDisplays(true, 0);
+    Displays->UpdateDisplays(true, 0);
     StatVSum = StatASum = StatWSum = StatRSum = 0;
     StatVMax = StatAMax = StatWMax = StatRMax = -1e14;
     StatVMin = StatAMin = StatWMin = StatRMin = 1e14;
@@ -150,7 +159,7 @@ void TPsuFrontpF::FormCreate()
     ui->runtimem->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
     ProgramFile = DataDir + QStringLiteral("Default.time");
 
-    FormCreateInputs();
+    IO->FormCreateInputs();
 
     Toolkit::InstallHintTiming();
     QPalette tip = QToolTip::palette();
@@ -212,20 +221,19 @@ void TPsuFrontpF::ShowDisconnected()
     ui->contrlm->setEnabled(false);
     ui->contrlm->menuAction()->setEnabled(false);
     ui->timerinf->setText(QStringLiteral("Not Connected"));
-    const int n = SaveMeasurements();
+    const int n = Unbuilt->SaveMeasurements();
     SetStatusText(QStringLiteral(" Writing data to measurement file ") + QString::number(n));
     ui->colorpan_top->setVisible(false);
     ui->colorpan_bottom->setVisible(false);
     // No session: the output indicator shows off.
-    if (FrontLive *live = FrontLive::instance())
-        live->ResetOutputIndicator();
+    Displays->ResetOutputIndicator();
 }
 
 void TPsuFrontpF::connectmiClick()
 {
     Router::postFront(FE_DECIMAL_SEPARATOR);
-    if (psucomf && psucomf->ui->hoste->text().isEmpty()) {
-        OpenDiscoveryWindow();
+    if (psucomf && psucomf->HostText().isEmpty()) {
+        Unbuilt->OpenDiscoveryWindow();
         if (!SearchOnShow)
             Router::postFront(FE_DISCOVERY_SEARCH);
         return;
@@ -267,40 +275,19 @@ void TPsuFrontpF::labelNotice(const QString &text, Colour c)
     Toolkit::SetFontColour(ui->freezel, c);
 }
 
-TPsuFrontpF::Operation TPsuFrontpF::FrontEventOperation(int code)
-{
-    // Events whose whole work is one operation of the window.
-    switch (code) {
-    case FE_HIDE_DISCOVERY: return &TPsuFrontpF::HideDiscoveryWindow;
-    case FE_TOGGLE_CONNECTION: return &TPsuFrontpF::connectmiClick;
-    case FE_WIDE_LAYOUT: return &TPsuFrontpF::wideMNClick;
-    case FE_CLEAR_STATISTICS: return &TPsuFrontpF::clearstatmnClick;
-    case FE_SESSION_READY: return &TPsuFrontpF::ApplyDeviceCapabilities;
-    case FE_SEQ_STATE: return &TPsuFrontpF::UpdateSequencerButtons;
-    case FE_SEQ_CATALOG: return &TPsuFrontpF::ShowSequencerCatalog;
-    case FE_WEB_STATUS: return &TPsuFrontpF::ShowWebStatus;
-    case FE_DISCOVERY_SEARCH: return &TPsuFrontpF::DiscoverySearch;
-    case FE_OPEN_DISCOVERY: return &TPsuFrontpF::SearchPSuMNClick;
-    case FE_MACRO_REPLY: return &TPsuFrontpF::ShowMacroReply;
-    case FE_MACRO_DONE: return &TPsuFrontpF::ShowMacroDone;
-    case FE_SHOW_ABOUT: return &TPsuFrontpF::ShowAbout;
-    case FE_CONNECTED: return &TPsuFrontpF::ShowConnected;
-    case FE_DISCONNECTED: return &TPsuFrontpF::ShowDisconnected;
-    default: return nullptr;
-    }
-}
-
 void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
 {
-    if (const Operation op = FrontEventOperation(code)) {
-        (this->*op)();
-        return;
-    }
     switch (code) {
     case FE_MEASUREMENT:
-        UpdateDisplays(true, static_cast<int>(lParam));
+        Displays->UpdateDisplays(true, static_cast<int>(lParam));
         if (ProgramRunning)
-            ProgramTick();
+            Unbuilt->ProgramTick();
+        break;
+    case FE_CONNECTED:
+        ShowConnected();
+        break;
+    case FE_DISCONNECTED:
+        ShowDisconnected();
         break;
     case FE_RECV_TIMEOUT:
         ui->timerinf->setText(lParam != 0 ? QStringLiteral("TCP Error") : QStringLiteral("Connected"));
@@ -316,18 +303,33 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         activateWindow();
         setFocus();
         break;
+    case FE_HIDE_DISCOVERY:
+        Unbuilt->HideDiscoveryWindow();
+        break;
     case FE_START_TIMER:
         HlavnyCasovac->start();
+        break;
+    case FE_TOGGLE_CONNECTION:
+        connectmiClick();
         break;
     case FE_SHOW_GRAPH:
         if (NgrafF)
             NgrafF->show();
         GraphShown = true;
         break;
+    case FE_WIDE_LAYOUT:
+        wideMNClick();
+        break;
+    case FE_CLEAR_STATISTICS:
+        Displays->clearstatmnClick();
+        break;
+    case FE_SESSION_READY:
+        Capabilities->ApplyDeviceCapabilities();
+        break;
     case FE_POLL_DONE:
-        UpdateDisplays(false, LastCycleMs);
+        Displays->UpdateDisplays(false, Displays->LastCycleMs);
         if (SlowChangeActive)
-            SendSetpoints(true);
+            Manual->SendSetpoints(true);
         break;
     case FE_DEVICE_ERROR:
         DeviceError = static_cast<std::int32_t>(lParam);
@@ -337,12 +339,17 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         setWindowTitle(startCaption(MainCaption));
         if (psucomf)
             psucomf->setWindowTitle(startCaption(CommCaption));
-        if (FrontLive *live = FrontLive::instance())
-            live->ResetOutputIndicator();
+        Displays->ResetOutputIndicator();
+        break;
+    case FE_SEQ_STATE:
+        Unbuilt->UpdateSequencerButtons();
         break;
     case FE_SEQ_STEP:
         DeviceSeqStep = static_cast<std::int32_t>(lParam);
-        ShowSequencerStep(static_cast<int>(lParam));
+        Unbuilt->ShowSequencerStep(static_cast<int>(lParam));
+        break;
+    case FE_SEQ_CATALOG:
+        Unbuilt->ShowSequencerCatalog();
         break;
     case FE_GRAPH_PAUSED:
         labelNotice(QStringLiteral("Graph Paused!"), clDefault);
@@ -351,7 +358,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
     case FE_OUTPUT_CHECKING:
         labelNotice(QStringLiteral("Checking Output..."), 0x0080FF);
         ui->freezel->setVisible(true);
-        SetOutputPanelColour(0x0080FF);
+        Manual->SetOutputPanelColour(0x0080FF);
         break;
     case FE_OUTPUT_OK:
         labelNotice(QStringLiteral("Output OK"), 0x008000);
@@ -362,8 +369,8 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
     case FE_OUTPUT_LIMIT:
         labelNotice(QStringLiteral("Output LIMIT!"), 0x0000FF);
         ui->freezel->setVisible(true);
-        OutputToggleOff();
-        SetOutputPanelColour(0x0000FF);
+        Manual->OutputToggleOff();
+        Manual->SetOutputPanelColour(0x0000FF);
         ProgramRunning = false;
         break;
     case FE_FREEZE_LABEL_OFF:
@@ -378,12 +385,27 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         QThread::msleep(70);
         Router::postFront(code - 1);
         break;
+    case FE_WEB_STATUS:
+        Displays->ShowWebStatus();
+        break;
+    case FE_DISCOVERY_SEARCH:
+        Unbuilt->DiscoverySearch();
+        break;
+    case FE_OPEN_DISCOVERY:
+        SearchPSuMNClick();
+        break;
     case FE_CURSOR_TEXT:
         SetStatusText(QStringLiteral(" ") + CursorText);
         break;
+    case FE_MACRO_REPLY:
+        Unbuilt->ShowMacroReply();
+        break;
+    case FE_MACRO_DONE:
+        Unbuilt->ShowMacroDone();
+        break;
     case FE_GRAPH_SAMPLE:
         if (!ui->autostop->isChecked() || PeakPow > 5.0)
-            GraphUpdate();
+            Unbuilt->GraphUpdate();
         break;
     case FE_PEER_POSITION: {
         if (lParam > PeerLeft)
@@ -398,6 +420,9 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         ForceDecimalPoint();
         SetStatusText(QStringLiteral(" DecimalSeparator updated on ")
                       + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        break;
+    case FE_SHOW_ABOUT:
+        Unbuilt->ShowAbout();
         break;
     case FE_MEASURE_AFTER_OUTPUT:
         QCoreApplication::processEvents();

@@ -1,10 +1,15 @@
 // The main window: the unit's front panel.
 //
-// The shell (frontp.cpp, frontp_shell.cpp) holds the frame, the menus, the
-// layouts, the close path and the front-event dispatch (WMFrontEvent). The
-// work behind most events is done by methods declared below and implemented
-// in the files of their areas; methods whose area is not built yet have empty
-// bodies in frontp_pending.cpp.
+// The window owns its areas, one class per file pair, each binding its own
+// widgets of the form and holding its own state:
+//   Displays      displays, statistics, status decoding (front_displays)
+//   Capabilities  fitting to the connected unit (front_capabilities)
+//   Manual        set-points, slow change, output, keyboard actions (front_manual)
+//   IO            digital outputs, relays, sink options (front_io)
+//   Unbuilt       every call of an area that is not built yet (front_unbuilt)
+// The window itself (front_window.cpp, front_window_shell.cpp) holds the
+// frame, the menus of the frame, the layouts, the close path, the connection
+// state and the front-event dispatch (WMFrontEvent), which calls the areas.
 #pragma once
 
 #include "core/router.h"
@@ -13,18 +18,23 @@
 
 namespace Ui { class TPsuFrontpF; }
 
+class FrontCapabilities;
+class FrontDisplays;
+class FrontIO;
+class FrontManual;
 class QFileDialog;
 class QSessionManager;
 class QTimer;
+class TPsuFrontpF;
+class UnbuiltAreas;
+
+// The program's main window (nullptr while there is none).
+extern TPsuFrontpF *PsuFrontpF;
 
 // The maker's web page (menu item ulvoMN shows and opens it).
 extern const char *const MakerWebAddress;
 // Filter of the program-file dialogs.
 extern const char *const ProgramFileFilter;
-
-// Size of the wide layout, remembered when the user returns to the narrow one.
-extern std::int32_t WideWidth;
-extern std::int32_t WideHeight;
 
 class TPsuFrontpF : public QMainWindow, public MessageReceiver
 {
@@ -33,7 +43,7 @@ public:
     explicit TPsuFrontpF(QWidget *parent = nullptr);
     ~TPsuFrontpF() override;
 
-    // Components are reached directly, as the rest of the program does.
+    // Components are reached directly by the window and its areas.
     Ui::TPsuFrontpF *ui;
 
     // Components the form description cannot hold.
@@ -41,12 +51,19 @@ public:
     QFileDialog *SaveDialog1 = nullptr;   // program files
     QFileDialog *OpenDialog1 = nullptr;
 
+    // The areas (created with the window, owned by it).
+    FrontDisplays *Displays = nullptr;
+    FrontCapabilities *Capabilities = nullptr;
+    FrontManual *Manual = nullptr;
+    FrontIO *IO = nullptr;
+    UnbuiltAreas *Unbuilt = nullptr;
+
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
     void WMFrontEvent(int code, qintptr lParam);
-    // The operation that does the whole work of a front event, for the events
-    // that need nothing else; nullptr for the others.
-    using Operation = void (TPsuFrontpF::*)();
-    static Operation FrontEventOperation(int code);
+
+    // Size of the wide layout, remembered when the user returns to the narrow one.
+    std::int32_t WideWidth = 900;
+    std::int32_t WideHeight = 580;
 
     // ---- Shell ------------------------------------------------------------
     // Connection state: the Tag of connectmi (2 not connected, 1 connected).
@@ -86,87 +103,6 @@ public:
     void ShowConnected();
     void ShowDisconnected();
     void Button1Click();
-
-    // ---- Displays, statistics, status (frontp_displays.cpp) ----------------
-    void UpdateDisplays(bool withTexts, int cycleMs);
-    void clearstatmnClick();
-    void cur_filter_mnClick();
-    void runpanClick();
-    void ShowWebStatus();                 // FE_WEB_STATUS: psuwebinfl := WebStatusText
-    int LastCycleMs = 0;
-
-    // ---- Device capabilities and information (frontp_caps.cpp) -------------
-    void ApplyDeviceCapabilities();
-
-    // ---- Manual control (frontp_manual.cpp) --------------------------------
-    void SendSetpoints(bool slow);
-    void FormShowManual();                // first part of FormShow: edits, bars, output frame hint
-    void SetOutputPanelColour(Colour c);  // outpan colour (output check notices)
-    void OutputToggleOff();               // uncheck the output toggle (output limit)
-    void singlemeasuremnClick();
-    void animateMNClick();
-    void OutputMNClick();
-    void nastprudExecute();
-    void nastvoltExecute();
-    void nastwattExecute();
-    void manualmodeaExecute();
-    void nastavnegiExecute();
-    void nastavnegwExecute();
-
-    // ---- Digital outputs, relays, sink options (frontp_io.cpp) -------------
-    void FormCreateInputs();              // input items of outsgb/alloutsgb at creation
-
-    // ---- Main timer, start picture, colour bar, About ----------------------
-    void HlavnyCasovacTimer();
-    void DrawStartPicture();
-    void UpdateColorBar();
-    void ShowAbout();
-
-    // ---- Graph controls ----------------------------------------------------
-    void ClerGraphMNClick();
-    void voltcvisMNClick();
-    void currcvisMNClick();
-    void powcvisMNClick();
-    void rescvisMNClick();
-    void graphtimevisMNClick();
-    void fixedscalemnClick();
-    void adaptfixmnClick();
-    void GraphUpdate();                   // FE_GRAPH_SAMPLE: redraw the graph
-
-    // ---- Device programs panel ---------------------------------------------
-    void UpdateSequencerButtons();
-    void ShowSequencerStep(int step);     // FE_SEQ_STEP: hint of seqrunb
-    void ShowSequencerCatalog();          // FE_SEQ_CATALOG: SeqCB items and text
-    void FormShowSequencer();             // place seqbpan around seqrunb
-
-    // ---- Macros ------------------------------------------------------------
-    void ShowMacroReply();                // FE_MACRO_REPLY
-    void ShowMacroDone();                 // FE_MACRO_DONE
-    void ClearMacroMemo();
-    void CreateMacroButtons();
-
-    // ---- Computer-side program, grids, settings, program files -------------
-    void ProgramTick();
-    void statstopmenuClick();
-    void restartmClick();
-    void setactualmnClick();
-    void TimingGridToArray();
-    void CurveGridToArray();
-    void LoadSettings();
-    void SaveSettings();
-    void readtimingmnClick();
-    void savetimesmnClick();
-    void saveasmnClick();
-
-    // ---- Recording ---------------------------------------------------------
-    int SaveMeasurements();               // hand the samples to the file writer
-    void outindpanClick();
-    void WaitForMeasurementWriters(int ms);   // at program end, events processed
-
-    // ---- Discovery ---------------------------------------------------------
-    void OpenDiscoveryWindow();           // create it when hDiscovery is 0, show it
-    void HideDiscoveryWindow();
-    void DiscoverySearch();               // its search button's click
 
 protected:
     void showEvent(QShowEvent *e) override;

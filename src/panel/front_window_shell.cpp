@@ -4,6 +4,8 @@
 
 #include "core/colours.h"
 #include "link/comm_window.h"
+#include "panel/front_manual.h"
+#include "panel/front_unbuilt.h"
 #include "core/toolkit.h"
 #include "recording/graph_window.h"
 #include "core/delay.h"
@@ -42,39 +44,6 @@ void TPsuFrontpF::bindHandlers()
     bindClick(ui->aboutmn, [this] { aboutmnClick(); });
     bindClick(ui->Button1, [this] { Button1Click(); });
     connect(ui->tabInfo, &QTabWidget::currentChanged, this, [this](int) { Router::guarded([this] { tabInfoChange(); }); });
-    connect(HlavnyCasovac, &QTimer::timeout, this, [this] { Router::guarded([this] { HlavnyCasovacTimer(); }); });
-    // Displays and statistics
-    bindClick(ui->clearstatmn, [this] { clearstatmnClick(); });
-    bindClick(ui->cur_filter_mn, [this] { cur_filter_mnClick(); });
-    bindClick(ui->runpan, [this] { runpanClick(); });
-    // Manual control and its keyboard actions
-    bindClick(ui->singlemeasuremn, [this] { singlemeasuremnClick(); });
-    bindClick(ui->animateMN, [this] { animateMNClick(); });
-    bindClick(ui->OutputMN, [this] { OutputMNClick(); });
-    bindClick(ui->nastprud, [this] { nastprudExecute(); });
-    bindClick(ui->nastvolt, [this] { nastvoltExecute(); });
-    bindClick(ui->nastwatt, [this] { nastwattExecute(); });
-    bindClick(ui->manualmodea, [this] { manualmodeaExecute(); });
-    bindClick(ui->nastavnegi, [this] { nastavnegiExecute(); });
-    bindClick(ui->nastavnegw, [this] { nastavnegwExecute(); });
-    // Graph controls
-    bindClick(ui->ClerGraphMN, [this] { ClerGraphMNClick(); });
-    bindClick(ui->voltcvisMN, [this] { voltcvisMNClick(); });
-    bindClick(ui->currcvisMN, [this] { currcvisMNClick(); });
-    bindClick(ui->powcvisMN, [this] { powcvisMNClick(); });
-    bindClick(ui->rescvisMN, [this] { rescvisMNClick(); });
-    bindClick(ui->graphtimevisMN, [this] { graphtimevisMNClick(); });
-    bindClick(ui->fixedscalemn, [this] { fixedscalemnClick(); });
-    bindClick(ui->adaptfixmn, [this] { adaptfixmnClick(); });
-    // Computer-side program and program files
-    bindClick(ui->statstopmenu, [this] { statstopmenuClick(); });
-    bindClick(ui->restartm, [this] { restartmClick(); });
-    bindClick(ui->setactualmn, [this] { setactualmnClick(); });
-    bindClick(ui->readtimingmn, [this] { readtimingmnClick(); });
-    bindClick(ui->savetimesmn, [this] { savetimesmnClick(); });
-    bindClick(ui->saveasmn, [this] { saveasmnClick(); });
-    // Recording
-    bindClick(ui->outindpan, [this] { outindpanClick(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -132,14 +101,14 @@ void TPsuFrontpF::showEvent(QShowEvent *e)
 
 void TPsuFrontpF::FormShow()
 {
-    FormShowManual();
-    ClearMacroMemo();
-    FormShowSequencer();
+    Manual->FormShowManual();
+    Unbuilt->ClearMacroMemo();
+    Unbuilt->FormShowSequencer();
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     SaveDialog1->setDirectory(DataDir);
     OpenDialog1->setDirectory(DataDir);
-    TimingGridToArray();
-    CurveGridToArray();
+    Unbuilt->TimingGridToArray();
+    Unbuilt->CurveGridToArray();
     if (!MainShown) {
         Router::postFront(FE_START_TIMER);
         MainShown = true;
@@ -174,7 +143,7 @@ void TPsuFrontpF::changeEvent(QEvent *e)
 
 void TPsuFrontpF::FormActivate()
 {
-    UpdateColorBar();
+    Unbuilt->UpdateColorBar();
 }
 
 void TPsuFrontpF::setMaximizeButton(bool on)
@@ -242,7 +211,7 @@ void TPsuFrontpF::waitForProgramEnd()
 {
     // A measurement file still being written is finished before the program
     // goes (the sessions are waited for after the event loop has ended).
-    WaitForMeasurementWriters(10000);
+    Unbuilt->WaitForMeasurementWriters(10000);
 }
 
 void TPsuFrontpF::exitmnClick()
@@ -498,7 +467,7 @@ void TPsuFrontpF::commmnClick()
 
 void TPsuFrontpF::SearchPSuMNClick()
 {
-    OpenDiscoveryWindow();
+    Unbuilt->OpenDiscoveryWindow();
 }
 
 void TPsuFrontpF::opendatadirmnClick()
@@ -525,5 +494,5 @@ void TPsuFrontpF::Button1Click()
 {
     SerialNo = SerialNo + 1;
     BarColour = ColorBySerial(SerialNo);
-    UpdateColorBar();
+    Unbuilt->UpdateColorBar();
 }

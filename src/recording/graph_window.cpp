@@ -2,6 +2,8 @@
 
 #include "ui_NgrafF.h"
 
+TNgrafF *NgrafF = nullptr;
+
 TNgrafF::TNgrafF(QWidget *parent) : QWidget(parent), ui(new Ui::TNgrafF)
 {
     ui->setupUi(this);

@@ -6,6 +6,10 @@
 #include <QWidget>
 
 namespace Ui { class TNgrafF; }
+class TNgrafF;
+
+// The program's graph window (nullptr while there is none).
+extern TNgrafF *NgrafF;
 
 class TNgrafF : public QWidget, public MessageReceiver
 {

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "app/wiring.h"
+
 #include "link/comm_window.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -107,6 +109,7 @@ void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
     front = new TPsuFrontpF;
     comm = new Tpsucomf;
     graph = new TNgrafF;
+    WireWindows(front, comm);
 }
 
 void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)

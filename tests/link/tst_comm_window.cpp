@@ -1,6 +1,7 @@
 // The communication window offscreen, without a unit: its description, the
 // log, the command dispatch with the composers, the Adjustment page and the
 // web page address.
+#include "app/wiring.h"
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "link/comm_window.h"
@@ -102,6 +103,7 @@ private slots:
     {
         front = new TPsuFrontpF;
         comm = new Tpsucomf;
+        WireWindows(front, comm);
         frontHandle = hMain;
         spyHandle = Router::registerReceiver(&spy);
         hMain = spyHandle;

@@ -4,7 +4,9 @@
 // the end-to-end tests check the bytes on the wire.
 #include "core/router.h"
 #include "core/shared_state.h"
-#include "panel/frontlive.h"
+#include "panel/front_capabilities.h"
+#include "panel/front_displays.h"
+#include "panel/front_manual.h"
 #include "panel/front_window.h"
 #include "core/toolkit.h"
 #include "core/text_formats.h"
@@ -101,7 +103,7 @@ class TestFrontAreas : public QObject
         DigioSlot = 1;
         IsoSlot = 2;
         SessionOnline = true;
-        front->ApplyDeviceCapabilities();
+        front->Capabilities->ApplyDeviceCapabilities();
         Publish(0, 0, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);   // the first poll: output state known
         QCoreApplication::processEvents();       // the sink set-point countdown
@@ -204,7 +206,7 @@ private slots:
         auto *ui = front->ui;
         ui->output->setFocus();
         ui->ShortDisplayMN->setChecked(less);
-        front->clearstatmnClick();
+        front->Displays->clearstatmnClick();
         spy.sent.clear();
         DeviceError = devErr;
         Publish(volt, amp, regA, regB);
@@ -271,7 +273,7 @@ private slots:
     {
         auto *ui = front->ui;
         ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
-        front->clearstatmnClick();
+        front->Displays->clearstatmnClick();
         QCOMPARE(spy.codes(), QList<int>{CC_RESET_ENERGY});
         {
             QMutexLocker lock(&SessionLock);
@@ -352,7 +354,7 @@ private slots:
         NegAmpMax = 10;
         NegPowMax = 600;
         spy.sent.clear();
-        front->ApplyDeviceCapabilities();
+        front->Capabilities->ApplyDeviceCapabilities();
         QVERIFY(!ui->NegGB->isHidden());
         QVERIFY(ui->powersinkgb->isHidden());
         QCOMPARE(ui->negampssb->minimum(), -101);
@@ -432,7 +434,7 @@ private slots:
             }
         });
         closer.start();
-        front->ApplyDeviceCapabilities();
+        front->Capabilities->ApplyDeviceCapabilities();
         closer.stop();
         IsSlave = false;
         ShiftHeld = false;
@@ -455,17 +457,17 @@ private slots:
         unit(false);
         auto *ui = front->ui;
         ui->OnOutpuClearStatMN->setChecked(true);
-        StatPaused = true;
+        front->Displays->StatPaused = true;
         ui->output->click();
-        QVERIFY(!StatPaused);
+        QVERIFY(!front->Displays->StatPaused);
         Publish(1, 0, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QTRY_VERIFY(spy.codes().contains(CC_RESET_ENERGY));   // FE_CLEAR_STATISTICS cleared them
         QCOMPARE(StatCount, 0);
         ui->output->click();
-        QVERIFY(StatPaused);
+        QVERIFY(front->Displays->StatPaused);
         ui->OnOutpuClearStatMN->setChecked(false);
-        StatPaused = false;
+        front->Displays->StatPaused = false;
     }
 
     void clipboardOfInfoTexts()
@@ -484,7 +486,7 @@ private slots:
     void sinkSetpointsAfterEarlyOutputClick()
     {
         unit(true);
-        front->ApplyDeviceCapabilities();
+        front->Capabilities->ApplyDeviceCapabilities();
         front->ui->output->click();   // the user is quicker than the first poll
         Publish(1, 0, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
@@ -709,7 +711,7 @@ private slots:
         QVERIFY(OutputWanted);
         // The session ends and a new one is ready.
         spy.sent.clear();
-        front->ApplyDeviceCapabilities();
+        front->Capabilities->ApplyDeviceCapabilities();
         QVERIFY(!OutputWanted);
         QVERIFY(!ui->output->isChecked());
         Publish(1, 0, regA);

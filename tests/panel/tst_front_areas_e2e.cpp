@@ -6,7 +6,9 @@
 #include "fakeunit.h"
 #include "link/session_thread.h"
 #include "link/comm_window.h"
-#include "panel/frontlive.h"
+#include "panel/front_capabilities.h"
+#include "panel/front_displays.h"
+#include "panel/front_manual.h"
 #include "panel/front_window.h"
 #include "core/toolkit.h"
 #include "recording/graph_window.h"
@@ -296,7 +298,7 @@ private slots:
         ui->ShortDisplayMN->setChecked(true);
         DeviceError = 0;
         StatRLast = 0;
-        front->clearstatmnClick();
+        front->Displays->clearstatmnClick();
         const QString before = ui->statv->text();
         unit->modify([&](FakeUnitConfig &c) {
             c.volt = volt;

@@ -5,6 +5,7 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "link/comm_window.h"
+#include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "core/toolkit.h"
 #include "recording/graph_window.h"
@@ -397,8 +398,8 @@ private slots:
         QCoreApplication::processEvents();
         front->narrowMNClick();
         QCoreApplication::processEvents();
-        QCOMPARE(WideWidth, 1000);
-        QCOMPARE(WideHeight, 600);
+        QCOMPARE(front->WideWidth, 1000);
+        QCOMPARE(front->WideHeight, 600);
         QVERIFY(!WideLayout);
         QVERIFY(front->ui->narrowMN->isChecked());
         QCOMPARE(front->ClientWidth(), 520);
@@ -533,34 +534,58 @@ private slots:
     }
 
     // ---- Front events ---------------------------------------------------
-    void eventsRoutedToOperations_data()
+    // Each event reaches its operation: the operations of built areas show
+    // their effect, those of areas not built yet reach the one place that
+    // stands in for them, with the operation's name.
+    void eventsReachTheirOperations_data()
     {
         QTest::addColumn<int>("code");
-        QTest::addColumn<TPsuFrontpF::Operation>("operation");
-        QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << &TPsuFrontpF::ShowConnected;
-        QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << &TPsuFrontpF::ShowDisconnected;
-        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << &TPsuFrontpF::HideDiscoveryWindow;
-        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << &TPsuFrontpF::connectmiClick;
-        QTest::newRow("FE_WIDE_LAYOUT") << int(FE_WIDE_LAYOUT) << &TPsuFrontpF::wideMNClick;
-        QTest::newRow("FE_CLEAR_STATISTICS") << int(FE_CLEAR_STATISTICS) << &TPsuFrontpF::clearstatmnClick;
-        QTest::newRow("FE_SESSION_READY") << int(FE_SESSION_READY) << &TPsuFrontpF::ApplyDeviceCapabilities;
-        QTest::newRow("FE_SEQ_STATE") << int(FE_SEQ_STATE) << &TPsuFrontpF::UpdateSequencerButtons;
-        QTest::newRow("FE_SEQ_CATALOG") << int(FE_SEQ_CATALOG) << &TPsuFrontpF::ShowSequencerCatalog;
-        QTest::newRow("FE_WEB_STATUS") << int(FE_WEB_STATUS) << &TPsuFrontpF::ShowWebStatus;
-        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << &TPsuFrontpF::DiscoverySearch;
-        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << &TPsuFrontpF::SearchPSuMNClick;
-        QTest::newRow("FE_MACRO_REPLY") << int(FE_MACRO_REPLY) << &TPsuFrontpF::ShowMacroReply;
-        QTest::newRow("FE_MACRO_DONE") << int(FE_MACRO_DONE) << &TPsuFrontpF::ShowMacroDone;
-        QTest::newRow("FE_SHOW_ABOUT") << int(FE_SHOW_ABOUT) << &TPsuFrontpF::ShowAbout;
-        for (int code : {int(FE_MEASUREMENT), int(FE_POLL_DONE), int(FE_GRAPH_SAMPLE), int(FE_NEG_COUNTDOWN), -1, 3, 1026, 99999})
-            QTest::newRow(qPrintable(QStringLiteral("not routed %1").arg(code))) << code << TPsuFrontpF::Operation(nullptr);
+        QTest::addColumn<QString>("effect");    // what a built area's operation did
+        QTest::addColumn<QString>("request");   // what an unbuilt area was asked
+        const QString timer = QStringLiteral("main timer, start picture, identification bar and About: ");
+        QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << "connected" << "";
+        QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected" << "recording: SaveMeasurements";
+        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "" << "discovery: HideDiscoveryWindow";
+        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "" << "discovery: OpenDiscoveryWindow";
+        QTest::newRow("FE_WIDE_LAYOUT") << int(FE_WIDE_LAYOUT) << "wide" << "";
+        QTest::newRow("FE_CLEAR_STATISTICS") << int(FE_CLEAR_STATISTICS) << "statistics cleared" << "";
+        QTest::newRow("FE_SESSION_READY") << int(FE_SESSION_READY) << "capabilities" << timer + "UpdateColorBar";
+        QTest::newRow("FE_SEQ_STATE") << int(FE_SEQ_STATE) << "" << "device programs: UpdateSequencerButtons";
+        QTest::newRow("FE_SEQ_CATALOG") << int(FE_SEQ_CATALOG) << "" << "device programs: ShowSequencerCatalog";
+        QTest::newRow("FE_WEB_STATUS") << int(FE_WEB_STATUS) << "web status" << "";
+        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "" << "discovery: DiscoverySearch";
+        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "" << "discovery: OpenDiscoveryWindow";
+        QTest::newRow("FE_MACRO_REPLY") << int(FE_MACRO_REPLY) << "" << "macros: ShowMacroReply";
+        QTest::newRow("FE_MACRO_DONE") << int(FE_MACRO_DONE) << "" << "macros: ShowMacroDone";
+        QTest::newRow("FE_SHOW_ABOUT") << int(FE_SHOW_ABOUT) << "" << timer + "ShowAbout";
+        for (int code : {-1, 3, 1026, 99999})
+            QTest::newRow(qPrintable(QStringLiteral("not routed %1").arg(code))) << code << "" << "";
     }
 
-    void eventsRoutedToOperations()
+    void eventsReachTheirOperations()
     {
         QFETCH(int, code);
-        QFETCH(TPsuFrontpF::Operation, operation);
-        QVERIFY(TPsuFrontpF::FrontEventOperation(code) == operation);
+        QFETCH(QString, effect);
+        QFETCH(QString, request);
+        WebStatusText = QStringLiteral("Temp 31 C");
+        front->SetStatusText(QString());
+        UnbuiltAreas::ClearLastRequest();
+        front->WMFrontEvent(code, 0);
+        QCOMPARE(UnbuiltAreas::LastRequest(), request);
+        if (effect == QLatin1String("connected"))
+            QCOMPARE(front->ConnectTag(), 1);
+        else if (effect == QLatin1String("disconnected"))
+            QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file 0"));
+        else if (effect == QLatin1String("wide"))
+            QVERIFY(WideLayout && front->ui->wideMN->isChecked());
+        else if (effect == QLatin1String("statistics cleared"))
+            QCOMPARE(commSpy.codes(), QList<int>({CC_RESET_ENERGY}));
+        else if (effect == QLatin1String("capabilities"))
+            QCOMPARE(front->ui->psuwebinfl->text(), QStringLiteral("Waiting for data..."));
+        else if (effect == QLatin1String("web status"))
+            QCOMPARE(front->ui->psuwebinfl->text(), WebStatusText);
+        else
+            QCOMPARE(front->ConnectTag(), 2);
     }
 
     void connectionEvents()

@@ -1,6 +1,7 @@
 // A picture of the main window as it starts, docked graph window included.
 // With VARDIX_SCREENSHOT=<file.png> the picture is saved there; under a real
 // X server (xvfb-run, QT_QPA_PLATFORM=xcb) it is taken from the screen.
+#include "app/wiring.h"
 #include "core/shared_state.h"
 #include "link/comm_window.h"
 #include "panel/front_window.h"
@@ -21,6 +22,7 @@ private slots:
     {
         TPsuFrontpF front;
         Tpsucomf comm;
+        WireWindows(&front, &comm);
         TNgrafF graph;
         graph.setAutoFillBackground(true);
         front.move(0, 0);
