@@ -43,7 +43,7 @@ public:
     void WMPlacement(qintptr lParam);
 
     // Moves the own main window for a peer that asks (top 1; left 20 while
-    // PeerLeft is 0; kept on the screen). Returns the left edge to answer,
+    // Windows.PeerLeft is 0; kept on the screen). Returns the left edge to answer,
     // nothing when the position is fixed (no move, no answer).
     std::optional<int> PlaceForPeer();
 

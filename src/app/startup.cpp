@@ -54,11 +54,11 @@ void writeOut(const QString &text)
 void ApplyStartOptions(const StartOptions &o)
 {
     if (!o.left.isEmpty()) {
-        PositionFixed = true;
+        Windows.PositionFixed = true;
         PsuFrontpF->move(PositionOptionValue(o.left), PsuFrontpF->y());
     }
     if (!o.upper.isEmpty()) {
-        PositionFixed = true;
+        Windows.PositionFixed = true;
         PsuFrontpF->move(PsuFrontpF->x(), PositionOptionValue(o.upper));
     }
     if (!o.address.isEmpty())
@@ -66,23 +66,23 @@ void ApplyStartOptions(const StartOptions &o)
     if (!o.port.isEmpty())
         psucomf->SetPortText(o.port);
     if (!o.title.isEmpty()) {
-        TitleText = o.title;
-        ApplicationTitle = QStringLiteral("Vexal - ") + o.title;
+        Windows.TitleText = o.title;
+        Windows.ApplicationTitle = QStringLiteral("Vexal - ") + o.title;
         psucomf->setWindowTitle(psucomf->windowTitle() + QStringLiteral(" - ") + o.title);
-        TitleGiven = true;
+        Windows.TitleGiven = true;
     }
     if (o.fast)
         Router::postComm(CC_FAST_MODE_ON);
     if (o.barGiven) {
         const Colour c = ColorByName(o.bar);
-        BarColourOption = c;
-        BarColourGiven = c != clDefault;
-        BarColourActive = c != clDefault;
-        BarColour = c;
+        Colours.BarColourOption = c;
+        Colours.BarColourGiven = c != clDefault;
+        Colours.BarColourActive = c != clDefault;
+        Colours.BarColour = c;
     }
     // Connect rule: -n wins; -c connects; otherwise the setting, unless Shift
     // is held.
-    if (!o.noconnect && (o.connect || (psucomf->AutoConnectChecked() && !ShiftHeld))) {
+    if (!o.noconnect && (o.connect || (psucomf->AutoConnectChecked() && !Session.ShiftHeld))) {
         Router::postComm(CC_DETAIL_LOG_OFF);
         Delay(10);
         Router::postComm(CC_CONNECT);
@@ -99,7 +99,7 @@ void ApplyInformationText()
         return;
     }
     info->setText(QString::fromLatin1(ConnectionHelpText));
-    const Colour c = DarkTheme ? 0x0000FF : 0x000050;
+    const Colour c = Windows.DarkTheme ? 0x0000FF : 0x000050;
     QPalette pal = info->palette();
     pal.setColor(QPalette::WindowText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
     info->setPalette(pal);
@@ -111,7 +111,7 @@ void ApplyLateStartOptions(const StartOptions &o)
     if (o.discovery)
         Router::postFront(FE_OPEN_DISCOVERY);
     if (o.search) {
-        SearchOnShow = true;
+        Settings.SearchOnShow = true;
         Router::postFront(FE_OPEN_DISCOVERY);
     }
 }
@@ -126,7 +126,7 @@ int ProgramMain(int argc, char **argv)
 
     InitDirectories();
     InitSharedState();
-    ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
+    Windows.ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
 
     // Information requests are answered before any window (or display) is needed.
     if (!args.isEmpty() && args.first().contains(QLatin1Char('?'))) {
@@ -141,7 +141,7 @@ int ProgramMain(int argc, char **argv)
 
     VardixApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vardix"));
-    ShiftHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    Session.ShiftHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 
     int rc = 0;
     {

@@ -45,3 +45,6 @@ int PositionOptionValue(const QString &value);
 // could remove arguments).
 void SetProgramCommandLine(const QStringList &args);
 const CommandLine &ProgramCommandLine();
+
+// The command-line help (536 characters).
+extern const char *const UsageText;

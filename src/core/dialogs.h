@@ -3,6 +3,6 @@
 
 #include <QString>
 
-// Modal warning box with an OK button and the title WindowTitle. Called on
+// Modal warning box with an OK button and the title Windows.WindowTitle. Called on
 // another thread, it hands the box to the GUI thread and returns at once.
 void ShowWarningBox(const QString &text);

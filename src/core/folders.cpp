@@ -24,8 +24,8 @@ QString HomeDir()
 void InitDirectories()
 {
     const QString home = HomeDir();
-    DataDir = home + QStringLiteral("Ulvo Norvane Service/PSU Vexal/");
-    ConfigDir = home + QStringLiteral(".config/Ulvo Norvane Service/PSU Vexal/");
-    PollInterval = 86;
-    IdleSleep = 10;
+    Folders.DataDir = home + QStringLiteral("Ulvo Norvane Service/PSU Vexal/");
+    Folders.ConfigDir = home + QStringLiteral(".config/Ulvo Norvane Service/PSU Vexal/");
+    Session.PollInterval = 86;
+    Session.IdleSleep = 10;
 }

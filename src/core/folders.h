@@ -7,6 +7,6 @@
 // the password database when HOME is unset or empty.
 QString HomeDir();
 
-// Computes DataDir and ConfigDir and the session's start poll timing.
+// Computes Folders.DataDir and Folders.ConfigDir and the session's start poll timing.
 // Runs once, before any window exists.
 void InitDirectories();

@@ -104,7 +104,7 @@ enum GraphRequest : int {
     GR_RESIZE = 2,
 };
 
-// Session request codes (the one-slot mailbox PendingCmd)
+// Session request codes (the one-slot mailbox Mailbox.PendingCmd)
 enum SessionRequest : int {
     CMD_NONE = -1,
     CMD_POLL = 0,

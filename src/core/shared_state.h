@@ -1,20 +1,51 @@
 // Process-wide state shared by the windows, the session thread and the
-// worker threads. Every window and thread meets here; nothing calls another
-// window for data.
+// worker threads. Windows and threads do not call each other for data: they
+// meet here. The variables are grouped into records by who writes them; the
+// fields keep the names the rest of the program knows them by.
+//
+//   Unit         identity and capabilities of the connected unit: written by
+//                the session during its set-up, before FE_SESSION_READY, and
+//                kept after a disconnect (Unit.MaxVolt, Unit.IdnText, ...)
+//   Published    what the session publishes once per poll (SessionValues,
+//                under SessionLock), its working copy, and the two values it
+//                writes directly (PeakPow, MacroReply)
+//   Wanted       set-points and wanted states, written by the windows and read
+//                by the composers and the session (Wanted.SetpointVolt, ...)
+//   Mailbox      the one-slot request box of the session: the composers and
+//                menus post into it, the session takes it through a call
+//                synchronised with the GUI thread (GUI thread only)
+//   Comm         what only the communication window, the session and the web
+//                reader share (SeqState, RecvTimeout, PsuPort, LogBuffer, ...)
+//   Session      session timing and session-side switches (PollInterval,
+//                IdleSleep, GraphAddEvery, CurrentFilter, DisplayBusy, ...)
+//   Settings     values backed by the settings file (InitString,
+//                ResetOnConnect, ..., MacroCaptions, MacroCommands)
+//   Colours      trace and statistics colours, and the identification colour
+//   Web          the unit's web status
+//   Graph        the graph history (under GraphLock) and the graph's switches
+//   Stats        the statistics and the log file's interval statistics
+//   ProgramState the computer-side program's file and log time
+//   Windows      window state, options and start-up (titles, theme, layout)
+//   Folders      the data and settings folders and the program's start time
+//   Samples      the measurement sample buffer
+// Beside them: the window handles (hMain, hComm, ...), which the windows set
+// and clear themselves, the locks, UdpLogLine and the constants.
 //
 // Rules:
-//  * Scalars that more than one thread touches are atomics: each is written
-//    and read as a whole, no ordering between two of them is relied on.
-//  * SessionLock guards the exchange of SessionValues, the session's working
-//    copy (including the program clock), SeqState, MacroCommand and the
-//    identity texts (IdnText, PudText, SerialText): assign and copy those
-//    texts holding it.
-//  * GraphLock guards GraphHistory and GraphCount. Never hold both locks.
-//  * Both locks are held briefly: never across I/O, sleeps or synchronised
-//    calls.
-//  * The mailbox (PendingCmd, PendingCmdText) is touched only on the GUI
-//    thread.
+//  * Scalars that more than one thread touches are atomics (SharedAtomic:
+//    copying a record loads and stores each of them), each written and read
+//    as a whole; no ordering between two of them is relied on.
+//  * SessionLock guards the exchange of Published.SessionValues, the
+//    session's working copy (including the program clock), Comm.SeqState,
+//    Wanted.MacroCommand and the identity texts (Unit.IdnText, PudText,
+//    SerialText, SeqCatalog, SeqName): assign and copy those holding it.
+//  * GraphLock guards Graph.GraphHistory and Graph.GraphCount. Never hold
+//    both locks. Both are held briefly: never across I/O, sleeps or
+//    synchronised calls.
+//  * The mailbox is touched only on the GUI thread.
 #pragma once
+
+#include "core/message_codes.h"
 
 #include <QMutex>
 #include <QString>
@@ -23,9 +54,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-
-#include "core/message_codes.h"
-
 
 // ---------------------------------------------------------------------------
 // Basic types
@@ -38,8 +66,25 @@ constexpr Colour clDefault = 0x20000000;
 constexpr std::int32_t ErrSentinel = -268000000;
 constexpr std::int32_t NotANumberInt = 0xFFFFFFF;   // integer reply field that was not a number
 
+// An atomic that a record can copy: copying loads the value and stores it.
+// Everything else is std::atomic's.
+template <typename T>
+class SharedAtomic : public std::atomic<T>
+{
+public:
+    constexpr SharedAtomic() noexcept : std::atomic<T>(T{}) {}
+    constexpr SharedAtomic(T value) noexcept : std::atomic<T>(value) {}
+    SharedAtomic(const SharedAtomic &other) noexcept : std::atomic<T>(other.load()) {}
+    SharedAtomic &operator=(const SharedAtomic &other) noexcept
+    {
+        this->store(other.load());
+        return *this;
+    }
+    using std::atomic<T>::operator=;
+};
+
 // ---------------------------------------------------------------------------
-// Records
+// Value types
 // ---------------------------------------------------------------------------
 struct GraphPoint {
     TDateTime Time = 0;
@@ -88,7 +133,8 @@ extern QMutex SessionLock;
 extern QMutex GraphLock;
 
 // ---------------------------------------------------------------------------
-// Window handles and references
+// Window handles: each window stores its own when it is created and clears it
+// when it goes (ReceiverRegistration); senders post to them.
 // ---------------------------------------------------------------------------
 extern std::atomic<Handle> hMain;
 extern std::atomic<Handle> hComm;
@@ -97,207 +143,295 @@ extern std::atomic<Handle> hDiscovery;
 extern std::atomic<Handle> hPlacement;
 
 // ---------------------------------------------------------------------------
-// Identity and capabilities of the connected unit (written by the session
-// during set-up, before FE_SESSION_READY; kept after a disconnect)
+// Identity and capabilities of the connected unit
 // ---------------------------------------------------------------------------
-extern QString IdnText;          // under SessionLock
-extern QString PudText;          // under SessionLock
-extern QString SerialText;       // under SessionLock
-extern std::atomic<std::int32_t> SerialNo;
-extern QString InterfacesText;
-extern std::atomic<bool> IsCpModel;
-extern std::atomic<bool> IsPscEth;
-extern std::atomic<bool> IsP150P300;
-extern std::atomic<bool> IsMaster;
-extern std::atomic<bool> IsSlave;
-extern std::atomic<std::int32_t> MsUnits;
-extern std::atomic<std::int32_t> MsId;
-extern std::atomic<std::int32_t> MsSlot;
-extern std::atomic<std::int32_t> MsError;
-extern std::atomic<std::int32_t> DigioSlot;
-extern std::atomic<std::int32_t> IsoSlot;
-extern std::atomic<double> MaxVolt, MaxAmp, MaxPow;
-extern std::atomic<double> NegAmpMax, NegPowMax;
-extern std::atomic<double> LimVolt, LimAmp, LimNegAmp, LimPow, LimNegPow;
-extern std::atomic<bool> LimVoltOn, LimAmpOn, LimNegAmpOn, LimPowOn, LimNegPowOn;
-extern std::atomic<std::int32_t> SinkState;
-extern std::atomic<bool> SessionOnline;
-extern QString SeqCatalog;       // under SessionLock
-extern QString SeqName;          // under SessionLock
-extern std::atomic<std::int32_t> DeviceSeqState;   // 0 unknown, 1 stopped, 2 paused, 3 running
-extern std::atomic<std::int32_t> DeviceSeqStep;
-extern std::atomic<std::int32_t> DeviceError;
+struct UnitRecord {
+    QString IdnText;          // under SessionLock: the whole identification reply
+    QString PudText;          // under SessionLock: the user data up to "B:"
+    QString SerialText;       // under SessionLock
+    SharedAtomic<std::int32_t> SerialNo{0};   // -1 when not a number
+    QString InterfacesText;
+    SharedAtomic<bool> IsCpModel{false};
+    SharedAtomic<bool> IsPscEth{false};
+    SharedAtomic<bool> IsP150P300{false};
+    SharedAtomic<bool> IsMaster{false};
+    SharedAtomic<bool> IsSlave{false};
+    SharedAtomic<std::int32_t> MsUnits{0};
+    SharedAtomic<std::int32_t> MsId{0};
+    SharedAtomic<std::int32_t> MsSlot{0};
+    SharedAtomic<std::int32_t> MsError{0};
+    SharedAtomic<std::int32_t> DigioSlot{0};
+    SharedAtomic<std::int32_t> IsoSlot{0};
+    SharedAtomic<double> MaxVolt{0}, MaxAmp{0}, MaxPow{0};
+    SharedAtomic<double> NegAmpMax{0}, NegPowMax{0};
+    SharedAtomic<double> LimVolt{0}, LimAmp{0}, LimNegAmp{0}, LimPow{0}, LimNegPow{0};
+    SharedAtomic<bool> LimVoltOn{false}, LimAmpOn{false}, LimNegAmpOn{false}, LimPowOn{false}, LimNegPowOn{false};
+    SharedAtomic<std::int32_t> SinkState{0};
+    SharedAtomic<bool> SessionOnline{false};   // a session is set up and this unit may be commanded
+    QString SeqCatalog;       // under SessionLock: stored programs, one per line
+    QString SeqName;          // under SessionLock: the selected stored program
+    SharedAtomic<std::int32_t> DeviceSeqState{0};   // 0 unknown, 1 stopped, 2 paused, 3 running
+    SharedAtomic<std::int32_t> DeviceSeqStep{0};
+    SharedAtomic<std::int32_t> DeviceError{0};
+};
+extern UnitRecord Unit;
 
 // ---------------------------------------------------------------------------
 // Values published by the session
 // ---------------------------------------------------------------------------
-extern SessionValuesRec SessionValues;   // published copy, under SessionLock
-extern SessionValuesRec SessionWork;     // the session's working copy, under SessionLock where the GUI touches it
-extern std::atomic<double> PeakPow;
-extern std::atomic<double> AbsPow;
-extern QString MacroReply;               // read only after FE_MACRO_REPLY
+struct PublishedRecord {
+    SessionValuesRec SessionValues;   // the published copy, under SessionLock
+    SessionValuesRec SessionWork;     // the session's working copy, under SessionLock where the GUI touches it
+    SharedAtomic<double> PeakPow{0};  // smoothed absolute power (W)
+    SharedAtomic<double> AbsPow{0};
+    QString MacroReply;               // read only after FE_MACRO_REPLY
+};
+extern PublishedRecord Published;
 
 // ---------------------------------------------------------------------------
 // Set-points and wanted states
 // ---------------------------------------------------------------------------
-extern std::atomic<double> SetpointVolt;
-extern std::atomic<double> SetpointAmp;
-extern std::atomic<double> SetpointPow;
-extern std::atomic<double> SetpointNegAmp;
-extern std::atomic<double> SetpointNegPow;
-extern std::atomic<bool> OutputWanted;
-extern std::atomic<bool> ProgramRunning;
-extern std::atomic<bool> ProgramDone;
-extern std::atomic<std::int32_t> DioOutWanted;
-extern std::atomic<std::int32_t> BlinkMask;
-extern std::atomic<std::int32_t> IsoRelays;
-extern std::atomic<std::int32_t> SinkSettings;   // 1 enabled, 2 RSD, 4 interlock, 8 output off
-extern std::atomic<bool> MeasureAutoOff;
-extern QString MacroCommand;                     // under SessionLock
+struct WantedRecord {
+    SharedAtomic<double> SetpointVolt{0};
+    SharedAtomic<double> SetpointAmp{0};
+    SharedAtomic<double> SetpointPow{0};
+    SharedAtomic<double> SetpointNegAmp{0};
+    SharedAtomic<double> SetpointNegPow{0};
+    SharedAtomic<bool> OutputWanted{false};
+    SharedAtomic<bool> ProgramRunning{false};
+    SharedAtomic<bool> ProgramDone{false};
+    SharedAtomic<std::int32_t> DioOutWanted{0};
+    SharedAtomic<std::int32_t> BlinkMask{0};
+    SharedAtomic<std::int32_t> IsoRelays{0};
+    SharedAtomic<std::int32_t> SinkSettings{0};   // 1 enabled, 2 RSD, 4 interlock, 8 output off
+    SharedAtomic<bool> MeasureAutoOff{false};
+    QString MacroCommand;                          // under SessionLock
+};
+extern WantedRecord Wanted;
+
+// ---------------------------------------------------------------------------
+// The session's mailbox (GUI thread only)
+// ---------------------------------------------------------------------------
+// One request for the session: a request code (CMD_*) and, for the codes that
+// send a line, its text. Of several requests posted in one GUI event only the
+// last reaches the session.
+class SessionMailbox
+{
+public:
+    std::int32_t PendingCmd = CMD_POLL;
+    QString PendingCmdText;
+
+    // A request without a text of its own (the text stays as it is).
+    void Post(std::int32_t request) { PendingCmd = request; }
+    // A request with the line it sends.
+    void Post(std::int32_t request, const QString &text)
+    {
+        PendingCmdText = text;
+        PendingCmd = request;
+    }
+    // Hands the request over and leaves the automatic one (poll, or idle
+    // while automatic measuring is off) in its place.
+    struct Request {
+        std::int32_t command;
+        QString text;
+    };
+    Request Take(bool measureAutoOff)
+    {
+        Request r{PendingCmd, PendingCmdText};
+        PendingCmd = measureAutoOff ? CMD_IDLE : CMD_POLL;
+        return r;
+    }
+    // Drops whatever waits (the end of a session's set-up).
+    void Clear() { PendingCmd = CMD_NONE; }
+    // A command waits that the session has not taken yet.
+    bool HoldsCommand() const { return PendingCmd != CMD_POLL && PendingCmd != CMD_IDLE && PendingCmd != CMD_NONE; }
+};
+extern SessionMailbox Mailbox;
+
+// ---------------------------------------------------------------------------
+// Shared by the communication window, the session and the web reader
+// ---------------------------------------------------------------------------
+struct CommRecord {
+    std::int32_t SeqState = 0;                     // under SessionLock: stored-program action or state
+    std::int32_t SeqStep = 0;                      // under SessionLock
+    SharedAtomic<std::int32_t> RecvTimeout{1000};  // ms
+    SharedAtomic<std::int32_t> PsuPort{8462};
+    QString LogBuffer;                             // GUI thread only
+    SharedAtomic<bool> WebBusy{false};
+};
+extern CommRecord Comm;
 
 // ---------------------------------------------------------------------------
 // Session timing and session-side switches
 // ---------------------------------------------------------------------------
-extern std::atomic<std::int32_t> PollInterval;   // ms
-extern std::atomic<std::int32_t> IdleSleep;      // ms
-extern std::atomic<std::int32_t> GraphAddEvery;  // ms
-extern std::atomic<bool> CurrentFilter;
-extern std::atomic<double> FilterA;
-extern std::atomic<double> FilterB;
-extern std::atomic<bool> DisplayBusy;
-extern std::atomic<bool> ShiftHeld;
-
-// ---------------------------------------------------------------------------
-// Mailbox (GUI thread only) and the communication unit's own shared values
-// ---------------------------------------------------------------------------
-extern std::int32_t PendingCmd;
-extern QString PendingCmdText;
-extern std::int32_t SeqState;            // under SessionLock
-extern std::int32_t SeqStep;             // under SessionLock
-extern std::atomic<std::int32_t> RecvTimeout;   // ms
-extern std::atomic<std::int32_t> PsuPort;
-extern QString LogBuffer;                // GUI thread only
-extern std::atomic<bool> WebBusy;
+struct SessionRecord {
+    SharedAtomic<std::int32_t> PollInterval{86};   // ms
+    SharedAtomic<std::int32_t> IdleSleep{10};      // ms
+    SharedAtomic<std::int32_t> GraphAddEvery{10};  // ms
+    SharedAtomic<bool> CurrentFilter{false};
+    SharedAtomic<double> FilterA{0.03};
+    SharedAtomic<double> FilterB{0.97};
+    SharedAtomic<bool> DisplayBusy{false};
+    SharedAtomic<bool> ShiftHeld{false};
+};
+extern SessionRecord Session;
 
 // ---------------------------------------------------------------------------
 // Values backed by the settings file
 // ---------------------------------------------------------------------------
-extern std::array<QString, 6> InitString;
-extern std::atomic<bool> ResetOnConnect;
-extern std::atomic<bool> StopSequenceAtDisconnect;
-extern std::atomic<bool> DisableColorBySN;
-extern std::atomic<bool> AllowPudColour;
-extern std::atomic<bool> SearchOnShow;
-extern std::atomic<bool> Pud2Title;
-extern std::atomic<bool> DirForSN;
-extern std::atomic<std::int32_t> SaveMeasEvery;   // s
-extern QString WebPort;
-extern QString MonospaceFont;
-extern std::atomic<double> DefaultWatt, DefNegWatt, DefNegAmp;
-extern std::atomic<bool> OutputCheck;
-extern std::atomic<bool> CheckResOn, CheckPowOn, CheckVoltOn, CheckAmpOn;
-extern std::atomic<std::int32_t> CheckDelay;      // ms
-extern std::atomic<double> ResMin, ResMax, PowMin, PowMax, VoltMin, VoltMax, AmpMin, AmpMax;
-extern std::atomic<double> CheckSetVolt, CheckSetAmp;
-extern std::array<QString, 13> MacroCaptions;     // 1..12 used
-extern std::array<QString, 13> MacroCommands;     // 1..12 used
+struct SettingsRecord {
+    std::array<QString, 6> InitString;
+    SharedAtomic<bool> ResetOnConnect{false};
+    SharedAtomic<bool> StopSequenceAtDisconnect{false};
+    SharedAtomic<bool> DisableColorBySN{false};
+    SharedAtomic<bool> AllowPudColour{true};
+    SharedAtomic<bool> SearchOnShow{false};
+    SharedAtomic<bool> Pud2Title{false};
+    SharedAtomic<bool> DirForSN{false};
+    SharedAtomic<std::int32_t> SaveMeasEvery{0};   // s
+    QString WebPort;
+    QString MonospaceFont;
+    SharedAtomic<double> DefaultWatt{0}, DefNegWatt{0}, DefNegAmp{0};
+    SharedAtomic<bool> OutputCheck{false};
+    SharedAtomic<bool> CheckResOn{false}, CheckPowOn{false}, CheckVoltOn{false}, CheckAmpOn{false};
+    SharedAtomic<std::int32_t> CheckDelay{0};      // ms
+    SharedAtomic<double> ResMin{0}, ResMax{0}, PowMin{0}, PowMax{0}, VoltMin{0}, VoltMax{0}, AmpMin{0}, AmpMax{0};
+    SharedAtomic<double> CheckSetVolt{0}, CheckSetAmp{0};
+    std::array<QString, 13> MacroCaptions;         // 1..12 used
+    std::array<QString, 13> MacroCommands;         // 1..12 used
+};
+extern SettingsRecord Settings;
+
+// ---------------------------------------------------------------------------
+// Colours of the traces and statistics rows, and the identification colour
+// ---------------------------------------------------------------------------
+struct ColoursRecord {
+    Colour ColourVolt = 0x804000;
+    Colour ColourAmp = 0x000040;
+    Colour ColourOhm = 0x0080FF;
+    Colour ColourWatt = 0xFF0080;
+    Colour ColourEnergy = 0x436343;
+    Colour ColourTimeText = 0x009080;
+    SharedAtomic<Colour> BarColourOption{clDefault};
+    SharedAtomic<bool> BarColourGiven{false};
+    SharedAtomic<Colour> BarColour{clDefault};
+    SharedAtomic<bool> BarColourActive{false};
+};
+extern ColoursRecord Colours;
 
 // ---------------------------------------------------------------------------
 // Web status
 // ---------------------------------------------------------------------------
-extern QString WebStatusText;            // read only after FE_WEB_STATUS
-extern std::atomic<std::int32_t> WebIndicators;
-extern std::atomic<std::int32_t> WebError;
-extern std::atomic<std::uint32_t> WebPollTicks;
-extern std::atomic<std::int32_t> WebPollLimit;
+struct WebRecord {
+    QString WebStatusText;            // read only after FE_WEB_STATUS
+    SharedAtomic<std::int32_t> WebIndicators{0};
+    SharedAtomic<std::int32_t> WebError{0};
+    SharedAtomic<std::uint32_t> WebPollTicks{0};
+    SharedAtomic<std::int32_t> WebPollLimit{0};
+};
+extern WebRecord Web;
 
 // ---------------------------------------------------------------------------
 // Graph
 // ---------------------------------------------------------------------------
-extern GraphHistoryArray GraphHistory;   // under GraphLock, index 0 newest
-extern std::int64_t GraphCount;          // under GraphLock
-extern std::atomic<bool> GraphPaused;
-extern std::atomic<bool> GraphDrawing;
-extern std::atomic<bool> FixedScale, AdaptiveScale;
-extern std::atomic<bool> ShowTimeSpan, ShowVolt, ShowAmp, ShowPow, ShowOhm;
-extern QString CursorText;
-extern std::atomic<double> DrawTimeAvg;
-extern std::atomic<bool> GraphShown;
+struct GraphRecord {
+    GraphHistoryArray GraphHistory{};   // under GraphLock, index 0 newest
+    std::int64_t GraphCount = 0;        // under GraphLock
+    SharedAtomic<bool> GraphPaused{false};
+    SharedAtomic<bool> GraphDrawing{false};
+    SharedAtomic<bool> FixedScale{false}, AdaptiveScale{false};
+    SharedAtomic<bool> ShowTimeSpan{false}, ShowVolt{false}, ShowAmp{false}, ShowPow{false}, ShowOhm{false};
+    QString CursorText;
+    SharedAtomic<double> DrawTimeAvg{0};
+    SharedAtomic<bool> GraphShown{false};
+};
+extern GraphRecord Graph;
 
-// Shift a new point into GraphHistory (holding GraphLock) and count it.
+// Shift a new point into the history (holding GraphLock) and count it.
 void GraphHistoryPush(const GraphPoint &p);
 // Clear the history (holding GraphLock).
 void GraphHistoryClear();
 
 // ---------------------------------------------------------------------------
-// Statistics
+// Statistics (GUI thread)
 // ---------------------------------------------------------------------------
-extern std::int64_t StatCount;
-extern std::int64_t StatStartTick;
-extern double StatVMax, StatVMin, StatVSum, StatAMax, StatAMin, StatASum;
-extern double StatWMax, StatWMin, StatWSum, StatRMax, StatRMin, StatRSum, StatRLast;
-extern double LogVMax, LogVMin, LogVSum, LogAMax, LogAMin, LogASum;
-extern std::int64_t LogCount;
-extern std::int32_t LogFlags;
-extern bool ClearStatsPending;
+struct StatsRecord {
+    std::int64_t StatCount = 0;
+    std::int64_t StatStartTick = 0;
+    double StatVMax = 0, StatVMin = 0, StatVSum = 0, StatAMax = 0, StatAMin = 0, StatASum = 0;
+    double StatWMax = 0, StatWMin = 0, StatWSum = 0, StatRMax = 0, StatRMin = 0, StatRSum = 0, StatRLast = 0;
+    double LogVMax = 0, LogVMin = 0, LogVSum = 0, LogAMax = 0, LogAMin = 0, LogASum = 0;
+    std::int64_t LogCount = 0;
+    std::int32_t LogFlags = 0;
+    bool ClearStatsPending = false;
+};
+extern StatsRecord Stats;
 
 // ---------------------------------------------------------------------------
-// Computer-side program
+// Computer-side program (GUI thread)
 // ---------------------------------------------------------------------------
-extern QString ProgramFile;
-extern TDateTime LogFileTime;
+struct ProgramStateRecord {
+    QString ProgramFile;
+    TDateTime LogFileTime = 0;
+};
+extern ProgramStateRecord ProgramState;
 
 // ---------------------------------------------------------------------------
-// Window state, options and start-up
+// Window state, options and start-up (GUI thread)
 // ---------------------------------------------------------------------------
-extern QString ApplicationTitle;   // the application's title (not the window captions)
-extern QString TitleText;
-extern bool TitleGiven;
-extern bool PositionFixed;
-extern std::int32_t PeerLeft;
-extern QString WindowTitle;
-extern bool DarkTheme;
-extern bool MainShown;
-extern bool StartPicturePending;
-extern bool WideLayout;
-extern bool SlowChangeActive;
-extern bool SinkBoxesUpdating;
+struct WindowsRecord {
+    QString ApplicationTitle;   // the application's title (not the window captions)
+    QString TitleText;          // value of the title option
+    bool TitleGiven = false;
+    bool PositionFixed = false;
+    std::int32_t PeerLeft = 0;
+    QString WindowTitle;        // title of warning boxes and measurement files
+    bool DarkTheme = false;
+    bool MainShown = false;
+    bool StartPicturePending = true;
+    bool WideLayout = false;
+    bool SlowChangeActive = false;
+    bool SinkBoxesUpdating = false;
+    QString NoticeText;
+};
+extern WindowsRecord Windows;
 
 // ---------------------------------------------------------------------------
-// Directories and times
+// Folders and the program's start time
 // ---------------------------------------------------------------------------
-extern QString DataDir;     // ends with '/'
-extern QString ConfigDir;   // ends with '/'
-extern TDateTime AppStartTime;
+struct FoldersRecord {
+    QString DataDir;     // ends with '/'
+    QString ConfigDir;   // ends with '/'
+    TDateTime AppStartTime = 0;
+};
+extern FoldersRecord Folders;
 
 // ---------------------------------------------------------------------------
-// Measurement samples and the UDP search
+// Measurement samples
 // ---------------------------------------------------------------------------
-extern SampleBufferArray SampleBuffer;
-extern std::int32_t SampleIndex;
-extern std::int64_t FlushDeadline;    // ms tick
+struct SamplesRecord {
+    SampleBufferArray SampleBuffer{};
+    std::int32_t SampleIndex = 0;
+    std::int64_t FlushDeadline = 0;    // ms tick
+};
+extern SamplesRecord Samples;
+
+// The UDP search's log line (handed over inside a synchronised call).
 extern QString UdpLogLine;
 
 // ---------------------------------------------------------------------------
-// Constants and typed constants
+// Constants
 // ---------------------------------------------------------------------------
 extern const QString IniFileName;     // "UlvoPSUvex.ini"
-extern const char *const UsageText;   // the command-line help (536 characters)
-extern QString NoticeText;
-extern Colour ColourVolt;
-extern Colour ColourAmp;
-extern Colour ColourOhm;
-extern Colour ColourWatt;
-extern Colour ColourEnergy;
-extern Colour ColourTimeText;
-extern std::atomic<Colour> BarColourOption;
-extern std::atomic<bool> BarColourGiven;
-extern std::atomic<Colour> BarColour;
-extern std::atomic<bool> BarColourActive;
 
 // ---------------------------------------------------------------------------
-// Initialisation and time helpers
+// Start values
 // ---------------------------------------------------------------------------
-// Start values of the shared state (run once, before any window exists;
-// the directory/timing initialisation of colorsu runs first).
+// The program's start: the handles are cleared and the start values put in
+// place (run once, before any window exists, after InitDirectories).
 void InitSharedState();
+
+// Every record above back to its start values, the folders computed again
+// and the start time taken now; the window handles stay (they belong to the
+// windows that exist). For tests, before each case.
+void ResetSharedState();

@@ -101,8 +101,8 @@ TStatusLine::TStatusLine(QWidget *parent) : QStatusBar(parent), m_label(new QLab
     m_label->setTextFormat(Qt::PlainText);
     m_label->setTextInteractionFlags(Qt::NoTextInteraction);
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (!MonospaceFont.isEmpty())
-        f.setFamily(MonospaceFont);
+    if (!Settings.MonospaceFont.isEmpty())
+        f.setFamily(Settings.MonospaceFont);
     f.setStyleHint(QFont::Monospace);
     f.setFixedPitch(true);
     m_label->setFont(f);
@@ -326,7 +326,7 @@ void InstallExceptionMessageBox()
     Router::setExceptionReporter([](const QString &text) {
         if (!qApp)
             return;
-        QMessageBox box(QMessageBox::Critical, WindowTitle, text, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, Windows.WindowTitle, text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setObjectName(QStringLiteral("exceptionbox"));
         box.exec();

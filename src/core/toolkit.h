@@ -151,7 +151,7 @@ constexpr int HintHidePauseMs = 3210;
 void InstallHintTiming();
 
 // Shows every exception that leaves a handler in a message box (the event
-// loop goes on). The box's title is WindowTitle.
+// loop goes on). The box's title is Windows.WindowTitle.
 void InstallExceptionMessageBox();
 
 } // namespace Toolkit

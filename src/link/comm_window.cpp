@@ -72,8 +72,8 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
 
     QFont logFont = ui->LogMemo->font();
     logFont.setPixelSize(11);
-    if (!MonospaceFont.isEmpty())
-        logFont.setFamily(MonospaceFont);
+    if (!Settings.MonospaceFont.isEmpty())
+        logFont.setFamily(Settings.MonospaceFont);
     else
         logFont.setStyleHint(QFont::Monospace);
     ui->LogMemo->setFont(logFont);
@@ -95,7 +95,7 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
     wireAdjustment();
 
     // FormCreate
-    MeasureAutoOff = false;
+    Wanted.MeasureAutoOff = false;
     registration_.registerReceiver(this, hComm);
     clearLog();
 }
@@ -185,8 +185,8 @@ void Tpsucomf::AddLog(const QString &text)
 
 void Tpsucomf::connectbClick()
 {
-    RecvTimeout = 1000;
-    WebPollLimit = 90;
+    Comm.RecvTimeout = 1000;
+    Web.WebPollLimit = 90;
 
     ui->connectb->setEnabled(false);
     ui->disconnectb->setEnabled(true);
@@ -206,14 +206,14 @@ void Tpsucomf::connectbClick()
 
     auto *thread = new TClntTcpTh(host);
     CommThread = thread;
-    PsuPort = Composers::PortFromText(ui->porte->text());
+    Comm.PsuPort = Composers::PortFromText(ui->porte->text());
     thread->start();
     thread->setPriority(QThread::NormalPriority);
 
-    if (!TitleText.isEmpty()) {
-        ApplicationTitle = TitleText;
+    if (!Windows.TitleText.isEmpty()) {
+        Windows.ApplicationTitle = Windows.TitleText;
         if (hooks.SetMainTitle)
-            hooks.SetMainTitle(TitleText);
+            hooks.SetMainTitle(Windows.TitleText);
     }
 
     ui->openpsuwebpMN->setEnabled(true);
@@ -227,12 +227,12 @@ void Tpsucomf::disconnectbClick()
         CommThread = nullptr;
     }
 
-    if (!TitleText.isEmpty()) {
-        ApplicationTitle = TitleText + QStringLiteral(" Disconnected");
+    if (!Windows.TitleText.isEmpty()) {
+        Windows.ApplicationTitle = Windows.TitleText + QStringLiteral(" Disconnected");
         if (hooks.SetMainTitle)
-            hooks.SetMainTitle(ApplicationTitle);
+            hooks.SetMainTitle(Windows.ApplicationTitle);
     } else {
-        ApplicationTitle = QString::fromLatin1(DefaultApplicationTitle);
+        Windows.ApplicationTitle = QString::fromLatin1(DefaultApplicationTitle);
     }
 
     ReleaseWebStatusSocket();
@@ -262,11 +262,11 @@ void Tpsucomf::fastmodecbClick()
 {
     ui->fastmodecb->setChecked(!ui->fastmodecb->isChecked());
     if (ui->fastmodecb->isChecked()) {
-        PollInterval = 7;
-        IdleSleep = 4;
+        Session.PollInterval = 7;
+        Session.IdleSleep = 4;
     } else {
-        PollInterval = 92;
-        IdleSleep = 10;
+        Session.PollInterval = 92;
+        Session.IdleSleep = 10;
     }
 }
 
@@ -281,7 +281,7 @@ void Tpsucomf::wireMenu()
     on(ui->MenuItem2, [this](bool) { hide(); });
     on(ui->measautomn, [this](bool checked) {
         queueRequest(checked ? CMD_POLL : CMD_IDLE, -1);
-        MeasureAutoOff = !checked;
+        Wanted.MeasureAutoOff = !checked;
     });
     on(ui->logingmi, [this](bool checked) { queueRequest(checked ? CMD_DETAIL_LOG_ON : CMD_DETAIL_LOG_OFF, -1); });
     on(ui->pulsingmi, [this](bool checked) { queueRequest(checked ? CMD_PULSATE_ON : CMD_PULSATE_OFF, -1); });
@@ -292,7 +292,7 @@ void Tpsucomf::wireMenu()
     on(ui->MenuItem8, [this](bool) { MenuItem8Click(); });
     on(ui->readdatemn, [](bool) { Router::sendComm(CC_READ_CLOCK, 1); });
     on(ui->setdatemn, [](bool) { Router::sendComm(CC_SET_CLOCK, 1); });
-    on(ui->AllowB_PUDmn, [](bool checked) { AllowPudColour = checked; });
+    on(ui->AllowB_PUDmn, [](bool checked) { Settings.AllowPudColour = checked; });
     // The fast-mode item is toggled by its handler, not by the click itself.
     on(ui->fastmodecb, [this](bool) {
         ui->fastmodecb->setChecked(!ui->fastmodecb->isChecked());

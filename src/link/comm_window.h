@@ -109,6 +109,7 @@ private:
     void saveccfgmnClick();
     // Writes the mailbox and remembers what was written.
     void queueRequest(int request, int source);
+    void rememberRequest(int source);
     void queueText(int request, const QString &text, int source, bool logIt = true);
     // A composed line for the session's I/O or sink state: queued only while
     // a session is online, otherwise logged as not sent.

@@ -17,7 +17,7 @@ namespace {
 
 Composers::UnitModel currentModel()
 {
-    return Composers::UnitModel{IsCpModel.load(), IsPscEth.load(), IsP150P300.load()};
+    return Composers::UnitModel{Unit.IsCpModel.load(), Unit.IsPscEth.load(), Unit.IsP150P300.load()};
 }
 
 // Marks the mailbox writes of the window's own menus and command line.
@@ -29,27 +29,32 @@ constexpr int NoSource = -1;
 // Mailbox
 // ---------------------------------------------------------------------------
 
+void Tpsucomf::rememberRequest(int source)
+{
+    lastRequest_ = Mailbox.PendingCmd;
+    lastText_ = Mailbox.PendingCmdText;
+    lastSource_ = source;
+}
+
 void Tpsucomf::queueRequest(int request, int source)
 {
-    PendingCmd = request;
-    lastRequest_ = request;
-    lastText_ = PendingCmdText;
-    lastSource_ = source;
+    Mailbox.Post(request);
+    rememberRequest(source);
 }
 
 void Tpsucomf::queueText(int request, const QString &text, int source, bool logIt)
 {
-    PendingCmdText = text;
-    queueRequest(request, source);
+    Mailbox.Post(request, text);
+    rememberRequest(source);
     if (logIt)
         AddLog(QStringLiteral("SEND> ") + text);
 }
 
 bool Tpsucomf::pendingFrom(std::initializer_list<int> sources) const
 {
-    if (PendingCmd != lastRequest_ || PendingCmdText != lastText_)
+    if (Mailbox.PendingCmd != lastRequest_ || Mailbox.PendingCmdText != lastText_)
         return false;
-    if (PendingCmd == CMD_NONE || PendingCmd == CMD_POLL || PendingCmd == CMD_IDLE)
+    if (!Mailbox.HoldsCommand())
         return false;
     for (int s : sources)
         if (s == lastSource_)
@@ -59,17 +64,17 @@ bool Tpsucomf::pendingFrom(std::initializer_list<int> sources) const
 
 bool Tpsucomf::WaitForCommandTaken(int timeoutMs)
 {
-    const int request = PendingCmd;
-    if (request == CMD_NONE || request == CMD_POLL || request == CMD_IDLE)
+    if (!Mailbox.HoldsCommand())
         return true;
+    const int request = Mailbox.PendingCmd;
     if (!sessionRuns())
         return false;
-    const QString text = PendingCmdText;
+    const QString text = Mailbox.PendingCmdText;
     QElapsedTimer t;
     t.start();
     // The session takes the mailbox inside a call served by this thread's
-    // event loop; it resets PendingCmd to poll or idle when it does.
-    while (PendingCmd == request && PendingCmdText == text) {
+    // event loop; it resets Mailbox.PendingCmd to poll or idle when it does.
+    while (Mailbox.PendingCmd == request && Mailbox.PendingCmdText == text) {
         if (!sessionRuns())
             return false;
         if (t.elapsed() >= timeoutMs) {
@@ -85,7 +90,7 @@ bool Tpsucomf::WaitForCommandTaken(int timeoutMs)
 
 void Tpsucomf::queueStateLine(const QString &line, int source)
 {
-    if (!sessionRuns() || !SessionOnline) {
+    if (!sessionRuns() || !Unit.SessionOnline) {
         // Without a session online the request would be dropped unseen: say
         // so instead of showing it as sent.
         AddLog(QStringLiteral("NOT SENT (no session online)> ") + line);
@@ -119,8 +124,8 @@ void Tpsucomf::WMCommCommand(int code, qintptr lParam)
         break;
     case CC_FAST_MODE_ON:
         ui->fastmodecb->setChecked(true);
-        PollInterval = 7;
-        IdleSleep = 4;
+        Session.PollInterval = 7;
+        Session.IdleSleep = 4;
         break;
     case CC_MACRO:
         queueRequest(CMD_MACRO, code);
@@ -130,12 +135,12 @@ void Tpsucomf::WMCommCommand(int code, qintptr lParam)
         break;
     case CC_CLOCK_RESET: {
         QMutexLocker lock(&SessionLock);
-        SessionWork.RunSeconds = 0;
+        Published.SessionWork.RunSeconds = 0;
         break;
     }
     case CC_CLOCK_SET: {
         QMutexLocker lock(&SessionLock);
-        SessionWork.RunSeconds = static_cast<std::int32_t>(lParam);
+        Published.SessionWork.RunSeconds = static_cast<std::int32_t>(lParam);
         break;
     }
     case CC_SEND_SETPOINTS:
@@ -160,15 +165,14 @@ void Tpsucomf::WMCommCommand(int code, qintptr lParam)
         SetSequenceState(lParam);
         break;
     case CC_OUTPUT_STATE:
-        queueText(CMD_SEND, Composers::OutputStateLine(OutputWanted), code);
+        queueText(CMD_SEND, Composers::OutputStateLine(Wanted.OutputWanted), code);
         break;
     case CC_SEND_NEG_SETPOINTS:
         SendNegativeSetpoints();
         break;
     case CC_TRIGGER:
-        PendingCmdText = QString::fromLatin1(Composers::TriggerLine);
-        queueRequest(CMD_SEND, code);
-        AddLog(QStringLiteral("SEQ Trigger:Immediate") + PendingCmdText);
+        queueText(CMD_SEND, QString::fromLatin1(Composers::TriggerLine), code, false);
+        AddLog(QStringLiteral("SEQ Trigger:Immediate") + Mailbox.PendingCmdText);
         break;
     case CC_OUTPUT_CHECK:
         queueRequest(CMD_OUTPUT_CHECK, code);
@@ -190,8 +194,8 @@ void Tpsucomf::WMCommCommand(int code, qintptr lParam)
         Router::postFront(FE_LABEL_CHAIN_LAST, 0);
         break;
     case CC_FLUSH_LOG:
-        AddLog(LogBuffer);
-        LogBuffer.clear();
+        AddLog(Comm.LogBuffer);
+        Comm.LogBuffer.clear();
         break;
     case CC_WEB_STATUS:
         StartWebStatus();
@@ -207,43 +211,43 @@ void Tpsucomf::WMCommCommand(int code, qintptr lParam)
 
 void Tpsucomf::SendSetpoints()
 {
-    if (!SessionOnline)
+    if (!Unit.SessionOnline)
         return;
     // A sink line composed just before (a negative program step) must reach
     // the unit before this line replaces it.
     if (pendingFrom({CC_SEND_NEG_SETPOINTS}))
         WaitForCommandTaken();
     queueText(CMD_SEND_CHECKED,
-              Composers::SetpointsLine(currentModel(), SetpointVolt, SetpointAmp, SetpointPow, OutputWanted),
+              Composers::SetpointsLine(currentModel(), Wanted.SetpointVolt, Wanted.SetpointAmp, Wanted.SetpointPow, Wanted.OutputWanted),
               CC_SEND_SETPOINTS);
-    if (MeasureAutoOff)
+    if (Wanted.MeasureAutoOff)
         Router::postFront(FE_MEASURE_AFTER_OUTPUT, 1);
 }
 
 void Tpsucomf::SendNegativeSetpoints()
 {
-    if (!SessionOnline || !IsCpModel)
+    if (!Unit.SessionOnline || !Unit.IsCpModel)
         return;
-    queueText(CMD_SEND_CHECKED, Composers::NegativeSetpointsLine(SetpointNegAmp, SetpointNegPow, OutputWanted),
+    queueText(CMD_SEND_CHECKED, Composers::NegativeSetpointsLine(Wanted.SetpointNegAmp, Wanted.SetpointNegPow, Wanted.OutputWanted),
               CC_SEND_NEG_SETPOINTS);
 }
 
 void Tpsucomf::SendDigitalOutputs()
 {
-    const std::int32_t wanted = DioOutWanted;
-    queueStateLine(Composers::DigitalOutputsLine(IsPscEth, DigioSlot, wanted), CC_SEND_DIGITAL_OUTPUTS);
-    QMutexLocker lock(&SessionLock);
-    WorkDioOutWanted = wanted;
+    const std::int32_t wanted = Wanted.DioOutWanted;
+    queueStateLine(Composers::DigitalOutputsLine(Unit.IsPscEth, Unit.DigioSlot, wanted), CC_SEND_DIGITAL_OUTPUTS);
+    if (CommThread)
+        CommThread->TakeDioOutWanted(wanted);
 }
 
 void Tpsucomf::SendIsoRelays()
 {
-    queueStateLine(Composers::IsoRelaysLine(IsoSlot, IsoRelays), CC_SEND_RELAYS);
+    queueStateLine(Composers::IsoRelaysLine(Unit.IsoSlot, Wanted.IsoRelays), CC_SEND_RELAYS);
 }
 
 void Tpsucomf::SendPowerSinkSettings()
 {
-    queueStateLine(Composers::PowerSinkLine(IsCpModel, SinkSettings), CC_SEND_SINK);
+    queueStateLine(Composers::PowerSinkLine(Unit.IsCpModel, Wanted.SinkSettings), CC_SEND_SINK);
 }
 
 void Tpsucomf::SelectProgram(qintptr action)
@@ -253,7 +257,7 @@ void Tpsucomf::SelectProgram(qintptr action)
     QString name;
     {
         QMutexLocker lock(&SessionLock);
-        name = SeqName;
+        name = Unit.SeqName;
     }
     queueText(CMD_SEND, Composers::SelectProgramLine(name), CC_SELECT_SEQUENCE);
 }
@@ -266,7 +270,7 @@ void Tpsucomf::SetSequenceState(qintptr action)
         WaitForCommandTaken();
     {
         QMutexLocker lock(&SessionLock);
-        SeqState = static_cast<std::int32_t>(action);
+        Comm.SeqState = static_cast<std::int32_t>(action);
     }
     queueRequest(CMD_SEQUENCER, CC_SEQUENCER);
 }
@@ -302,30 +306,30 @@ void Tpsucomf::wireAdjustment()
     auto bind = [this](QCheckBox *box, std::atomic<bool> *flag) {
         connect(box, &QCheckBox::toggled, this, [flag](bool on) { *flag = on; });
     };
-    bind(ui->OutputCheckCB, &OutputCheck);
-    bind(ui->oc_rescb, &CheckResOn);
-    bind(ui->oc_powcb, &CheckPowOn);
-    bind(ui->oc_voltcb, &CheckVoltOn);
-    bind(ui->oc_ampcb, &CheckAmpOn);
+    bind(ui->OutputCheckCB, &Settings.OutputCheck);
+    bind(ui->oc_rescb, &Settings.CheckResOn);
+    bind(ui->oc_powcb, &Settings.CheckPowOn);
+    bind(ui->oc_voltcb, &Settings.CheckVoltOn);
+    bind(ui->oc_ampcb, &Settings.CheckAmpOn);
 }
 
 void Tpsucomf::saveveryedEnter()
 {
     const QString text = ui->saveveryed->text();
     if (text.contains(QLatin1Char('-'))) {
-        SaveMeasEvery = -1;
+        Settings.SaveMeasEvery = -1;
         ui->saveveryed->setText(QStringLiteral("Disabled"));
         return;
     }
     const std::int32_t seconds = ParseDuration(text);
-    SaveMeasEvery = seconds;
+    Settings.SaveMeasEvery = seconds;
     ui->saveveryed->setText(FormatDurationShort(seconds));
 }
 
 void Tpsucomf::AddGraphDelayEnter()
 {
     const int ms = Composers::GraphSpacingFromText(ui->AddGraphDelay->text());
-    GraphAddEvery = ms;
+    Session.GraphAddEvery = ms;
     ui->AddGraphDelay->setText(QString::number(ms) + QStringLiteral(" ms"));
 }
 
@@ -333,8 +337,8 @@ void Tpsucomf::limitEditExit(QLineEdit *edit)
 {
     const double value = Composers::LimitFromText(edit->text());
     const std::pair<QLineEdit *, std::atomic<double> *> bound[] = {
-        {ui->oc_rmine, &ResMin}, {ui->oc_rmaxe, &ResMax}, {ui->oc_pmine, &PowMin}, {ui->oc_pmaxe, &PowMax},
-        {ui->oc_vmine, &VoltMin}, {ui->oc_vmaxe, &VoltMax}, {ui->oc_amine, &AmpMin}, {ui->oc_amaxe, &AmpMax},
+        {ui->oc_rmine, &Settings.ResMin}, {ui->oc_rmaxe, &Settings.ResMax}, {ui->oc_pmine, &Settings.PowMin}, {ui->oc_pmaxe, &Settings.PowMax},
+        {ui->oc_vmine, &Settings.VoltMin}, {ui->oc_vmaxe, &Settings.VoltMax}, {ui->oc_amine, &Settings.AmpMin}, {ui->oc_amaxe, &Settings.AmpMax},
     };
     for (const auto &[e, var] : bound) {
         if (e == edit)
@@ -345,26 +349,26 @@ void Tpsucomf::limitEditExit(QLineEdit *edit)
 
 void Tpsucomf::FormShow()
 {
-    ui->saveveryed->setText(SaveMeasEvery < 0 ? QStringLiteral("Disabled") : FormatDurationShort(SaveMeasEvery));
-    ui->AddGraphDelay->setText(QString::number(GraphAddEvery.load()) + QStringLiteral(" ms"));
-    ui->checkdelayLE->setText(QString::number(CheckDelay.load()));
+    ui->saveveryed->setText(Settings.SaveMeasEvery < 0 ? QStringLiteral("Disabled") : FormatDurationShort(Settings.SaveMeasEvery));
+    ui->AddGraphDelay->setText(QString::number(Session.GraphAddEvery.load()) + QStringLiteral(" ms"));
+    ui->checkdelayLE->setText(QString::number(Settings.CheckDelay.load()));
     auto two = [](double v) { return QString::number(v, 'f', 2); };
-    ui->CheckVoltLE->setText(two(CheckSetVolt));
-    ui->CheckAmpLE->setText(two(CheckSetAmp));
-    ui->oc_rmine->setText(two(ResMin));
-    ui->oc_rmaxe->setText(two(ResMax));
-    ui->oc_pmine->setText(two(PowMin));
-    ui->oc_pmaxe->setText(two(PowMax));
-    ui->oc_vmine->setText(two(VoltMin));
-    ui->oc_vmaxe->setText(two(VoltMax));
-    ui->oc_amine->setText(two(AmpMin));
-    ui->oc_amaxe->setText(two(AmpMax));
-    ui->OutputCheckCB->setChecked(OutputCheck);
-    ui->oc_rescb->setChecked(CheckResOn);
-    ui->oc_powcb->setChecked(CheckPowOn);
-    ui->oc_voltcb->setChecked(CheckVoltOn);
-    ui->oc_ampcb->setChecked(CheckAmpOn);
-    if (ShiftHeld)
+    ui->CheckVoltLE->setText(two(Settings.CheckSetVolt));
+    ui->CheckAmpLE->setText(two(Settings.CheckSetAmp));
+    ui->oc_rmine->setText(two(Settings.ResMin));
+    ui->oc_rmaxe->setText(two(Settings.ResMax));
+    ui->oc_pmine->setText(two(Settings.PowMin));
+    ui->oc_pmaxe->setText(two(Settings.PowMax));
+    ui->oc_vmine->setText(two(Settings.VoltMin));
+    ui->oc_vmaxe->setText(two(Settings.VoltMax));
+    ui->oc_amine->setText(two(Settings.AmpMin));
+    ui->oc_amaxe->setText(two(Settings.AmpMax));
+    ui->OutputCheckCB->setChecked(Settings.OutputCheck);
+    ui->oc_rescb->setChecked(Settings.CheckResOn);
+    ui->oc_powcb->setChecked(Settings.CheckPowOn);
+    ui->oc_voltcb->setChecked(Settings.CheckVoltOn);
+    ui->oc_ampcb->setChecked(Settings.CheckAmpOn);
+    if (Session.ShiftHeld)
         ui->SetTS->setEnabled(true);
     ui->compc->setCurrentWidget(ui->commTS);
 }

@@ -1,5 +1,6 @@
 #include "link/composers.h"
 
+#include "core/rounding.h"
 #include "core/text_formats.h"
 
 #include <QDateTime>
@@ -19,7 +20,7 @@ QString FormatPower(double value)
 {
     // Rounded halves to even; written through an integer so that a small
     // negative value never shows as "-0".
-    const double r = std::nearbyint(value);
+    const double r = RoundHalfEven(value);
     if (!std::isfinite(r) || std::fabs(r) > 9.0e15)
         return QString::number(r, 'f', 0);
     return QString::number(static_cast<long long>(r));

@@ -12,8 +12,6 @@
 #include <QEventLoop>
 #include <exception>
 
-std::int32_t WorkDioOutWanted = 0;
-
 namespace {
 std::atomic<quint64> lastSessionId{0};
 std::atomic<int> liveSessions{0};
@@ -29,6 +27,12 @@ TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id
 TClntTcpTh::~TClntTcpTh()
 {
     --liveSessions;
+}
+
+void TClntTcpTh::TakeDioOutWanted(std::int32_t wanted)
+{
+    QMutexLocker lock(&SessionLock);
+    workDioOutWanted_ = wanted;
 }
 
 void TClntTcpTh::requestTerminate()
@@ -70,19 +74,19 @@ void TClntTcpTh::SyncLogStatus()
 {
     if (Status == QLatin1String(";"))
         return;
-    if (LogBuffer.isEmpty())
-        LogBuffer = Status;
+    if (Comm.LogBuffer.isEmpty())
+        Comm.LogBuffer = Status;
     else
-        LogBuffer += QStringLiteral("\r\n") + Status;
+        Comm.LogBuffer += QStringLiteral("\r\n") + Status;
     Router::sendComm(CC_FLUSH_LOG);
 }
 
 void TClntTcpTh::FetchCommand()
 {
     QMutexLocker lock(&SessionLock);
-    Command = PendingCmd;
-    PendingCmd = MeasureAutoOff ? CMD_IDLE : CMD_POLL;
-    CommandText = PendingCmdText;
+    SessionMailbox::Request request = Mailbox.Take(Wanted.MeasureAutoOff);
+    Command = request.command;
+    CommandText = std::move(request.text);
 }
 
 // --------------------------------------------------------------------------
@@ -164,7 +168,7 @@ void TClntTcpTh::ReceiveReply(QString &reply)
     QByteArray bytes;
     QString errText;
     if (sock_) {
-        bytes = sock_->recvPacket(RecvTimeout);
+        bytes = sock_->recvPacket(Comm.RecvTimeout);
         LastSocketError = sock_->lastError();
         errText = sock_->lastErrorText();
     } else {
@@ -227,7 +231,7 @@ void TClntTcpTh::EndWith(const QString &words)
 void TClntTcpTh::CloseSession()
 {
     if (IsLatest())
-        SessionOnline = false;
+        Unit.SessionOnline = false;
     Log(Status + QStringLiteral(". Connection closed!"));
     sock_.reset();
     PostDisconnect();

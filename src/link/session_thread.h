@@ -3,7 +3,7 @@
 //
 // Life of a session:
 //   auto *t = new TClntTcpTh(hostText);   // Status := host text
-//   PsuPort = port; RecvTimeout = 1000;   // shared values, set before start()
+//   Comm.PsuPort = port; Comm.RecvTimeout = 1000;   // shared values, set before start()
 //   t->start();
 //   ...
 //   t->requestTerminate();                // orderly end; the thread frees itself
@@ -34,13 +34,6 @@
 
 class TBlockSocket;
 
-// The session's working copy of the wanted digital outputs, under SessionLock.
-// ExchangeValues copies DioOutWanted into it; the digital-output composer may
-// write it directly (holding SessionLock) so the next poll already blinks the
-// new pattern. The working program clock is SessionWork.RunSeconds (also
-// under SessionLock).
-extern std::int32_t WorkDioOutWanted;
-
 class TClntTcpTh : public QThread
 {
     Q_OBJECT
@@ -59,6 +52,11 @@ public:
 
     // Unique per session, never 0.
     quint64 sessionId() const { return id_; }
+
+    // GUI thread: the digital-output composer hands the wanted outputs to the
+    // session's working copy, so that the next poll already shows the new
+    // pattern (otherwise the next exchange takes them in).
+    void TakeDioOutWanted(std::int32_t wanted);
 
     // Thread-safe: ask for the orderly end; wakes any interruptible wait.
     void requestTerminate();
@@ -159,6 +157,10 @@ private:
     bool Pulsating = false;
     std::int32_t heldPattern_ = 0;
     bool wProgramRunning_ = false;
+    // The working copy of the wanted digital outputs (under SessionLock):
+    // taken in by each exchange, or from the composer (TakeDioOutWanted).
+    // The working program clock is Published.SessionWork.RunSeconds.
+    std::int32_t workDioOutWanted_ = 0;
     std::int32_t wBlinkMask_ = 0;
     double MeasPow = 0;
     double MeasRes = 0;

@@ -31,6 +31,11 @@ void TClntTcpTh::Loop()
     LastGraphTick = 0;
     Pulsating = false;
     DetailLog = false;
+    {
+        // Until the first exchange the outputs wanted now.
+        QMutexLocker lock(&SessionLock);
+        workDioOutWanted_ = Wanted.DioOutWanted;
+    }
 
     while (!terminate_) {
         if (passHook)
@@ -52,7 +57,7 @@ void TClntTcpTh::Loop()
         if (now >= NextSecondTick) {
             if (wProgramRunning_) {
                 QMutexLocker lock(&SessionLock);
-                ++SessionWork.RunSeconds;
+                ++Published.SessionWork.RunSeconds;
             }
             NextSecondTick += 1000;
         }
@@ -99,7 +104,7 @@ void TClntTcpTh::Loop()
             break;
         case CMD_RESET_ENERGY: {
             QMutexLocker lock(&SessionLock);
-            SessionWork.WhPos = SessionWork.WhNeg = SessionWork.AhPos = SessionWork.AhNeg = 0;
+            Published.SessionWork.WhPos = Published.SessionWork.WhNeg = Published.SessionWork.AhPos = Published.SessionWork.AhNeg = 0;
             break;
         }
         case CMD_MACRO:
@@ -130,11 +135,11 @@ void TClntTcpTh::Poll()
 {
     const std::int64_t now = TickMs();
     const std::int64_t interval = now - LastPollTick;
-    if (interval <= PollInterval) {
+    if (interval <= Session.PollInterval) {
         // Sleep the idle time, but not past the moment the poll falls due,
         // so that the spacing stays the interval and not interval + sleep.
-        const std::int64_t untilDue = std::int64_t(PollInterval) + 1 - interval;
-        Pause(int(std::max<std::int64_t>(1, std::min<std::int64_t>(IdleSleep, untilDue))));
+        const std::int64_t untilDue = std::int64_t(Session.PollInterval) + 1 - interval;
+        Pause(int(std::max<std::int64_t>(1, std::min<std::int64_t>(Session.IdleSleep, untilDue))));
         return;
     }
     const bool pscInputs = model_.isPscEth && !model_.isP150P300;
@@ -143,10 +148,10 @@ void TClntTcpTh::Poll()
     std::int32_t dioWanted;
     {
         QMutexLocker lock(&SessionLock);
-        dioWanted = WorkDioOutWanted;
+        dioWanted = workDioOutWanted_;
     }
     heldPattern_ = OutputPattern(now, heldPattern_, dioWanted, wBlinkMask_, wProgramRunning_);
-    SessionWork.DioPattern = heldPattern_;
+    Published.SessionWork.DioPattern = heldPattern_;
     const int phase = int((now / 600) % 2);
 
     // A reply that arrived before the question cannot be its answer: drop
@@ -160,7 +165,7 @@ void TClntTcpTh::Poll()
     if (reply.isEmpty())
         return;   // polled again on the next pass
 
-    SessionValuesRec &w = SessionWork;
+    SessionValuesRec &w = Published.SessionWork;
     ParsePollReply(reply, cards_.digio, cards_.iso, pscInputs, w);
 
     if (DetailLog)
@@ -177,12 +182,12 @@ void TClntTcpTh::Poll()
     // Energies, filter, power, resistance, peak power and the graph point
     // come only from valid readings.
     PollMath m;
-    if (ApplyPollMath(w, interval, CurrentFilter, FilterA, FilterB, PeakPow, m)) {
+    if (ApplyPollMath(w, interval, Session.CurrentFilter, Session.FilterA, Session.FilterB, Published.PeakPow, m)) {
         MeasPow = m.pow;
         MeasRes = m.res;
-        AbsPow = m.absPow;
-        PeakPow = m.peakPow;
-        if (!GraphPaused && now - LastGraphTick >= GraphAddEvery) {
+        Published.AbsPow = m.absPow;
+        Published.PeakPow = m.peakPow;
+        if (!Graph.GraphPaused && now - LastGraphTick >= Session.GraphAddEvery) {
             GraphPoint p;
             p.Time = NowDateTime();
             p.Volt = w.MeasVolt;
@@ -190,14 +195,14 @@ void TClntTcpTh::Poll()
             p.Pow = m.pow;
             p.Res = m.res;
             GraphHistoryPush(p);
-            if (!GraphDrawing)
+            if (!Graph.GraphDrawing)
                 Router::postFront(FE_GRAPH_SAMPLE, 0);
             LastGraphTick = now;
         }
     }
 
     ExchangeValues();
-    if (!DisplayBusy)
+    if (!Session.DisplayBusy)
         Router::postFront(FE_POLL_DONE, static_cast<qintptr>(interval));
     if (NextMeasEventTick < now) {
         if (interval > 1)
@@ -210,12 +215,12 @@ void TClntTcpTh::Poll()
 void TClntTcpTh::ExchangeValues()
 {
     QMutexLocker lock(&SessionLock);
-    SessionValues = SessionWork;
-    wProgramRunning_ = ProgramRunning;
-    WorkDioOutWanted = DioOutWanted;
-    wBlinkMask_ = BlinkMask;
-    if (IsP150P300 && OutputWanted)
-        SessionValues.StatRegA |= 0x2000;
+    Published.SessionValues = Published.SessionWork;
+    wProgramRunning_ = Wanted.ProgramRunning;
+    workDioOutWanted_ = Wanted.DioOutWanted;
+    wBlinkMask_ = Wanted.BlinkMask;
+    if (Unit.IsP150P300 && Wanted.OutputWanted)
+        Published.SessionValues.StatRegA |= 0x2000;
 }
 
 void TClntTcpTh::DoReadAll(bool closingLine)
@@ -250,7 +255,7 @@ void TClntTcpTh::DoSequencer()
     std::int32_t action;
     {
         QMutexLocker lock(&SessionLock);
-        action = SeqState;
+        action = Comm.SeqState;
     }
     switch (action) {
     case 1:
@@ -282,10 +287,10 @@ void TClntTcpTh::DoSequencer()
     std::int32_t state, step;
     {
         QMutexLocker lock(&SessionLock);
-        state = SeqState;
-        step = SeqStep;
+        state = Comm.SeqState;
+        step = Comm.SeqStep;
     }
-    DeviceSeqState = state;
+    Unit.DeviceSeqState = state;
     Log(QStringLiteral("SEQ State> ") + reply + u' ' + QString::number(step));
     Router::postFront(FE_SEQ_STATE, state);
 }
@@ -293,34 +298,34 @@ void TClntTcpTh::DoSequencer()
 void TClntTcpTh::DoOutputCheck()
 {
     Router::postFront(FE_OUTPUT_CHECKING, 0);
-    SendCommand(QStringLiteral("sour:volt ") + F3(CheckSetVolt) + QStringLiteral(";sour:curr ") + F3(CheckSetAmp) +
+    SendCommand(QStringLiteral("sour:volt ") + F3(Settings.CheckSetVolt) + QStringLiteral(";sour:curr ") + F3(Settings.CheckSetAmp) +
                 QStringLiteral(";output 1"));
-    Pause(CheckDelay);
+    Pause(Settings.CheckDelay);
     SendCommand(QStringLiteral("meas:volt?;meas:curr?;output 0"));
     QString reply;
     ReceiveReply(reply);
     CheckBounds b;
-    b.resOn = CheckResOn;
-    b.powOn = CheckPowOn;
-    b.voltOn = CheckVoltOn;
-    b.ampOn = CheckAmpOn;
-    b.resMin = ResMin;
-    b.resMax = ResMax;
-    b.powMin = PowMin;
-    b.powMax = PowMax;
-    b.voltMin = VoltMin;
-    b.voltMax = VoltMax;
-    b.ampMin = AmpMin;
-    b.ampMax = AmpMax;
+    b.resOn = Settings.CheckResOn;
+    b.powOn = Settings.CheckPowOn;
+    b.voltOn = Settings.CheckVoltOn;
+    b.ampOn = Settings.CheckAmpOn;
+    b.resMin = Settings.ResMin;
+    b.resMax = Settings.ResMax;
+    b.powMin = Settings.PowMin;
+    b.powMax = Settings.PowMax;
+    b.voltMin = Settings.VoltMin;
+    b.voltMax = Settings.VoltMax;
+    b.ampMin = Settings.AmpMin;
+    b.ampMax = Settings.AmpMax;
     const CheckResult r = SessionParse::OutputCheck(reply, MeasRes, b);
-    SessionWork.MeasVolt = r.v;
-    SessionWork.MeasAmp = r.a;
+    Published.SessionWork.MeasVolt = r.v;
+    Published.SessionWork.MeasAmp = r.a;
     MeasPow = r.p;
     MeasRes = r.r;
     Log(r.line);
     if (r.failures == 0) {
         Router::postFront(FE_OUTPUT_OK, 0);
-        if (SessionWork.StatRegB & 0x08)
+        if (Published.SessionWork.StatRegB & 0x08)
             Router::postComm(CC_OUTPUT_STATE, 0);
         else
             Router::postComm(CC_SEND_SETPOINTS, 0);
@@ -334,7 +339,7 @@ void TClntTcpTh::DoMacro()
     QString text;
     {
         QMutexLocker lock(&SessionLock);
-        text = MacroCommand;
+        text = Wanted.MacroCommand;
     }
     text = UnescapeCommand(text);
     text.replace(QLatin1String(";;"), QLatin1String(";"));
@@ -342,7 +347,7 @@ void TClntTcpTh::DoMacro()
     if (text.contains(u'?')) {
         QString reply;
         ReceiveReply(reply);
-        MacroReply = reply;
+        Published.MacroReply = reply;
         Router::postFront(FE_MACRO_REPLY, 1);
     } else {
         Router::postFront(FE_MACRO_DONE, 1);
@@ -369,12 +374,12 @@ void TClntTcpTh::DoSetClock()
 void TClntTcpTh::EndSequence()
 {
     if (IsLatest())
-        SessionOnline = false;
+        Unit.SessionOnline = false;
     Log(QStringLiteral("Ending..."));
     // Where the connection still works the unit is left stopped, unwatched
     // and in local control.
     if (sock_ && sock_->isOpen() && !sock_->peerClosed()) {
-        if (StopSequenceAtDisconnect) {
+        if (Settings.StopSequenceAtDisconnect) {
             SendCommand(QStringLiteral("prog:sel:sta stop"));
             Pause(5);
         }

@@ -11,7 +11,7 @@ using namespace SessionParse;
 bool TClntTcpTh::Setup()
 {
     // Step 2: connect.
-    const QString port = QString::number(PsuPort.load());
+    const QString port = QString::number(Comm.PsuPort.load());
     if (!sock_->connectTo(host_, port, 20000, &terminate_)) {
         EndWith(QStringLiteral("Connection error:") + QString::number(sock_->lastError()) + u' ' + sock_->lastErrorText());
         return false;
@@ -21,7 +21,7 @@ bool TClntTcpTh::Setup()
     // Step 3.
     Log(QStringLiteral("Connected ..."));
     if (IsLatest())
-        BarColourActive = false;
+        Colours.BarColourActive = false;
 
     bool failed = false;
     try {
@@ -76,7 +76,7 @@ void TClntTcpTh::SetupSteps()
     QString reply;
 
     // Step 4.
-    if (ResetOnConnect) {
+    if (Settings.ResetOnConnect) {
         SendCommand(QStringLiteral("*rst"));
         Pause(600);
     }
@@ -91,7 +91,7 @@ void TClntTcpTh::SetupSteps()
     ReceiveReply(reply);
     {
         QMutexLocker lock(&SessionLock);
-        IdnText = reply;
+        Unit.IdnText = reply;
     }
     const QString idn = reply;
     Log(QStringLiteral("IDN: ") + reply);
@@ -107,38 +107,38 @@ void TClntTcpTh::SetupSteps()
 
     // Step 7.
     model_ = ModelOf(idn);
-    IsP150P300 = false;
-    InterfacesText.clear();
-    IsCpModel = model_.isCp;
-    IsPscEth = model_.isPscEth;
-    IsP150P300 = model_.isP150P300;
+    Unit.IsP150P300 = false;
+    Unit.InterfacesText.clear();
+    Unit.IsCpModel = model_.isCp;
+    Unit.IsPscEth = model_.isPscEth;
+    Unit.IsP150P300 = model_.isP150P300;
 
     // Step 8.
     const QString serial = SerialField(idn);
     {
         QMutexLocker lock(&SessionLock);
-        SerialText = serial;
+        Unit.SerialText = serial;
     }
-    SerialNo = SerialNumber(serial);
+    Unit.SerialNo = SerialNumber(serial);
 
     // Step 9.
     Query(QStringLiteral("*PUD?"), reply);
     {
         QMutexLocker lock(&SessionLock);
-        PudText = PudTextOf(reply);
+        Unit.PudText = PudTextOf(reply);
     }
     Log(QStringLiteral("PUD: ") + reply);
 
     // Step 10: identification colour.
     bool hasMarker = false;
     const QString word = PudColourWord(reply, &hasMarker);
-    if (AllowPudColour && !BarColourGiven && hasMarker) {
-        BarColour = ColorByName(word);
-        BarColourActive = BarColour.load() != clDefault;
+    if (Settings.AllowPudColour && !Colours.BarColourGiven && hasMarker) {
+        Colours.BarColour = ColorByName(word);
+        Colours.BarColourActive = Colours.BarColour.load() != clDefault;
     }
-    if (!DisableColorBySN && !BarColourGiven && !BarColourActive && SerialNo > 1) {
-        BarColour = ColorBySerial(SerialNo);
-        BarColourActive = true;
+    if (!Settings.DisableColorBySN && !Colours.BarColourGiven && !Colours.BarColourActive && Unit.SerialNo > 1) {
+        Colours.BarColour = ColorBySerial(Unit.SerialNo);
+        Colours.BarColourActive = true;
     }
 
     // Step 11.
@@ -153,13 +153,13 @@ void TClntTcpTh::SetupSteps()
         ReadInterfaceCards();
         ReadMasterSlave();
     } else {
-        DigioSlot = 0;
-        IsoSlot = 0;
-        MsSlot = 0;
-        IsMaster = false;
-        IsSlave = false;
+        Unit.DigioSlot = 0;
+        Unit.IsoSlot = 0;
+        Unit.MsSlot = 0;
+        Unit.IsMaster = false;
+        Unit.IsSlave = false;
     }
-    cards_ = {DigioSlot.load(), IsoSlot.load(), MsSlot.load()};
+    cards_ = {Unit.DigioSlot.load(), Unit.IsoSlot.load(), Unit.MsSlot.load()};
     if (SetupInterrupted(false))
         return;
 
@@ -184,7 +184,7 @@ void TClntTcpTh::SetupSteps()
         if (!model_.isPscEth)
             ReadPowerSink();
         else
-            SinkState = 0;
+            Unit.SinkState = 0;
         ReadLimits(false);
         wNegAmp = 0;
         wNegPow = 0;
@@ -199,7 +199,7 @@ void TClntTcpTh::SetupSteps()
         return;
 
     // Step 17.
-    const bool slave = IsSlave;
+    const bool slave = Unit.IsSlave;
     if (!slave) {
         // Step 18: remote mode.
         Pause(2);
@@ -215,7 +215,7 @@ void TClntTcpTh::SetupSteps()
 
         // Step 19: the user's initialisation commands.
         for (int i = 0; i < 6; ++i) {
-            const QString init = InitString[static_cast<size_t>(i)];
+            const QString init = Settings.InitString[static_cast<size_t>(i)];
             if (init.isEmpty())
                 continue;
             SendCommand(init);
@@ -246,39 +246,39 @@ void TClntTcpTh::SetupSteps()
         return;
 
     // Step 23.
-    MaxVolt = wMaxVolt;
-    MaxAmp = wMaxAmp;
-    MaxPow = wMaxPow;
-    NegAmpMax = wNegAmp;
-    NegPowMax = wNegPow;
-    SetpointPow = wMaxPow;
+    Unit.MaxVolt = wMaxVolt;
+    Unit.MaxAmp = wMaxAmp;
+    Unit.MaxPow = wMaxPow;
+    Unit.NegAmpMax = wNegAmp;
+    Unit.NegPowMax = wNegPow;
+    Wanted.SetpointPow = wMaxPow;
     CheckPsuError();
 
     // Step 24.
-    if (MaxVolt == 0.0)
-        MaxVolt = 1.0;
-    if (MaxAmp == 0.0)
-        MaxAmp = 1.0;
-    if (MaxPow == 0.0)
-        MaxPow = 1.0;
-    if (SetpointPow == 0.0)
-        SetpointPow = 1.0;
+    if (Unit.MaxVolt == 0.0)
+        Unit.MaxVolt = 1.0;
+    if (Unit.MaxAmp == 0.0)
+        Unit.MaxAmp = 1.0;
+    if (Unit.MaxPow == 0.0)
+        Unit.MaxPow = 1.0;
+    if (Wanted.SetpointPow == 0.0)
+        Wanted.SetpointPow = 1.0;
 
     // Step 25: whatever the windows queued during the set-up is dropped
     // (the mailbox belongs to the GUI thread).
-    if (!Router::syncCall([] { PendingCmd = CMD_NONE; }))
+    if (!Router::syncCall([] { Mailbox.Clear(); }))
         syncFailed_ = true;
 
     // Step 26.
-    if (BarColourGiven) {
-        BarColour = BarColourOption.load();
-        BarColourActive = true;
+    if (Colours.BarColourGiven) {
+        Colours.BarColour = Colours.BarColourOption.load();
+        Colours.BarColourActive = true;
     }
 
     if (slave) {
         // Step 27.
         Router::postFront(FE_SESSION_READY, 0);
-        if (!ShiftHeld) {
+        if (!Session.ShiftHeld) {
             EndWith(QStringLiteral("Ending due Slave ..."));
             setupEnded_ = true;
             return;
@@ -286,7 +286,7 @@ void TClntTcpTh::SetupSteps()
     } else {
         // Step 28.
         if (IsLatest())
-            SessionOnline = true;
+            Unit.SessionOnline = true;
         Router::postFront(FE_SESSION_READY, 0);
     }
 }
@@ -296,41 +296,41 @@ void TClntTcpTh::ReadInterfaceCards()
     QString reply;
     Query(QStringLiteral("system:interface:type all?"), reply, false);
     const QString text = reply + u';';
-    InterfacesText = text;
+    Unit.InterfacesText = text;
     Log(text);
     const Cards c = CardsOf(text);
-    DigioSlot = c.digio;
-    IsoSlot = c.iso;
-    MsSlot = c.ms;
+    Unit.DigioSlot = c.digio;
+    Unit.IsoSlot = c.iso;
+    Unit.MsSlot = c.ms;
 }
 
 void TClntTcpTh::ReadMasterSlave()
 {
-    IsMaster = false;
-    IsSlave = false;
-    if (MsSlot == 0)
+    Unit.IsMaster = false;
+    Unit.IsSlave = false;
+    if (Unit.MsSlot == 0)
         return;
     QString state;
     Query(QStringLiteral("SYST:INT:MAS:SET STATE?"), state);
     const QString up = state.toUpper();
     if (up.contains(QLatin1String("SLAVE")))
-        IsSlave = true;
+        Unit.IsSlave = true;
     if (up.contains(QLatin1String("MASTER")))
-        IsMaster = true;
+        Unit.IsMaster = true;
     QString reply;
     Query(QStringLiteral("SYST:INT:MAS:STA UNITS?"), reply);
-    MsUnits = ToInt(reply).value_or(-1);
+    Unit.MsUnits = ToInt(reply).value_or(-1);
     Query(QStringLiteral("SYST:INT:MAS:STA ID?"), reply);
-    MsId = ToInt(reply).value_or(-1);
+    Unit.MsId = ToInt(reply).value_or(-1);
     QString error;
     Query(QStringLiteral("SYST:INT:MAS:STA ERROR?"), error);
-    MsError = ToInt(error).value_or(-1);
-    Log(state + QStringLiteral(";  Units: ") + QString::number(MsUnits.load()) + QStringLiteral("  M/S Error: ") + error);
+    Unit.MsError = ToInt(error).value_or(-1);
+    Log(state + QStringLiteral(";  Units: ") + QString::number(Unit.MsUnits.load()) + QStringLiteral("  M/S Error: ") + error);
 }
 
 void TClntTcpTh::ReadPowerSink()
 {
-    SinkState = 0;
+    Unit.SinkState = 0;
     QString reply;
     Query(QStringLiteral("syst:pow present?"), reply, false);
     std::int32_t s = 0;
@@ -340,19 +340,19 @@ void TClntTcpTh::ReadPowerSink()
             s += 2;
         s += ReadSinkFlags();
     }
-    SinkState = s;
+    Unit.SinkState = s;
     Log(QStringLiteral("PowerSink: ") + Binary8(s));
 }
 
 void TClntTcpTh::ReadNegativeSink()
 {
-    SinkState = 0;
+    Unit.SinkState = 0;
     const std::int32_t s = ReadSinkFlags();
-    SinkState = s;
+    Unit.SinkState = s;
     Log(QStringLiteral("NegativeSink: ") + Binary8(s));
 }
 
-// The sink's shut-down, interlock and output flags (4, 8, 16 of SinkState).
+// The sink's shut-down, interlock and output flags (4, 8, 16 of Unit.SinkState).
 std::int32_t TClntTcpTh::ReadSinkFlags()
 {
     QString reply;
@@ -368,8 +368,8 @@ std::int32_t TClntTcpTh::ReadSinkFlags()
 
 void TClntTcpTh::ReadLimits(bool withNegatives)
 {
-    LimVoltOn = LimAmpOn = LimNegAmpOn = LimPowOn = LimNegPowOn = false;
-    LimVolt = LimAmp = LimNegAmp = LimPow = LimNegPow = 0.0;
+    Unit.LimVoltOn = Unit.LimAmpOn = Unit.LimNegAmpOn = Unit.LimPowOn = Unit.LimNegPowOn = false;
+    Unit.LimVolt = Unit.LimAmp = Unit.LimNegAmp = Unit.LimPow = Unit.LimNegPow = 0.0;
     QString reply;
     auto one = [&](const char *q, std::atomic<double> &value, std::atomic<bool> &on) {
         SendPauseReceive(QString::fromLatin1(q), reply);
@@ -378,20 +378,20 @@ void TClntTcpTh::ReadLimits(bool withNegatives)
         value = l.value;
         on = l.on;
     };
-    one("syst:lim:vol?", LimVolt, LimVoltOn);
-    one("syst:lim:cur?", LimAmp, LimAmpOn);
+    one("syst:lim:vol?", Unit.LimVolt, Unit.LimVoltOn);
+    one("syst:lim:cur?", Unit.LimAmp, Unit.LimAmpOn);
     if (withNegatives)
-        one("syst:lim:cur:neg?", LimNegAmp, LimNegAmpOn);
-    one("syst:lim:pow?", LimPow, LimPowOn);
+        one("syst:lim:cur:neg?", Unit.LimNegAmp, Unit.LimNegAmpOn);
+    one("syst:lim:pow?", Unit.LimPow, Unit.LimPowOn);
     if (withNegatives)
-        one("syst:lim:pow:neg?", LimNegPow, LimNegPowOn);
+        one("syst:lim:pow:neg?", Unit.LimNegPow, Unit.LimNegPowOn);
 }
 
 void TClntTcpTh::ReadProgramInfo()
 {
     {
         QMutexLocker lock(&SessionLock);
-        SeqState = 0;
+        Comm.SeqState = 0;
     }
     QString reply;
     Query(QStringLiteral("prog:cat?"), reply);
@@ -401,8 +401,8 @@ void TClntTcpTh::ReadProgramInfo()
     Query(QStringLiteral("prog:sel:nam?"), reply);
     {
         QMutexLocker lock(&SessionLock);
-        SeqName = reply;
-        SeqCatalog = catalog;
+        Unit.SeqName = reply;
+        Unit.SeqCatalog = catalog;
     }
     Router::postFront(FE_SEQ_CATALOG, 0);
     Query(QStringLiteral("prog:sel:sta?"), reply);
@@ -410,9 +410,9 @@ void TClntTcpTh::ReadProgramInfo()
     std::int32_t state;
     {
         QMutexLocker lock(&SessionLock);
-        state = SeqState;
+        state = Comm.SeqState;
     }
-    DeviceSeqState = state;
+    Unit.DeviceSeqState = state;
     Router::postFront(FE_SEQ_STATE, state);
 }
 
@@ -422,13 +422,13 @@ void TClntTcpTh::StateReadBack(QString &reply)
     if (rb.hasStep) {
         {
             QMutexLocker lock(&SessionLock);
-            SeqStep = rb.step;
+            Comm.SeqStep = rb.step;
         }
         Router::postFront(FE_SEQ_STEP, rb.step);
     }
     reply = rb.reply;
     if (rb.state != 0) {
         QMutexLocker lock(&SessionLock);
-        SeqState = rb.state;
+        Comm.SeqState = rb.state;
     }
 }

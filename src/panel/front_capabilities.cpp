@@ -40,34 +40,34 @@ FrontCapabilities::FrontCapabilities(TPsuFrontpF *window) : QObject(window), w(w
 void FrontCapabilities::ApplyDeviceCapabilities()
 {
     auto *ui = w->ui;
-    const bool cp = IsCpModel;
-    const BarRanges ranges = ComputeBarRanges(cp, MaxVolt, MaxAmp, MaxPow, NegAmpMax, NegPowMax);
+    const bool cp = Unit.IsCpModel;
+    const BarRanges ranges = ComputeBarRanges(cp, Unit.MaxVolt, Unit.MaxAmp, Unit.MaxPow, Unit.NegAmpMax, Unit.NegPowMax);
 
     // 1. ranges of the set-point bars
-    ui->voltsb->setMaximum(RoundEven(10.0 * MaxVolt));
-    ui->ampssb->setMaximum(RoundEven(10.0 * MaxAmp));
+    ui->voltsb->setMaximum(RoundEven(10.0 * Unit.MaxVolt));
+    ui->ampssb->setMaximum(RoundEven(10.0 * Unit.MaxAmp));
 
     // 2, 3. identification colour, measurement flush schedule
     w->Unbuilt->UpdateColorBar();
-    FlushDeadline = TickMs() + 66000;
-    SampleIndex = -1;
+    Samples.FlushDeadline = TickMs() + 66000;
+    Samples.SampleIndex = -1;
 
     // 4. option groups
-    const std::int32_t sink = SinkState;
-    ui->outsgb->setEnabled(DigioSlot > 0);
-    ui->relaygb->setEnabled(IsoSlot > 0);
+    const std::int32_t sink = Unit.SinkState;
+    ui->outsgb->setEnabled(Unit.DigioSlot > 0);
+    ui->relaygb->setEnabled(Unit.IsoSlot > 0);
     ui->powersinkgb->setEnabled(sink & 1);
-    if (IsPscEth && !IsP150P300)
+    if (Unit.IsPscEth && !Unit.IsP150P300)
         ui->outsgb->setEnabled(true);
 
     // 5. stored programs
     QString catalog, seqName, pud, idn;
     {
         QMutexLocker lock(&SessionLock);
-        catalog = SeqCatalog;
-        seqName = SeqName;
-        pud = PudText;
-        idn = IdnText;
+        catalog = Unit.SeqCatalog;
+        seqName = Unit.SeqName;
+        pud = Unit.PudText;
+        idn = Unit.IdnText;
     }
     if (auto *seqCb = w->findChild<QComboBox *>(QStringLiteral("SeqCB"))) {
         const QSignalBlocker block(seqCb);
@@ -104,11 +104,11 @@ void FrontCapabilities::ApplyDeviceCapabilities()
         ui->ampssb->setMaximum(ranges.ampMax);
         ui->negwattsb->setMaximum(0);
         ui->negampssb->setMaximum(0);
-        SinkBoxesUpdating = true;
+        Windows.SinkBoxesUpdating = true;
         ui->rsdPsCb->setChecked(sink & 4);
         ui->interPsCb->setChecked(sink & 8);
         ui->outPsCb->setChecked(sink & 16);
-        SinkBoxesUpdating = false;
+        Windows.SinkBoxesUpdating = false;
     } else {
         // 8.
         const Colour c = ui->panelr->colour();
@@ -124,29 +124,29 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     // 9. information text
     InfoInputs in;
     in.cpModel = cp;
-    in.master = IsMaster;
-    in.slave = IsSlave;
-    in.msUnits = MsUnits;
-    in.msId = MsId;
+    in.master = Unit.IsMaster;
+    in.slave = Unit.IsSlave;
+    in.msUnits = Unit.MsUnits;
+    in.msId = Unit.MsId;
     in.idn = idn;
     in.pud = pud;
-    in.interfaces = InterfacesText;
+    in.interfaces = Unit.InterfacesText;
     in.host = psucomf ? psucomf->HostText() : QString();
-    in.maxVolt = MaxVolt;
-    in.maxAmp = MaxAmp;
-    in.maxPow = MaxPow;
-    in.negAmpMax = NegAmpMax;
-    in.negPowMax = NegPowMax;
-    in.limVolt = LimVolt;
-    in.limAmp = LimAmp;
-    in.limNegAmp = LimNegAmp;
-    in.limPow = LimPow;
-    in.limNegPow = LimNegPow;
-    in.limVoltOn = LimVoltOn;
-    in.limAmpOn = LimAmpOn;
-    in.limNegAmpOn = LimNegAmpOn;
-    in.limPowOn = LimPowOn;
-    in.limNegPowOn = LimNegPowOn;
+    in.maxVolt = Unit.MaxVolt;
+    in.maxAmp = Unit.MaxAmp;
+    in.maxPow = Unit.MaxPow;
+    in.negAmpMax = Unit.NegAmpMax;
+    in.negPowMax = Unit.NegPowMax;
+    in.limVolt = Unit.LimVolt;
+    in.limAmp = Unit.LimAmp;
+    in.limNegAmp = Unit.LimNegAmp;
+    in.limPow = Unit.LimPow;
+    in.limNegPow = Unit.LimNegPow;
+    in.limVoltOn = Unit.LimVoltOn;
+    in.limAmpOn = Unit.LimAmpOn;
+    in.limNegAmpOn = Unit.LimNegAmpOn;
+    in.limPowOn = Unit.LimPowOn;
+    in.limNegPowOn = Unit.LimNegPowOn;
     Toolkit::SetPlainText(ui->psuinfost, InfoText(in));
     if (in.slave)
         ui->tabInfo->setCurrentWidget(ui->infisheet);
@@ -165,12 +165,12 @@ void FrontCapabilities::ApplyDeviceCapabilities()
 
     if (cp) {
         // 11.3 default sink set-points, 11.4 their send after a countdown
-        const SinkDefaults d = DefaultSinkSetpoints(DefaultWatt, DefNegAmp, DefNegWatt, MaxPow, NegPowMax);
-        SetpointPow = d.pow;
+        const SinkDefaults d = DefaultSinkSetpoints(Settings.DefaultWatt, Settings.DefNegAmp, Settings.DefNegWatt, Unit.MaxPow, Unit.NegPowMax);
+        Wanted.SetpointPow = d.pow;
         Toolkit::SetPosition(ui->wattsb, RoundEven(d.pow));
-        SetpointNegAmp = d.negAmp;
+        Wanted.SetpointNegAmp = d.negAmp;
         Toolkit::SetPosition(ui->negampssb, RoundEven(10.0 * d.negAmp));
-        SetpointNegPow = d.negPow;
+        Wanted.SetpointNegPow = d.negPow;
         Toolkit::SetPosition(ui->negwattsb, RoundEven(d.negPow));
     }
 
@@ -180,16 +180,16 @@ void FrontCapabilities::ApplyDeviceCapabilities()
 
     // 12. items of the communication window
     if (psucomf)
-        psucomf->EnableFullModelItems(!IsP150P300);
+        psucomf->EnableFullModelItems(!Unit.IsP150P300);
 
     // 13.
-    Toolkit::SetPlainText(ui->psuwebinfl, IsPscEth ? QStringLiteral("No monitoring for PSC-ETH.")
+    Toolkit::SetPlainText(ui->psuwebinfl, Unit.IsPscEth ? QStringLiteral("No monitoring for PSC-ETH.")
                                                    : QStringLiteral("Waiting for data..."));
 
     // 14. title from the unit's user data
-    if (Pud2Title && !TitleGiven && pud.size() > 2) {
+    if (Settings.Pud2Title && !Windows.TitleGiven && pud.size() > 2) {
         w->setWindowTitle(pud);
-        ApplicationTitle = pud;
+        Windows.ApplicationTitle = pud;
     }
     // 15.
     if (psucomf)
@@ -199,8 +199,8 @@ void FrontCapabilities::ApplyDeviceCapabilities()
         Router::postFront(FE_SHOW_GRAPH);
 
     // 17. a slave unit is refused unless Shift is held
-    if (IsSlave && !ShiftHeld) {
+    if (Unit.IsSlave && !Session.ShiftHeld) {
         Router::sendComm(CC_DISCONNECT);
-        QMessageBox::information(w, WindowTitle, QStringLiteral("I am slave, please contact my Master!\n\nDisconnecting..."));
+        QMessageBox::information(w, Windows.WindowTitle, QStringLiteral("I am slave, please contact my Master!\n\nDisconnecting..."));
     }
 }

@@ -26,7 +26,7 @@ using namespace Panel;
 namespace {
 
 struct BusyGuard {
-    ~BusyGuard() { DisplayBusy = false; }
+    ~BusyGuard() { Session.DisplayBusy = false; }
 };
 
 void SetPanelColour(TPanel *p, Colour c)
@@ -109,7 +109,7 @@ void FrontDisplays::bind()
                                QStringLiteral("Pk-Pk")};
     const QStringList names = {QString(), QStringLiteral("Voltage V"), QStringLiteral("Current A"),
                                QStringLiteral("Resistance Ω"), QStringLiteral("Power W"), QStringLiteral("Energy ?h")};
-    const Colour rowColour[6] = {0, ColourVolt, ColourAmp, ColourOhm, ColourWatt, ColourEnergy};
+    const Colour rowColour[6] = {0, Colours.ColourVolt, Colours.ColourAmp, Colours.ColourOhm, Colours.ColourWatt, Colours.ColourEnergy};
     for (int row = 0; row < 6; ++row)
         for (int col = 0; col < 5; ++col) {
             auto *item = new QTableWidgetItem(row == 0 ? heads[col] : col == 0 ? names[row] : QString());
@@ -198,17 +198,17 @@ void FrontDisplays::setEditColour(QLineEdit *e, Colour c)
 
 void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
 {
-    if (DisplayBusy)
+    if (Session.DisplayBusy)
         return;
     // One copy under the lock; every test below works on the copy.
     SessionValuesRec s;
     {
         QMutexLocker lock(&SessionLock);
-        s = SessionValues;
+        s = Published.SessionValues;
     }
     if (s.MeasVolt == static_cast<double>(ErrSentinel) || s.MeasAmp == static_cast<double>(ErrSentinel))
         return;
-    DisplayBusy = true;
+    Session.DisplayBusy = true;
     BusyGuard busy;
     auto *ui = w->ui;
 
@@ -216,12 +216,12 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
         Router::postFront(FE_DECIMAL_SEPARATOR);
 
     const double V = s.MeasVolt;
-    const double A = CurrentFilter ? s.AmpFilt : s.MeasAmp;
+    const double A = Session.CurrentFilter ? s.AmpFilt : s.MeasAmp;
     const double P = A * V;
     const bool outputOn = s.StatRegA & RegAOutputOn;
-    const double R = ResistanceOf(V, A, P, MaxPow, outputOn);
-    if (!outputOn && StatCount > 0)
-        StatRLast = StatRSum / static_cast<double>(StatCount);
+    const double R = ResistanceOf(V, A, P, Unit.MaxPow, outputOn);
+    if (!outputOn && Stats.StatCount > 0)
+        Stats.StatRLast = Stats.StatRSum / static_cast<double>(Stats.StatCount);
 
     // Fast polling shows the statistics at most every 50 ms (and with every
     // display text); at the normal poll rate every call shows them.
@@ -233,12 +233,12 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     // Statistics
     if (StatPaused) {
         if (showStatistics)
-            SetText(ui->spointsl, QString::number(StatCount) + QLatin1String(" Points. Paused!"));
+            SetText(ui->spointsl, QString::number(Stats.StatCount) + QLatin1String(" Points. Paused!"));
     } else {
         const bool valid = StatisticsAdd(V, A, P, R);
         setFont(ui->statr, valid ? DisplayColour : Grey);
         if (showStatistics)
-            SetText(ui->spointsl, QString::number(StatCount));
+            SetText(ui->spointsl, QString::number(Stats.StatCount));
     }
     if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
         refreshStatisticsTable();
@@ -246,20 +246,20 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     LogIntervalAdd(V, A);
 
     if (withTexts) {
-        const DisplayTexts t = FormatDisplays(V, A, P, StatRLast, ui->ShortDisplayMN->isChecked(), MaxVolt, MaxAmp);
+        const DisplayTexts t = FormatDisplays(V, A, P, Stats.StatRLast, ui->ShortDisplayMN->isChecked(), Unit.MaxVolt, Unit.MaxAmp);
         SetText(ui->statv, t.volt);
         SetText(ui->stata, t.amp);
         SetText(ui->statp, t.pow);
         SetText(ui->statr, t.res);
-        ui->statr->setToolTip(ResistanceHint(StatRLast, R));
+        ui->statr->setToolTip(ResistanceHint(Stats.StatRLast, R));
     }
 
     // Load bars
-    setBar(ui->voltbarp, VoltBar(V, MaxVolt));
-    setBar(ui->ampbarp, AmpBar(s.MeasAmp, MaxAmp));
-    setBar(ui->wattbarp, PowBar(P, MaxPow));
+    setBar(ui->voltbarp, VoltBar(V, Unit.MaxVolt));
+    setBar(ui->ampbarp, AmpBar(s.MeasAmp, Unit.MaxAmp));
+    setBar(ui->wattbarp, PowBar(P, Unit.MaxPow));
 
-    LogFlags = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.DioPattern) << 16);
+    Stats.LogFlags = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.DioPattern) << 16);
 
     // Digital inputs
     for (int k = 0; k < 8 && 8 + k < ui->outsgb->count(); ++k) {
@@ -269,7 +269,7 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     }
 
     // Register A: colours, status words, faults
-    const StatusA a = DecodeStatusA(s.StatRegA, WebIndicators);
+    const StatusA a = DecodeStatusA(s.StatRegA, Web.WebIndicators);
     SetPanelColour(ui->voltbarp, a.voltReg ? Yellow : DisplayColour);
     setEditColour(ui->volted, a.voltReg ? Yellow : w->Manual->EditTag(0));
     SetPanelColour(ui->ampbarp, a.ampReg ? Yellow : DisplayColour);
@@ -294,20 +294,20 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     const bool running = s.StatRegB & RegBProgramRunning;
     if (SeqRunSeen && !running) {
         SeqRunSeen = false;
-        DeviceSeqState = 1;
+        Unit.DeviceSeqState = 1;
         w->Unbuilt->UpdateSequencerButtons();
     } else if (!SeqRunSeen && running) {
         SeqRunSeen = true;
     }
 
     // Device error
-    const std::int32_t err = DeviceError;
+    const std::int32_t err = Unit.DeviceError;
     if (err != 0) {
         setFont(ui->statr, Yellow);
         SetText(ui->statr, DeviceErrorText(err));
     }
 
-    SetText(ui->psustatusl, StatusLineText(s.StatRegA, s.StatRegB, s.WatchdogLeft, cycleMs, DrawTimeAvg));
+    SetText(ui->psustatusl, StatusLineText(s.StatRegA, s.StatRegB, s.WatchdogLeft, cycleMs, Graph.DrawTimeAvg));
     LastCycleMs = cycleMs;
 
     // Output indicator
@@ -321,11 +321,11 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     w->Manual->AfterPoll(s.StatRegA);
 
     if (ui->vatittlemn->isChecked())
-        ApplicationTitle = TaskbarTitle(P, V, A);
+        Windows.ApplicationTitle = TaskbarTitle(P, V, A);
 
-    if (ClearStatsPending) {
+    if (Stats.ClearStatsPending) {
         Router::postFront(FE_CLEAR_STATISTICS);
-        ClearStatsPending = false;
+        Stats.ClearStatsPending = false;
     }
 }
 
@@ -350,9 +350,9 @@ void FrontDisplays::ResetOutputIndicator()
 void FrontDisplays::refreshStatisticsTable()
 {
     QTableWidget *grid = w->ui->StatSG;
-    if (MonospaceFont != m_gridFont) {
+    if (Settings.MonospaceFont != m_gridFont) {
         // The font named in the settings, once they are loaded.
-        m_gridFont = MonospaceFont;
+        m_gridFont = Settings.MonospaceFont;
         for (int row = 1; row < 6; ++row)
             for (int col = 1; col < 5; ++col)
                 if (QTableWidgetItem *item = grid->item(row, col)) {
@@ -372,7 +372,7 @@ void FrontDisplays::refreshStatisticsTable()
     SessionValuesRec s;
     {
         QMutexLocker lock(&SessionLock);
-        s = SessionValues;
+        s = Published.SessionValues;
     }
     const EnergyRow e = EnergyRowTexts(w->ui->whahmn->isChecked(), s.WhPos, s.WhNeg, s.AhPos, s.AhNeg);
     SetCell(grid, 5, 1, e.neg);
@@ -380,7 +380,7 @@ void FrontDisplays::refreshStatisticsTable()
     SetCell(grid, 5, 3, e.pos);
     SetCell(grid, 5, 4, e.net);
     SetCell(grid, 5, 0, e.heading);
-    const std::int64_t secs = (TickMs() - StatStartTick) / 1000;
+    const std::int64_t secs = (TickMs() - Stats.StatStartTick) / 1000;
     SetText(w->ui->sruntime, FormatDurationFull(static_cast<std::int32_t>(std::min<std::int64_t>(secs, INT32_MAX))));
 }
 
@@ -397,7 +397,7 @@ void FrontDisplays::runpanClick()
 
 void FrontDisplays::ShowWebStatus()
 {
-    Toolkit::SetPlainText(w->ui->psuwebinfl, WebStatusText);
+    Toolkit::SetPlainText(w->ui->psuwebinfl, Web.WebStatusText);
 }
 
 void FrontDisplays::spointslClick()
@@ -407,12 +407,12 @@ void FrontDisplays::spointslClick()
 
 void FrontDisplays::cur_filter_mnClick()
 {
-    CurrentFilter = w->ui->cur_filter_mn->isChecked();
+    Session.CurrentFilter = w->ui->cur_filter_mn->isChecked();
 }
 
 void FrontDisplays::psuwebinflClick()
 {
-    if (SessionOnline)
+    if (Unit.SessionOnline)
         Router::postComm(CC_WEB_STATUS);
 }
 

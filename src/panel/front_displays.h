@@ -27,7 +27,7 @@ public:
     void clearstatmnClick();
     void cur_filter_mnClick();
     void runpanClick();                   // graph redraw
-    void ShowWebStatus();                 // FE_WEB_STATUS: psuwebinfl := WebStatusText
+    void ShowWebStatus();                 // FE_WEB_STATUS: psuwebinfl := Web.WebStatusText
     void spointslClick();                 // pause or go on with the statistics
     void psuwebinflClick();
     void psuwebinflDblClick();

@@ -35,7 +35,7 @@ void FrontIO::outsgbItemClick(int i)
 {
     if (i < 0 || i > 7)
         return;   // items 8..15 only show the inputs
-    DioOutWanted = DioOutWanted ^ (1 << i);
+    Wanted.DioOutWanted = Wanted.DioOutWanted ^ (1 << i);
     Router::sendComm(CC_SEND_DIGITAL_OUTPUTS);
 }
 
@@ -43,7 +43,7 @@ void FrontIO::relaygbItemClick(int i)
 {
     if (i < 0 || i > 3)
         return;
-    IsoRelays = IsoRelays ^ (1 << i);
+    Wanted.IsoRelays = Wanted.IsoRelays ^ (1 << i);
     Router::sendComm(CC_SEND_RELAYS);
 }
 
@@ -54,16 +54,16 @@ void FrontIO::powersinkgbItemClick(int)
     for (int k = 0; k < 4 && k < g->count(); ++k)
         if (g->checked(k))
             s += 1 << k;
-    SinkSettings = s;
+    Wanted.SinkSettings = s;
     Router::sendComm(CC_SEND_SINK);
 }
 
 void FrontIO::rsdPsCbChange()
 {
-    if (SinkBoxesUpdating)
+    if (Windows.SinkBoxesUpdating)
         return;
     auto *ui = w->ui;
-    SinkSettings = (ui->rsdPsCb->isChecked() ? 2 : 0) + (ui->interPsCb->isChecked() ? 4 : 0)
+    Wanted.SinkSettings = (ui->rsdPsCb->isChecked() ? 2 : 0) + (ui->interPsCb->isChecked() ? 4 : 0)
                  + (ui->outPsCb->isChecked() ? 8 : 0);
     Router::sendComm(CC_SEND_SINK);
 }

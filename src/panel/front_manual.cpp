@@ -29,11 +29,11 @@ namespace {
 std::atomic<double> &SetpointOf(int which)
 {
     switch (which) {
-    case 0: return SetpointVolt;
-    case 1: return SetpointAmp;
-    case 2: return SetpointPow;
-    case 3: return SetpointNegAmp;
-    default: return SetpointNegPow;
+    case 0: return Wanted.SetpointVolt;
+    case 1: return Wanted.SetpointAmp;
+    case 2: return Wanted.SetpointPow;
+    case 3: return Wanted.SetpointNegAmp;
+    default: return Wanted.SetpointNegPow;
     }
 }
 
@@ -48,15 +48,9 @@ int EditDecimals(int which)
     return (which == 2 || which == 4) ? 0 : 2;
 }
 
-// A command is in the mailbox that the session has not taken yet.
-bool MailboxHoldsCommand()
-{
-    return PendingCmd != CMD_POLL && PendingCmd != CMD_IDLE && PendingCmd != CMD_NONE;
-}
-
 Triple CurrentSetpoints()
 {
-    return Triple{SetpointVolt, SetpointAmp, SetpointPow};
+    return Triple{Wanted.SetpointVolt, Wanted.SetpointAmp, Wanted.SetpointPow};
 }
 
 } // namespace
@@ -115,7 +109,7 @@ bool FrontManual::eventFilter(QObject *watched, QEvent *event)
             if (watched != e)
                 continue;
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                const bool shift = ShiftHeld || (k->modifiers() & Qt::ShiftModifier);
+                const bool shift = Session.ShiftHeld || (k->modifiers() & Qt::ShiftModifier);
                 if (i < 3)
                     Router::guarded([this, i, shift] { SetpointEnter(i, shift); });
                 else
@@ -185,10 +179,10 @@ QLineEdit *FrontManual::edit(int which) const
 void FrontManual::FormShowManual()
 {
     auto *ui = w->ui;
-    ui->volted->setText(QString::number(SetpointVolt, 'f', 2));
-    ui->amped->setText(QString::number(SetpointAmp, 'f', 2));
-    Toolkit::SetPosition(ui->voltsb, RoundEven(SetpointVolt * 10.0));
-    Toolkit::SetPosition(ui->ampssb, RoundEven(SetpointAmp * 10.0));
+    ui->volted->setText(QString::number(Wanted.SetpointVolt, 'f', 2));
+    ui->amped->setText(QString::number(Wanted.SetpointAmp, 'f', 2));
+    Toolkit::SetPosition(ui->voltsb, RoundEven(Wanted.SetpointVolt * 10.0));
+    Toolkit::SetPosition(ui->ampssb, RoundEven(Wanted.SetpointAmp * 10.0));
     Toolkit::SetPosition(ui->wattsb, 1000);
     ui->outpan->setToolTip(ui->output->toolTip());
 }
@@ -221,11 +215,11 @@ void FrontManual::SetpointEnter(int which, bool shift)
         ui->tabInfo->setCurrentWidget(ui->Tabmanual);
         return;
     }
-    const double maximum = which == 0 ? MaxVolt.load() : which == 1 ? MaxAmp.load() : MaxPow.load();
+    const double maximum = which == 0 ? Unit.MaxVolt.load() : which == 1 ? Unit.MaxAmp.load() : Unit.MaxPow.load();
     SetpointOf(which) = LimitToMax(value, maximum);
-    Toolkit::SetPosition(ui->voltsb, RoundEven(SetpointVolt * 10.0));
-    Toolkit::SetPosition(ui->ampssb, RoundEven(SetpointAmp * 10.0));
-    Toolkit::SetPosition(ui->wattsb, RoundEven(SetpointPow));
+    Toolkit::SetPosition(ui->voltsb, RoundEven(Wanted.SetpointVolt * 10.0));
+    Toolkit::SetPosition(ui->ampssb, RoundEven(Wanted.SetpointAmp * 10.0));
+    Toolkit::SetPosition(ui->wattsb, RoundEven(Wanted.SetpointPow));
     SendSetpoints(!shift);
 }
 
@@ -237,14 +231,14 @@ void FrontManual::SinkEnter(int which)
     if (!parsed)
         throw std::runtime_error(InvalidFloatMessage(e->text()).toStdString());   // shown in a message box
     const double value = *parsed;
-    const double limited = LimitSink(value, which == 0 ? NegAmpMax.load() : NegPowMax.load());
+    const double limited = LimitSink(value, which == 0 ? Unit.NegAmpMax.load() : Unit.NegPowMax.load());
     SetpointOf(3 + which) = limited;
     if (value > 0 || limited != value)
         e->setText(QString::number(limited, 'f', EditDecimals(3 + which)));
     if (which == 0)
-        Toolkit::SetPosition(ui->negampssb, RoundEven(SetpointNegAmp * 10.0));
+        Toolkit::SetPosition(ui->negampssb, RoundEven(Wanted.SetpointNegAmp * 10.0));
     else
-        Toolkit::SetPosition(ui->negwattsb, RoundEven(SetpointNegPow));
+        Toolkit::SetPosition(ui->negwattsb, RoundEven(Wanted.SetpointNegPow));
     Router::sendComm(CC_SEND_NEG_SETPOINTS);
 }
 
@@ -262,7 +256,7 @@ void FrontManual::Wheel(int which, int delta)
 // ---------------------------------------------------------------------------
 void FrontManual::BarChange(int which)
 {
-    if (which <= 2 && !MainShown)
+    if (which <= 2 && !Windows.MainShown)
         return;
     QScrollBar *b = bar(which);
     SetpointOf(which) = b->value() * BarUnit(which);
@@ -290,23 +284,23 @@ void FrontManual::SendSetpoints(bool slow)
         if (SlowChangeState.active()) {
             // The next step waits until the session has taken the previous
             // one from the mailbox; composing it now would replace that step.
-            if (!started && MailboxHoldsCommand())
+            if (!started && Mailbox.HoldsCommand())
                 return;
             const Triple t = SlowChangeState.next();
-            SetpointVolt = t.volt;
-            SetpointAmp = t.amp;
-            SetpointPow = t.pow;
-            Toolkit::SetPosition(ui->ampssb, RoundEven(SetpointAmp * 10.0));
-            Toolkit::SetPosition(ui->voltsb, RoundEven(SetpointVolt * 10.0));
-            Toolkit::SetPosition(ui->wattsb, RoundEven(SetpointPow));
+            Wanted.SetpointVolt = t.volt;
+            Wanted.SetpointAmp = t.amp;
+            Wanted.SetpointPow = t.pow;
+            Toolkit::SetPosition(ui->ampssb, RoundEven(Wanted.SetpointAmp * 10.0));
+            Toolkit::SetPosition(ui->voltsb, RoundEven(Wanted.SetpointVolt * 10.0));
+            Toolkit::SetPosition(ui->wattsb, RoundEven(Wanted.SetpointPow));
             SlowChangeState.finishStep(CurrentSetpoints());
-            SlowChangeActive = SlowChangeState.active();
+            Windows.SlowChangeActive = SlowChangeState.active();
             Router::sendComm(CC_SEND_SETPOINTS);
             return;
         }
     }
     SlowChangeState.directSend(CurrentSetpoints());
-    SlowChangeActive = SlowChangeState.active();
+    Windows.SlowChangeActive = SlowChangeState.active();
     Router::sendComm(CC_SEND_SETPOINTS);
 }
 
@@ -335,11 +329,11 @@ void FrontManual::OutputToggled()
 {
     auto *ui = w->ui;
     const bool on = ui->output->isChecked();
-    OutputWanted = on;
+    Wanted.OutputWanted = on;
     m_outputSyncPending = false;   // the user decided
     if (ui->OnOutpuClearStatMN->isChecked()) {
         if (on) {
-            ClearStatsPending = true;
+            Stats.ClearStatsPending = true;
             w->Displays->StatPaused = false;
         } else {
             w->Displays->StatPaused = true;
@@ -349,17 +343,17 @@ void FrontManual::OutputToggled()
     std::int32_t regB = 0;
     {
         QMutexLocker lock(&SessionLock);
-        regB = SessionValues.StatRegB;
+        regB = Published.SessionValues.StatRegB;
     }
-    if (on && OutputCheck)
+    if (on && Settings.OutputCheck)
         Router::sendComm(CC_OUTPUT_CHECK);
     else if (regB & RegBProgramRunning)
         Router::sendComm(CC_OUTPUT_STATE);
     else
         SendSetpoints(false);
-    if (ProgramRunning && !on)
-        ProgramRunning = false;
-    if (MeasureAutoOff)
+    if (Wanted.ProgramRunning && !on)
+        Wanted.ProgramRunning = false;
+    if (Wanted.MeasureAutoOff)
         Router::postFront(FE_MEASURE_AFTER_OUTPUT, 10);
 }
 
@@ -379,14 +373,14 @@ void FrontManual::singlemeasuremnClick()
 // ---------------------------------------------------------------------------
 void FrontManual::ExpectOutputFromUnit(bool sinkSetpoints)
 {
-    OutputWanted = false;
+    Wanted.OutputWanted = false;
     {
         const QSignalBlocker block(w->ui->output);
         w->ui->output->setChecked(false);
     }
     m_outputSyncPending = true;
     m_negCountdownPending = sinkSetpoints;
-    if (sinkSetpoints && MeasureAutoOff) {
+    if (sinkSetpoints && Wanted.MeasureAutoOff) {
         // No automatic poll will tell the state: send the sink set-points now.
         m_negCountdownPending = false;
         Router::postFront(FE_NEG_COUNTDOWN, 5);
@@ -403,7 +397,7 @@ void FrontManual::AfterPoll(std::int32_t regA)
             const QSignalBlocker block(w->ui->output);
             w->ui->output->setChecked(on);
         }
-        OutputWanted = on;
+        Wanted.OutputWanted = on;
     }
     if (m_negCountdownPending && !m_outputSyncPending) {
         // The output state is known now: the sink set-points may go out.

@@ -59,7 +59,7 @@ public:
     void CreateMacroButtons();            // start-up, after the settings
 
     // ---- Computer-side program, grids, settings file, program files -------
-    void ProgramTick();                   // FE_MEASUREMENT while ProgramRunning
+    void ProgramTick();                   // FE_MEASUREMENT while Wanted.ProgramRunning
     void statstopmenuClick();
     void restartmClick();
     void setactualmnClick();

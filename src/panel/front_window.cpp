@@ -117,15 +117,15 @@ void TPsuFrontpF::FormCreate()
     Toolkit::InstallExceptionMessageBox();
 
     m_registration.registerReceiver(this, hMain);
-    DarkTheme = IsDarkTheme();
+    Windows.DarkTheme = IsDarkTheme();
 
     WideWidth = 900;
     WideHeight = 580;
-    WideLayout = false;
-    DisplayBusy = false;
+    Windows.WideLayout = false;
+    Session.DisplayBusy = false;
 
     setWindowTitle(startCaption(MainCaption));
-    WindowTitle = windowTitle();
+    Windows.WindowTitle = windowTitle();
     ForceDecimalPoint();
 
     // The areas bind their widgets.
@@ -137,27 +137,27 @@ void TPsuFrontpF::FormCreate()
 
     // Statistics start in the cleared state (the displays are filled once
     // first); the energy counters are not touched.
-    StatCount = -1;
+    Stats.StatCount = -1;
     Displays->UpdateDisplays(true, 0);
-    StatVSum = StatASum = StatWSum = StatRSum = 0;
-    StatVMax = StatAMax = StatWMax = StatRMax = -1e14;
-    StatVMin = StatAMin = StatWMin = StatRMin = 1e14;
-    StatCount = 0;
-    StatStartTick = TickMs();
-    LogVSum = 0;
-    LogVMax = -1e14;
-    LogVMin = 1e14;
-    LogASum = 0;
-    LogAMax = -1e14;
-    LogAMin = 1e14;
-    LogCount = 0;
+    Stats.StatVSum = Stats.StatASum = Stats.StatWSum = Stats.StatRSum = 0;
+    Stats.StatVMax = Stats.StatAMax = Stats.StatWMax = Stats.StatRMax = -1e14;
+    Stats.StatVMin = Stats.StatAMin = Stats.StatWMin = Stats.StatRMin = 1e14;
+    Stats.StatCount = 0;
+    Stats.StatStartTick = TickMs();
+    Stats.LogVSum = 0;
+    Stats.LogVMax = -1e14;
+    Stats.LogVMin = 1e14;
+    Stats.LogASum = 0;
+    Stats.LogAMax = -1e14;
+    Stats.LogAMin = 1e14;
+    Stats.LogCount = 0;
 
-    SetpointVolt = 1.0;
-    SetpointAmp = 0.1;
+    Wanted.SetpointVolt = 1.0;
+    Wanted.SetpointAmp = 0.1;
 
-    LogFileTime = NowDateTime();
+    ProgramState.LogFileTime = NowDateTime();
     ui->runtimem->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
-    ProgramFile = DataDir + QStringLiteral("Default.time");
+    ProgramState.ProgramFile = Folders.DataDir + QStringLiteral("Default.time");
 
     IO->FormCreateInputs();
 
@@ -234,7 +234,7 @@ void TPsuFrontpF::connectmiClick()
     Router::postFront(FE_DECIMAL_SEPARATOR);
     if (psucomf && psucomf->HostText().isEmpty()) {
         Unbuilt->OpenDiscoveryWindow();
-        if (!SearchOnShow)
+        if (!Settings.SearchOnShow)
             Router::postFront(FE_DISCOVERY_SEARCH);
         return;
     }
@@ -280,7 +280,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
     switch (code) {
     case FE_MEASUREMENT:
         Displays->UpdateDisplays(true, static_cast<int>(lParam));
-        if (ProgramRunning)
+        if (Wanted.ProgramRunning)
             Unbuilt->ProgramTick();
         break;
     case FE_CONNECTED:
@@ -315,7 +315,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
     case FE_SHOW_GRAPH:
         if (NgrafF)
             NgrafF->show();
-        GraphShown = true;
+        Graph.GraphShown = true;
         break;
     case FE_WIDE_LAYOUT:
         wideMNClick();
@@ -328,11 +328,11 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         break;
     case FE_POLL_DONE:
         Displays->UpdateDisplays(false, Displays->LastCycleMs);
-        if (SlowChangeActive)
+        if (Windows.SlowChangeActive)
             Manual->SendSetpoints(true);
         break;
     case FE_DEVICE_ERROR:
-        DeviceError = static_cast<std::int32_t>(lParam);
+        Unit.DeviceError = static_cast<std::int32_t>(lParam);
         break;
     case FE_SESSION_ENDED:
         // The captions the windows had at start, title option included.
@@ -345,7 +345,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         Unbuilt->UpdateSequencerButtons();
         break;
     case FE_SEQ_STEP:
-        DeviceSeqStep = static_cast<std::int32_t>(lParam);
+        Unit.DeviceSeqStep = static_cast<std::int32_t>(lParam);
         Unbuilt->ShowSequencerStep(static_cast<int>(lParam));
         break;
     case FE_SEQ_CATALOG:
@@ -371,7 +371,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         ui->freezel->setVisible(true);
         Manual->OutputToggleOff();
         Manual->SetOutputPanelColour(0x0000FF);
-        ProgramRunning = false;
+        Wanted.ProgramRunning = false;
         break;
     case FE_FREEZE_LABEL_OFF:
         ui->freezel->setVisible(false);
@@ -395,7 +395,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         SearchPSuMNClick();
         break;
     case FE_CURSOR_TEXT:
-        SetStatusText(QStringLiteral(" ") + CursorText);
+        SetStatusText(QStringLiteral(" ") + Graph.CursorText);
         break;
     case FE_MACRO_REPLY:
         Unbuilt->ShowMacroReply();
@@ -404,16 +404,16 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         Unbuilt->ShowMacroDone();
         break;
     case FE_GRAPH_SAMPLE:
-        if (!ui->autostop->isChecked() || PeakPow > 5.0)
+        if (!ui->autostop->isChecked() || Published.PeakPow > 5.0)
             Unbuilt->GraphUpdate();
         break;
     case FE_PEER_POSITION: {
-        if (lParam > PeerLeft)
-            PeerLeft = static_cast<std::int32_t>(lParam);
-        if (PositionFixed)
+        if (lParam > Windows.PeerLeft)
+            Windows.PeerLeft = static_cast<std::int32_t>(lParam);
+        if (Windows.PositionFixed)
             break;
         // Next to the other instance, but never off the screen.
-        move(ClampToScreen(this, QPoint(PeerLeft + 30 + width(), 1)));
+        move(ClampToScreen(this, QPoint(Windows.PeerLeft + 30 + width(), 1)));
         break;
     }
     case FE_DECIMAL_SEPARATOR:

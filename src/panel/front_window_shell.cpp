@@ -105,32 +105,32 @@ void TPsuFrontpF::FormShow()
     Unbuilt->ClearMacroMemo();
     Unbuilt->FormShowSequencer();
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
-    SaveDialog1->setDirectory(DataDir);
-    OpenDialog1->setDirectory(DataDir);
+    SaveDialog1->setDirectory(Folders.DataDir);
+    OpenDialog1->setDirectory(Folders.DataDir);
     Unbuilt->TimingGridToArray();
     Unbuilt->CurveGridToArray();
-    if (!MainShown) {
+    if (!Windows.MainShown) {
         Router::postFront(FE_START_TIMER);
-        MainShown = true;
+        Windows.MainShown = true;
     }
     if (const QScreen *scr = screen()) {
         const int work = scr->availableGeometry().height();
         if (frameGeometry().height() > work)
             resize(width(), qMax(minimumHeight(), height() - (frameGeometry().height() - work)));
     }
-    FixedScale = ui->fixedscalemn->isChecked();
-    AdaptiveScale = ui->adaptfixmn->isChecked();
-    if (DarkTheme) {
+    Graph.FixedScale = ui->fixedscalemn->isChecked();
+    Graph.AdaptiveScale = ui->adaptfixmn->isChecked();
+    if (Windows.DarkTheme) {
         ui->panelp->setColour(0x808080);
         ui->panelr->setColour(0x808080);
-        ColourVolt = 0xFF6040;
-        ColourAmp = 0x4040FF;
-        ColourTimeText = 0x00FFA0;
+        Colours.ColourVolt = 0xFF6040;
+        Colours.ColourAmp = 0x4040FF;
+        Colours.ColourTimeText = 0x00FFA0;
     } else {
         ui->panelp->setColour(0xC0C0C0);
         ui->panelr->setColour(0xC0C0C0);
     }
-    if (!WideLayout)
+    if (!Windows.WideLayout)
         setMaximizeButton(false);
 }
 
@@ -244,11 +244,11 @@ QString TPsuFrontpF::GetVendorNameHook()
 // ---------------------------------------------------------------------------
 void TPsuFrontpF::narrowMNClick()
 {
-    if (WideLayout) {
+    if (Windows.WideLayout) {
         WideWidth = ClientWidth();
         WideHeight = ClientHeight();
     }
-    WideLayout = false;
+    Windows.WideLayout = false;
     applyLayoutColumn();
     ui->narrowMN->setChecked(true);
     ui->wideMN->setChecked(false);
@@ -256,8 +256,8 @@ void TPsuFrontpF::narrowMNClick()
 
 void TPsuFrontpF::wideMNClick()
 {
-    WideLayout = true;
-    GraphShown = true;
+    Windows.WideLayout = true;
+    Graph.GraphShown = true;
     setMaximumWidth(QWIDGETSIZE_MAX);
     QCoreApplication::processEvents();
     applyLayoutColumn();
@@ -268,15 +268,15 @@ void TPsuFrontpF::wideMNClick()
 
 void TPsuFrontpF::applyLayoutColumn()
 {
-    const int tabTop = WideLayout ? 248 : 464;
-    const int rowTop = WideLayout ? 211 : 424;
+    const int tabTop = Windows.WideLayout ? 248 : 464;
+    const int rowTop = Windows.WideLayout ? 211 : 424;
     QRect g = ui->tabInfo->geometry();
     g.moveTop(tabTop);
     ui->tabInfo->setGeometry(g);
     for (QWidget *w : {static_cast<QWidget *>(ui->runpan), static_cast<QWidget *>(ui->outindpan),
                        static_cast<QWidget *>(ui->freezel), static_cast<QWidget *>(ui->seqstl)})
         w->move(w->x(), rowTop);
-    if (WideLayout) {
+    if (Windows.WideLayout) {
         setMaximizeButton(true);
         SetClientSize(WideWidth, WideHeight);
     } else {
@@ -323,7 +323,7 @@ void TPsuFrontpF::FormChangeBounds()
         return;
     int top, left, w, bottom;
     const QRect v = ui->panelv->geometry();
-    if (WideLayout) {
+    if (Windows.WideLayout) {
         top = v.top();
         left = v.left() + ui->tabInfo->x() + ui->tabInfo->width();
         w = ClientWidth() - left - v.left();
@@ -358,12 +358,12 @@ void TPsuFrontpF::FormResize()
     m_lastClientHeight = ch;
     const int fallback = ch - StatusBarHeight() - ui->outindpan->height() - 8;
     int top;
-    if (WideLayout) {
+    if (Windows.WideLayout) {
         top = ch >= 270 ? ui->tabInfo->y() - 40 : fallback;
-        if (!StartPicturePending && NgrafF)
+        if (!Windows.StartPicturePending && NgrafF)
             NgrafF->setVisible(true);
     } else {
-        if (!StartPicturePending && NgrafF)
+        if (!Windows.StartPicturePending && NgrafF)
             NgrafF->setVisible(ch >= 320);
         top = ch >= 496 ? 424 : fallback;
     }
@@ -395,9 +395,9 @@ bool TPsuFrontpF::eventFilter(QObject *watched, QEvent *event)
         if (k->key() == Qt::Key_Shift)
             shift = press;
         if (press)
-            ShiftHeld = shift;          // FormKeyDown
+            Session.ShiftHeld = shift;          // FormKeyDown
         else if (!shift)
-            ShiftHeld = false;          // FormKeyUp
+            Session.ShiftHeld = false;          // FormKeyUp
         break;
     }
     case QEvent::ShortcutOverride: {
@@ -446,8 +446,8 @@ void TPsuFrontpF::vatittlemnClick()
 {
     // The item has toggled its own check mark.
     if (!ui->vatittlemn->isChecked()) {
-        ApplicationTitle = TitleText.isEmpty() ? QStringLiteral("Ulvo Vexaline power supply controller")
-                                               : QStringLiteral("Vexal - ") + TitleText;
+        Windows.ApplicationTitle = Windows.TitleText.isEmpty() ? QStringLiteral("Ulvo Vexaline power supply controller")
+                                               : QStringLiteral("Vexal - ") + Windows.TitleText;
     }
 }
 
@@ -472,7 +472,7 @@ void TPsuFrontpF::SearchPSuMNClick()
 
 void TPsuFrontpF::opendatadirmnClick()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(DataDir));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Folders.DataDir));
 }
 
 void TPsuFrontpF::ulvoMNClick()
@@ -492,7 +492,7 @@ void TPsuFrontpF::aboutmnClick()
 
 void TPsuFrontpF::Button1Click()
 {
-    SerialNo = SerialNo + 1;
-    BarColour = ColorBySerial(SerialNo);
+    Unit.SerialNo = Unit.SerialNo + 1;
+    Colours.BarColour = ColorBySerial(Unit.SerialNo);
     Unbuilt->UpdateColorBar();
 }

@@ -1,4 +1,6 @@
 #include "panel/panel_logic.h"
+
+#include "core/rounding.h"
 #include "core/text_formats.h"
 
 #include <QLocale>
@@ -6,18 +8,6 @@
 #include <cmath>
 
 namespace Panel {
-
-int RoundEven(double x)
-{
-    if (!std::isfinite(x))
-        return 0;
-    const double r = std::nearbyint(x);
-    if (r > 2147483647.0)
-        return 2147483647;
-    if (r < -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(r);
-}
 
 namespace {
 
@@ -165,56 +155,52 @@ BarGeometry VoltBar(double volt, double maxVolt)
     return g;
 }
 
-BarGeometry AmpBar(double amp, double maxAmp)
+BarGeometry EitherSideOfZeroBar(double value, double maximum, bool clamped)
 {
     BarGeometry g;
-    if (amp > 0) {
-        g.moveLeft = true;
-        g.left = 6;
-        g.width = RoundEven(amp / maxAmp * 207.0) + 1;
-    } else if (amp < 0) {
-        g.moveLeft = true;
-        g.width = RoundEven(amp / maxAmp * -207.0) + 1;
-        g.left = 215 - g.width;
-    } else {
-        g.keep = true;
+    if (!(value > 0) && !(value < 0)) {
+        g.keep = true;   // zero (or not a number): the bar stays as it is
+        return g;
     }
+    // The width grows with the magnitude: from the left edge for a positive
+    // value, back from the right edge for a negative one.
+    g.moveLeft = true;
+    g.width = RoundEven(std::fabs(value) / maximum * 207.0) + 1;
+    if (clamped)
+        g.width = std::clamp(g.width, 1, 208);
+    if (value > 0)
+        g.left = 6;
+    else
+        g.left = clamped ? std::clamp(215 - g.width, 1, 208) : 215 - g.width;
     return g;
+}
+
+BarGeometry AmpBar(double amp, double maxAmp)
+{
+    return EitherSideOfZeroBar(amp, maxAmp, false);
 }
 
 BarGeometry PowBar(double pow, double maxPow)
 {
-    BarGeometry g;
-    if (pow > 0) {
-        g.moveLeft = true;
-        g.left = 6;
-        g.width = std::clamp(RoundEven(pow / maxPow * 207.0) + 1, 1, 208);
-    } else if (pow < 0) {
-        g.moveLeft = true;
-        g.width = std::clamp(RoundEven(pow / maxPow * -207.0) + 1, 1, 208);
-        g.left = std::clamp(215 - g.width, 1, 208);
-    } else {
-        g.keep = true;
-    }
-    return g;
+    return EitherSideOfZeroBar(pow, maxPow, true);
 }
 
 // ---------------------------------------------------------------------------
 void StatisticsClearValues(std::int64_t tick)
 {
-    StatVSum = StatASum = StatWSum = StatRSum = 0.0;
-    StatVMax = StatAMax = StatWMax = StatRMax = -1.0e14;
-    StatVMin = StatAMin = StatWMin = StatRMin = 1.0e14;
-    StatCount = 0;
-    StatStartTick = tick;
+    Stats.StatVSum = Stats.StatASum = Stats.StatWSum = Stats.StatRSum = 0.0;
+    Stats.StatVMax = Stats.StatAMax = Stats.StatWMax = Stats.StatRMax = -1.0e14;
+    Stats.StatVMin = Stats.StatAMin = Stats.StatWMin = Stats.StatRMin = 1.0e14;
+    Stats.StatCount = 0;
+    Stats.StatStartTick = tick;
 }
 
 void LogIntervalClear()
 {
-    LogVSum = LogASum = 0.0;
-    LogVMax = LogAMax = -1.0e14;
-    LogVMin = LogAMin = 1.0e14;
-    LogCount = 0;
+    Stats.LogVSum = Stats.LogASum = 0.0;
+    Stats.LogVMax = Stats.LogAMax = -1.0e14;
+    Stats.LogVMin = Stats.LogAMin = 1.0e14;
+    Stats.LogCount = 0;
 }
 
 namespace {
@@ -230,45 +216,45 @@ void Take(double v, double &mx, double &mn, double &sum)
 
 bool StatisticsAdd(double volt, double amp, double pow, double res)
 {
-    StatCount += 1;
+    Stats.StatCount += 1;
     bool valid = false;
     if (res > 0.0001) {
-        if (StatRMax < res)
-            StatRMax = res;
-        if (StatRMin > res)
-            StatRMin = res;
-        StatRSum += res;
-        StatRLast = res;
+        if (Stats.StatRMax < res)
+            Stats.StatRMax = res;
+        if (Stats.StatRMin > res)
+            Stats.StatRMin = res;
+        Stats.StatRSum += res;
+        Stats.StatRLast = res;
         valid = true;
     } else {
-        StatRSum += StatRLast;
+        Stats.StatRSum += Stats.StatRLast;
     }
-    Take(volt, StatVMax, StatVMin, StatVSum);
-    Take(amp, StatAMax, StatAMin, StatASum);
-    Take(pow, StatWMax, StatWMin, StatWSum);
+    Take(volt, Stats.StatVMax, Stats.StatVMin, Stats.StatVSum);
+    Take(amp, Stats.StatAMax, Stats.StatAMin, Stats.StatASum);
+    Take(pow, Stats.StatWMax, Stats.StatWMin, Stats.StatWSum);
     return valid;
 }
 
 void LogIntervalAdd(double volt, double amp)
 {
-    LogCount += 1;
-    Take(volt, LogVMax, LogVMin, LogVSum);
-    Take(amp, LogAMax, LogAMin, LogASum);
+    Stats.LogCount += 1;
+    Take(volt, Stats.LogVMax, Stats.LogVMin, Stats.LogVSum);
+    Take(amp, Stats.LogAMax, Stats.LogAMin, Stats.LogASum);
 }
 
 StatRow StatisticsRow(int row)
 {
     double mn = 0, mx = 0, sum = 0;
     switch (row) {
-    case 1: mn = StatVMin; mx = StatVMax; sum = StatVSum; break;
-    case 2: mn = StatAMin; mx = StatAMax; sum = StatASum; break;
-    case 3: mn = StatRMin; mx = StatRMax; sum = StatRSum; break;
-    default: mn = StatWMin; mx = StatWMax; sum = StatWSum; break;
+    case 1: mn = Stats.StatVMin; mx = Stats.StatVMax; sum = Stats.StatVSum; break;
+    case 2: mn = Stats.StatAMin; mx = Stats.StatAMax; sum = Stats.StatASum; break;
+    case 3: mn = Stats.StatRMin; mx = Stats.StatRMax; sum = Stats.StatRSum; break;
+    default: mn = Stats.StatWMin; mx = Stats.StatWMax; sum = Stats.StatWSum; break;
     }
     StatRow r;
-    if (StatCount > 0 && sum != 0.0) {
+    if (Stats.StatCount > 0 && sum != 0.0) {
         r.hasMean = true;
-        r.mean = FormatEng(sum / static_cast<double>(StatCount)) + QLatin1Char(' ');
+        r.mean = FormatEng(sum / static_cast<double>(Stats.StatCount)) + QLatin1Char(' ');
     }
     r.min = FormatEng(mn) + QLatin1Char(' ');
     r.max = FormatEng(mx) + QLatin1Char(' ');

@@ -3,6 +3,7 @@
 // slow change of the set-points. The main window applies their results.
 #pragma once
 
+#include "core/rounding.h"
 #include "core/shared_state.h"
 
 #include <QString>
@@ -10,9 +11,6 @@
 #include <optional>
 
 namespace Panel {
-
-// Nearest whole number, halves to even.
-int RoundEven(double x);
 
 // ---------------------------------------------------------------------------
 // Status registers
@@ -80,8 +78,12 @@ struct BarGeometry {
     int width = 0;
 };
 BarGeometry VoltBar(double volt, double maxVolt);
-BarGeometry AmpBar(double amp, double maxAmp);
-BarGeometry PowBar(double pow, double maxPow);
+// A bar either side of zero: a positive value grows from the left edge (6),
+// a negative one back from the right edge (215); zero keeps the bar. clamped
+// keeps width and left edge within 1..208.
+BarGeometry EitherSideOfZeroBar(double value, double maximum, bool clamped);
+BarGeometry AmpBar(double amp, double maxAmp);   // not clamped
+BarGeometry PowBar(double pow, double maxPow);   // clamped
 
 // ---------------------------------------------------------------------------
 // Statistics (the shared Stat* and Log* values)

@@ -101,12 +101,7 @@ private slots:
         QCOMPARE(TWUlvoMsg::SocketFolder(), runtimeDir.path());
     }
 
-    void init()
-    {
-        PositionFixed = false;
-        PeerLeft = 0;
-        WindowTitle.clear();
-    }
+    void init() { ResetSharedState(); }
 
     void placementWindowLooks()
     {
@@ -167,7 +162,7 @@ private slots:
     void creationAnnounces()
     {
         QFETCH(bool, fixed);
-        PositionFixed = fixed;
+        Windows.PositionFixed = fixed;
         FakeMain main;
         TWUlvoMsg w(&main, main.handle, pid + "-announce");
         QCoreApplication::processEvents();
@@ -207,8 +202,8 @@ private slots:
         TWUlvoMsg w(&main, main.handle, pid + "-request");
         QCoreApplication::processEvents();
         main.got.clear();
-        PositionFixed = fixed;
-        PeerLeft = peerLeft;
+        Windows.PositionFixed = fixed;
+        Windows.PeerLeft = peerLeft;
 
         Router::sendMessage(w.handle(), WM_PLACEMENT, 0, qintptr(asker.handle));
         QCoreApplication::processEvents();
@@ -239,16 +234,16 @@ private slots:
         QFETCH(bool, firstFixed);
         FakeMain mainA;
         mainA.move(400, 300);
-        PositionFixed = true;   // a fixed instance asks nobody
+        Windows.PositionFixed = true;   // a fixed instance asks nobody
         TWUlvoMsg a(&mainA, mainA.handle, pid + "-A");
-        PositionFixed = false;
+        Windows.PositionFixed = false;
 
         FakeMain mainB;
         mainB.move(100, 100);
         TWUlvoMsg b(&mainB, mainB.handle, pid + "-B");
         // b's request reaches a; a answers unless its position is fixed
-        // (PositionFixed is shared by both here, so set it after b asked).
-        PositionFixed = firstFixed;
+        // (Windows.PositionFixed is shared by both here, so set it after b asked).
+        Windows.PositionFixed = firstFixed;
         if (firstFixed) {
             QTest::qWait(300);
             QCOMPARE(mainB.peerPosition(), std::nullopt);

@@ -28,16 +28,9 @@ class TestStartupWindows : public QObject
 
     void resetShared()
     {
-        TitleText.clear();
-        TitleGiven = false;
-        PositionFixed = false;
-        ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
-        BarColourOption = clDefault;
-        BarColourGiven = false;
-        BarColourActive = false;
-        BarColour = clDefault;
-        SearchOnShow = false;
-        ShiftHeld = false;
+        ResetSharedState();
+        // As the start-up sets it before any window exists.
+        Windows.ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
     }
 
     // Runs the start-up steps on fresh windows; messages to the main and the
@@ -70,14 +63,14 @@ private slots:
     void title()
     {
         start({"-t", "Bench"});
-        QCOMPARE(TitleText, QStringLiteral("Bench"));
-        QVERIFY(TitleGiven);
-        QCOMPARE(ApplicationTitle, QStringLiteral("Vexal - Bench"));
+        QCOMPARE(Windows.TitleText, QStringLiteral("Bench"));
+        QVERIFY(Windows.TitleGiven);
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Vexal - Bench"));
         QVERIFY(comm->windowTitle().endsWith(QStringLiteral(" - Bench")));
 
         start({});
-        QVERIFY(!TitleGiven);
-        QCOMPARE(ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
+        QVERIFY(!Windows.TitleGiven);
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
     }
 
     void barColour_data()
@@ -97,10 +90,10 @@ private slots:
         QFETCH(int, colour);
         QFETCH(bool, active);
         start(args);
-        QCOMPARE(int(BarColourOption), colour);
-        QCOMPARE(int(BarColour), colour);
-        QCOMPARE(bool(BarColourGiven), active);
-        QCOMPARE(bool(BarColourActive), active);
+        QCOMPARE(int(Colours.BarColourOption), colour);
+        QCOMPARE(int(Colours.BarColour), colour);
+        QCOMPARE(bool(Colours.BarColourGiven), active);
+        QCOMPARE(bool(Colours.BarColourActive), active);
     }
 
     void connectRule_data()
@@ -129,7 +122,7 @@ private slots:
         resetShared();
         CreateWindows(front, comm, graph);
         comm->ui->autoconnectmn->setChecked(autoconnect);
-        ShiftHeld = shift;
+        Session.ShiftHeld = shift;
         spy.got.clear();
         hMain = hComm = spy.handle();
         ApplyStartOptions(StartOptions::parse(CommandLine(args)));
@@ -143,11 +136,11 @@ private slots:
         start({"-f", "-d", "-s"});
         QCOMPARE(spy.codes(WM_COMM_COMMAND), QList<int>{CC_FAST_MODE_ON});
         QCOMPARE(spy.codes(WM_FRONT_EVENT), (QList<int>{FE_OPEN_DISCOVERY, FE_OPEN_DISCOVERY}));
-        QVERIFY(SearchOnShow);
+        QVERIFY(Settings.SearchOnShow);
 
         start({"--search"});
         QCOMPARE(spy.codes(WM_FRONT_EVENT), QList<int>{FE_OPEN_DISCOVERY});
-        QVERIFY(SearchOnShow);
+        QVERIFY(Settings.SearchOnShow);
     }
 
     void addressAndInformationText()
@@ -190,7 +183,7 @@ private slots:
         start({});
         const QPoint before = front->pos();
         start(args);
-        QCOMPARE(bool(PositionFixed), fixed);
+        QCOMPARE(bool(Windows.PositionFixed), fixed);
         QCOMPARE(front->x(), left < -1 || left >= 0 ? left : before.x());
         QCOMPARE(front->y(), top >= 0 ? top : before.y());
     }

@@ -132,14 +132,14 @@ private slots:
             expectedHome = accountHome();
         QVERIFY(expectedHome != QLatin1String("/"));
 
-        PollInterval = 1;
-        IdleSleep = 1;
+        Session.PollInterval = 1;
+        Session.IdleSleep = 1;
         InitDirectories();
         QCOMPARE(HomeDir(), expectedHome);
-        QCOMPARE(DataDir, expectedHome + "Ulvo Norvane Service/PSU Vexal/");
-        QCOMPARE(ConfigDir, expectedHome + ".config/Ulvo Norvane Service/PSU Vexal/");
-        QCOMPARE(PollInterval.load(), 86);
-        QCOMPARE(IdleSleep.load(), 10);
+        QCOMPARE(Folders.DataDir, expectedHome + "Ulvo Norvane Service/PSU Vexal/");
+        QCOMPARE(Folders.ConfigDir, expectedHome + ".config/Ulvo Norvane Service/PSU Vexal/");
+        QCOMPARE(Session.PollInterval.load(), 86);
+        QCOMPARE(Session.IdleSleep.load(), 10);
     }
 };
 

@@ -14,7 +14,7 @@ class TestDialogs : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { WindowTitle.clear(); }
+    void init() { ResetSharedState(); }
 
     void warningBox_data()
     {
@@ -25,7 +25,7 @@ private slots:
     void warningBox()
     {
         QFETCH(QString, title);
-        WindowTitle = title;
+        Windows.WindowTitle = title;
         const QString text = QStringLiteral("Error in file operation APPEND: No space left on device\n/tmp/<b>x</b>.csv");
         bool seen = false;
         QTimer::singleShot(50, this, [&] {
@@ -49,7 +49,7 @@ private slots:
     // the box appears on the GUI thread.
     void warningBoxFromThread()
     {
-        WindowTitle = QStringLiteral("Vexal Controller");
+        Windows.WindowTitle = QStringLiteral("Vexal Controller");
         QThread *worker = QThread::create([] { ShowWarningBox(QStringLiteral("from the writer")); });
         worker->start();
         QVERIFY(worker->wait(2000));

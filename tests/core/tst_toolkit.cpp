@@ -122,7 +122,7 @@ private slots:
     void exceptionInAHandlerIsShownAndTheLoopGoesOn()
     {
         Toolkit::InstallExceptionMessageBox();
-        WindowTitle = QStringLiteral("Vexal Controller");
+        Windows.WindowTitle = QStringLiteral("Vexal Controller");
         QPushButton throwing(QStringLiteral("throw"));
         QPushButton fine(QStringLiteral("fine"));
         Toolkit::bindClick(&throwing, [] { throw std::runtime_error("Invalid floating point value <b>x</b>"); });

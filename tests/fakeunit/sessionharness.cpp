@@ -10,8 +10,8 @@ void CommStandIn::handleMessage(int msg, qintptr wParam, qintptr lParam)
         return;
     const int code = int(wParam);
     if (code == CC_FLUSH_LOG) {
-        log += LogBuffer.split(QStringLiteral("\r\n"));
-        LogBuffer.clear();
+        log += Comm.LogBuffer.split(QStringLiteral("\r\n"));
+        Comm.LogBuffer.clear();
         return;
     }
     codes << qMakePair(code, lParam);
@@ -63,8 +63,8 @@ bool FrontStandIn::has(int code, qintptr lParam) const
 TClntTcpTh *StartSession(CommStandIn &comm, int port, int recvTimeoutMs, const QString &host)
 {
     auto *t = new TClntTcpTh(host);
-    PsuPort = port;
-    RecvTimeout = recvTimeoutMs;
+    Comm.PsuPort = port;
+    Comm.RecvTimeout = recvTimeoutMs;
     comm.session = t;
     t->start();
     return t;

@@ -18,7 +18,7 @@ public:
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
 
     QPointer<TClntTcpTh> session;     // the current session
-    QStringList log;                  // lines flushed from LogBuffer
+    QStringList log;                  // lines flushed from Comm.LogBuffer
     QList<QPair<int, qintptr>> codes; // every code other than CC_FLUSH_LOG
     bool honourDisconnect = true;
     int codeCount(int code) const;

@@ -85,15 +85,8 @@ class TestCommWindow : public QObject
 
     void resetShared()
     {
-        SessionOnline = false;
-        IsCpModel = false;
-        IsPscEth = false;
-        IsP150P300 = false;
-        OutputWanted = false;
-        MeasureAutoOff = false;
-        PendingCmd = CMD_NONE;
-        PendingCmdText.clear();
-        TitleText.clear();
+        ResetSharedState();
+        Mailbox.Clear();   // nothing waits: a composed request shows as the only one
         QCoreApplication::processEvents();
         spy.events.clear();
     }
@@ -373,9 +366,9 @@ private slots:
     void flushLogHandsOverBuffer()
     {
         comm->ui->clearlogmn->trigger();
-        LogBuffer = QStringLiteral("Starting ...\r\nConnected ...");
+        Comm.LogBuffer = QStringLiteral("Starting ...\r\nConnected ...");
         Router::sendComm(CC_FLUSH_LOG);
-        QVERIFY(LogBuffer.isEmpty());
+        QVERIFY(Comm.LogBuffer.isEmpty());
         const QStringList lines = logLines(comm);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(stripStamp(lines[0]), QStringLiteral("Starting ..."));
@@ -410,8 +403,8 @@ private slots:
         comm->ui->ScpiCmdCB->setCurrentIndex(0);
         QVERIFY(!comm->ui->sendb->isEnabled());
         pressEnter(comm->ui->ScpiCmdCB->lineEdit());
-        QCOMPARE(PendingCmd, int(CMD_SEND_READ));
-        QCOMPARE(PendingCmdText, QStringLiteral("*idn?"));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND_READ));
+        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("*idn?"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> *idn?"));
         QCOMPARE(comm->ui->ScpiCmdCB->count(), 55);
     }
@@ -420,7 +413,7 @@ private slots:
     {
         comm->ui->ScpiCmdCB->lineEdit()->setText(QStringLiteral("  MEAS:volt? ;x"));
         pressEnter(comm->ui->ScpiCmdCB->lineEdit());
-        QCOMPARE(PendingCmdText, QStringLiteral("  MEAS:volt? ;x"));
+        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("  MEAS:volt? ;x"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND>   MEAS:volt? ;x"));
     }
 
@@ -452,10 +445,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, logged);
         comm->ui->clearlogmn->trigger();
-        PendingCmdText = QStringLiteral("before");
+        Mailbox.PendingCmdText = QStringLiteral("before");
         comm->findChild<QAction *>(action)->trigger();
-        QCOMPARE(PendingCmd, request);
-        QCOMPARE(PendingCmdText, text.isEmpty() ? QStringLiteral("before") : text);
+        QCOMPARE(Mailbox.PendingCmd, request);
+        QCOMPARE(Mailbox.PendingCmdText, text.isEmpty() ? QStringLiteral("before") : text);
         QCOMPARE(logged.isEmpty() ? QString() : stripStamp(lastLogLine(comm)), logged);
         if (logged.isEmpty())
             QCOMPARE(comm->LogLineCount(), 0);
@@ -465,20 +458,20 @@ private slots:
     {
         comm->ui->measautomn->trigger();   // unticks
         QVERIFY(!comm->ui->measautomn->isChecked());
-        QCOMPARE(PendingCmd, int(CMD_IDLE));
-        QVERIFY(MeasureAutoOff);
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_IDLE));
+        QVERIFY(Wanted.MeasureAutoOff);
         comm->ui->measautomn->trigger();
         QVERIFY(comm->ui->measautomn->isChecked());
-        QCOMPARE(PendingCmd, int(CMD_POLL));
-        QVERIFY(!MeasureAutoOff);
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_POLL));
+        QVERIFY(!Wanted.MeasureAutoOff);
     }
 
     void allowPudColour()
     {
         comm->ui->AllowB_PUDmn->trigger();
-        QVERIFY(!AllowPudColour);
+        QVERIFY(!Settings.AllowPudColour);
         comm->ui->AllowB_PUDmn->trigger();
-        QVERIFY(AllowPudColour);
+        QVERIFY(Settings.AllowPudColour);
     }
 
     void fastMode()
@@ -487,18 +480,18 @@ private slots:
         Router::sendComm(CC_FAST_MODE_ON);
         Router::sendComm(CC_FAST_MODE_ON);
         QVERIFY(comm->ui->fastmodecb->isChecked());
-        QCOMPARE(PollInterval.load(), 7);
-        QCOMPARE(IdleSleep.load(), 4);
+        QCOMPARE(Session.PollInterval.load(), 7);
+        QCOMPARE(Session.IdleSleep.load(), 4);
         Router::sendComm(CC_FAST_MODE_TOGGLE);
         QVERIFY(!comm->ui->fastmodecb->isChecked());
-        QCOMPARE(PollInterval.load(), 92);
-        QCOMPARE(IdleSleep.load(), 10);
+        QCOMPARE(Session.PollInterval.load(), 92);
+        QCOMPARE(Session.IdleSleep.load(), 10);
         comm->ui->fastmodecb->trigger();   // the menu click
         QVERIFY(comm->ui->fastmodecb->isChecked());
-        QCOMPARE(PollInterval.load(), 7);
+        QCOMPARE(Session.PollInterval.load(), 7);
         comm->ui->fastmodecb->trigger();
         QVERIFY(!comm->ui->fastmodecb->isChecked());
-        QCOMPARE(IdleSleep.load(), 10);
+        QCOMPARE(Session.IdleSleep.load(), 10);
     }
 
     void clockItemsAndDetailLogOff()
@@ -507,14 +500,14 @@ private slots:
         QVERIFY(comm->ui->readdatemn->isEnabled());
         QVERIFY(comm->ui->setdatemn->isEnabled());
         comm->ui->readdatemn->trigger();
-        QCOMPARE(PendingCmd, int(CMD_READ_CLOCK));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_READ_CLOCK));
         comm->ui->setdatemn->trigger();
-        QCOMPARE(PendingCmd, int(CMD_SET_CLOCK));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_SET_CLOCK));
         comm->ui->logingmi->setChecked(true);
-        PendingCmd = CMD_NONE;
+        Mailbox.PendingCmd = CMD_NONE;
         Router::sendComm(CC_DETAIL_LOG_OFF);
         QVERIFY(!comm->ui->logingmi->isChecked());
-        QCOMPARE(PendingCmd, int(CMD_NONE));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
     }
 
     // --- dispatch --------------------------------------------------------
@@ -541,31 +534,31 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, request);
         comm->ui->clearlogmn->trigger();
-        PendingCmdText = QStringLiteral("kept");
+        Mailbox.PendingCmdText = QStringLiteral("kept");
         Router::sendComm(code, 1);
-        QCOMPARE(PendingCmd, request);
-        QCOMPARE(PendingCmdText, QStringLiteral("kept"));
+        QCOMPARE(Mailbox.PendingCmd, request);
+        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("kept"));
         QCOMPARE(comm->LogLineCount(), 0);
     }
 
     void resendAfterOutputState()
     {
-        OutputWanted = true;
+        Wanted.OutputWanted = true;
         Router::sendComm(CC_OUTPUT_STATE);
-        QCOMPARE(PendingCmd, int(CMD_SEND));
-        QCOMPARE(PendingCmdText, QStringLiteral("output 1"));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND));
+        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("output 1"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> output 1"));
-        PendingCmd = CMD_POLL;   // the session took it
+        Mailbox.PendingCmd = CMD_POLL;   // the session took it
         Router::sendComm(CC_RESEND);
-        QCOMPARE(PendingCmd, int(CMD_SEND_CHECKED));
-        QCOMPARE(PendingCmdText, QStringLiteral("output 1"));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND_CHECKED));
+        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("output 1"));
     }
 
     void trigger()
     {
         Router::sendComm(CC_TRIGGER, 1);
-        QCOMPARE(PendingCmd, int(CMD_SEND));
-        QCOMPARE(PendingCmdText, QStringLiteral("trig:imm"));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND));
+        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("trig:imm"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEQ Trigger:Immediatetrig:imm"));
     }
 
@@ -583,28 +576,28 @@ private slots:
         QFETCH(int, action);
         comm->ui->clearlogmn->trigger();
         Router::sendComm(CC_SEQUENCER, action);
-        QCOMPARE(PendingCmd, int(CMD_SEQUENCER));
-        QCOMPARE(SeqState, action);
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEQUENCER));
+        QCOMPARE(Comm.SeqState, action);
         QCOMPARE(comm->LogLineCount(), 0);
     }
 
     void selectSequence()
     {
-        SeqName = QStringLiteral("TEST");
+        Unit.SeqName = QStringLiteral("TEST");
         Router::sendComm(CC_SELECT_SEQUENCE, 0);
-        QCOMPARE(PendingCmd, int(CMD_NONE));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
         Router::sendComm(CC_SELECT_SEQUENCE, 1);
-        QCOMPARE(PendingCmd, int(CMD_SEND));
-        QCOMPARE(PendingCmdText, QStringLiteral("prog:sel:nam TEST"));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND));
+        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("prog:sel:nam TEST"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> prog:sel:nam TEST"));
     }
 
     void programClock()
     {
         Router::sendComm(CC_CLOCK_SET, 3725);
-        QCOMPARE(SessionWork.RunSeconds, 3725);
+        QCOMPARE(Published.SessionWork.RunSeconds, 3725);
         Router::sendComm(CC_CLOCK_RESET);
-        QCOMPARE(SessionWork.RunSeconds, 0);
+        QCOMPARE(Published.SessionWork.RunSeconds, 0);
     }
 
     void outputOkAck()
@@ -641,26 +634,26 @@ private slots:
         QFETCH(bool, psc);
         QFETCH(bool, p150);
         QFETCH(QString, line);
-        SessionOnline = true;
-        IsCpModel = cp;
-        IsPscEth = psc;
-        IsP150P300 = p150;
-        OutputWanted = true;
-        SetpointVolt = 12.3456;
-        SetpointAmp = 1.0;
-        SetpointPow = 1499.6;
-        SetpointNegAmp = -2.5;
-        SetpointNegPow = -100.4;
+        Unit.SessionOnline = true;
+        Unit.IsCpModel = cp;
+        Unit.IsPscEth = psc;
+        Unit.IsP150P300 = p150;
+        Wanted.OutputWanted = true;
+        Wanted.SetpointVolt = 12.3456;
+        Wanted.SetpointAmp = 1.0;
+        Wanted.SetpointPow = 1499.6;
+        Wanted.SetpointNegAmp = -2.5;
+        Wanted.SetpointNegPow = -100.4;
         Router::sendComm(code);
-        QCOMPARE(PendingCmd, int(CMD_SEND_CHECKED));
-        QCOMPARE(PendingCmdText, line);
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND_CHECKED));
+        QCOMPARE(Mailbox.PendingCmdText, line);
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> ") + line);
     }
 
     void setpointsAskForMeasurementWhenNotMeasuring()
     {
-        SessionOnline = true;
-        MeasureAutoOff = true;
+        Unit.SessionOnline = true;
+        Wanted.MeasureAutoOff = true;
         Router::sendComm(CC_SEND_SETPOINTS);
         QTRY_COMPARE(spy.events.size(), 1);
         QCOMPARE(spy.events.first().first, int(FE_MEASURE_AFTER_OUTPUT));
@@ -683,21 +676,22 @@ private slots:
         QFETCH(bool, online);
         QFETCH(bool, cp);
         comm->ui->clearlogmn->trigger();
-        SessionOnline = online;
-        IsCpModel = cp;
-        PendingCmdText = QStringLiteral("old");
+        Unit.SessionOnline = online;
+        Unit.IsCpModel = cp;
+        Mailbox.PendingCmdText = QStringLiteral("old");
         Router::sendComm(code);
-        QCOMPARE(PendingCmd, int(CMD_NONE));
-        QCOMPARE(PendingCmdText, QStringLiteral("old"));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
+        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("old"));
         QCOMPARE(comm->LogLineCount(), 0);
     }
 
     void twoComposersInOneEventLastWins()
     {
-        SessionOnline = true;
+        Unit.SessionOnline = true;
+        Unit.SeqName = QStringLiteral("TEST");
         Router::sendComm(CC_OUTPUT_STATE);
         Router::sendComm(CC_SELECT_SEQUENCE, 1);
-        QCOMPARE(PendingCmdText, QStringLiteral("prog:sel:nam TEST"));
+        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("prog:sel:nam TEST"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> prog:sel:nam TEST"));
     }
 
@@ -716,14 +710,14 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, line);
-        SessionOnline = true;   // left over: no session thread runs
-        DigioSlot = 3;
-        DioOutWanted = 5;
-        IsoSlot = 2;
-        IsoRelays = 5;
-        SinkSettings = 9;
+        Unit.SessionOnline = true;   // left over: no session thread runs
+        Unit.DigioSlot = 3;
+        Wanted.DioOutWanted = 5;
+        Unit.IsoSlot = 2;
+        Wanted.IsoRelays = 5;
+        Wanted.SinkSettings = 9;
         Router::sendComm(code);
-        QCOMPARE(PendingCmd, int(CMD_NONE));
+        QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("NOT SENT (no session online)> ") + line);
     }
 
@@ -748,7 +742,7 @@ private slots:
         QFETCH(int, value);
         comm->ui->AddGraphDelay->setText(typed);
         pressEnter(comm->ui->AddGraphDelay);
-        QCOMPARE(GraphAddEvery.load(), value);
+        QCOMPARE(Session.GraphAddEvery.load(), value);
         QCOMPARE(comm->ui->AddGraphDelay->text(), QString::number(value) + QStringLiteral(" ms"));
     }
 
@@ -771,7 +765,7 @@ private slots:
         QFETCH(QString, shown);
         comm->ui->saveveryed->setText(typed);
         pressEnter(comm->ui->saveveryed);
-        QCOMPARE(SaveMeasEvery.load(), value);
+        QCOMPARE(Settings.SaveMeasEvery.load(), value);
         QCOMPARE(comm->ui->saveveryed->text(), shown);
     }
 
@@ -803,7 +797,7 @@ private slots:
         QCoreApplication::sendEvent(e, &out);
         QCOMPARE(e->text(), shown);
         const std::map<QString, std::atomic<double> *> vars = {
-            {"oc_rmine", &ResMin}, {"oc_rmaxe", &ResMax}, {"oc_pmaxe", &PowMax}, {"oc_vmine", &VoltMin}, {"oc_amaxe", &AmpMax}};
+            {"oc_rmine", &Settings.ResMin}, {"oc_rmaxe", &Settings.ResMax}, {"oc_pmaxe", &Settings.PowMax}, {"oc_vmine", &Settings.VoltMin}, {"oc_amaxe", &Settings.AmpMax}};
         QCOMPARE(vars.at(edit)->load(), value);
         comm->hide();
     }
@@ -811,12 +805,12 @@ private slots:
     void limitEditKeepsTextWhenWindowLosesFocus()
     {
         QLineEdit *e = comm->ui->oc_amine;
-        AmpMin = 7;
+        Settings.AmpMin = 7;
         e->setText(QStringLiteral("1,5"));
         QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
         QCoreApplication::sendEvent(e, &away);
         QCOMPARE(e->text(), QStringLiteral("1,5"));
-        QCOMPARE(AmpMin.load(), 7.0);
+        QCOMPARE(Settings.AmpMin.load(), 7.0);
     }
 
     void limitEditKeyFilter()
@@ -838,29 +832,29 @@ private slots:
     {
         comm->ui->OutputCheckCB->setChecked(true);
         comm->ui->oc_powcb->setChecked(true);
-        QVERIFY(OutputCheck);
-        QVERIFY(CheckPowOn);
+        QVERIFY(Settings.OutputCheck);
+        QVERIFY(Settings.CheckPowOn);
         comm->ui->oc_powcb->click();
-        QVERIFY(!CheckPowOn);
+        QVERIFY(!Settings.CheckPowOn);
         comm->ui->OutputCheckCB->setChecked(false);
-        QVERIFY(!OutputCheck);
+        QVERIFY(!Settings.OutputCheck);
     }
 
     void showRefreshesAdjustment()
     {
         comm->hide();
         comm->ui->SetTS->setEnabled(false);
-        SaveMeasEvery = -3;
-        GraphAddEvery = 20;
-        CheckDelay = 250;
-        CheckSetVolt = 1.5;
-        CheckSetAmp = 0.25;
-        ResMin = 1;
-        ResMax = 1000.5;
-        OutputCheck = true;
-        CheckResOn = true;
-        CheckPowOn = false;
-        ShiftHeld = false;
+        Settings.SaveMeasEvery = -3;
+        Session.GraphAddEvery = 20;
+        Settings.CheckDelay = 250;
+        Settings.CheckSetVolt = 1.5;
+        Settings.CheckSetAmp = 0.25;
+        Settings.ResMin = 1;
+        Settings.ResMax = 1000.5;
+        Settings.OutputCheck = true;
+        Settings.CheckResOn = true;
+        Settings.CheckPowOn = false;
+        Session.ShiftHeld = false;
         comm->ui->compc->setCurrentWidget(comm->ui->SetTS);
         comm->show();
         QCOMPARE(comm->ui->compc->currentWidget(), comm->ui->commTS);
@@ -876,11 +870,11 @@ private slots:
         QVERIFY(!comm->ui->oc_powcb->isChecked());
         QVERIFY(!comm->ui->SetTS->isEnabled());
         comm->hide();
-        ShiftHeld = true;
+        Session.ShiftHeld = true;
         comm->show();
         QVERIFY(comm->ui->SetTS->isEnabled());
         comm->hide();
-        ShiftHeld = false;
+        Session.ShiftHeld = false;
         comm->show();
         QVERIFY(comm->ui->SetTS->isEnabled());   // stays enabled
         comm->close();
@@ -894,11 +888,11 @@ private slots:
 
     void disconnectWithoutSession()
     {
-        TitleText = QStringLiteral("Bench");
+        Windows.TitleText = QStringLiteral("Bench");
         front->setWindowTitle(QStringLiteral("Vexal Controller - Bench"));
         comm->disconnectbClick();
         comm->disconnectbClick();
-        QCOMPARE(ApplicationTitle, QStringLiteral("Bench Disconnected"));
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Bench Disconnected"));
         QCOMPARE(front->windowTitle(), QStringLiteral("Bench Disconnected"));
         QTRY_COMPARE(spy.events.size(), 2);
         for (const auto &e : spy.events)
@@ -907,10 +901,10 @@ private slots:
         QVERIFY(!comm->ui->sendb->isEnabled());
         QVERIFY(!comm->ui->openpsuwebpMN->isEnabled());
 
-        TitleText.clear();
+        Windows.TitleText.clear();
         front->setWindowTitle(QStringLiteral("Main"));
         comm->disconnectbClick();
-        QCOMPARE(ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
         QCOMPARE(front->windowTitle(), QStringLiteral("Main"));
     }
 

@@ -99,16 +99,7 @@ private slots:
 
     void init()
     {
-        PendingCmd = CMD_POLL;
-        PendingCmdText.clear();
-        MeasureAutoOff = false;
-        for (auto &s : InitString)
-            s.clear();
-        ResetOnConnect = false;
-        StopSequenceAtDisconnect = false;
-        ShiftHeld = false;
-        OutputWanted = false;
-        TitleText.clear();
+        ResetSharedState();
         comm->ui->clearlogmn->trigger();
         front->events.clear();
     }
@@ -134,8 +125,8 @@ private slots:
         QVERIFY(comm->ui->sendb->isEnabled());
         QVERIFY(comm->ui->openpsuwebpMN->isEnabled());
         QVERIFY(front->has(FE_CONNECTED, 2));
-        QCOMPARE(RecvTimeout.load(), 1000);
-        QCOMPARE(PsuPort.load(), unit.port());
+        QCOMPARE(Comm.RecvTimeout.load(), 1000);
+        QCOMPARE(Comm.PsuPort.load(), unit.port());
 
         // The set-up on the wire and in the log.
         QCOMPARE(UntilFirstPoll(unit.lines()),
@@ -183,7 +174,7 @@ private slots:
         QVERIFY(logHas(comm, QStringLiteral("Ending...")));
         QTRY_VERIFY(front->has(FE_DISCONNECTED, 2));
         QTRY_VERIFY(front->has(FE_SESSION_ENDED, 0));
-        QVERIFY(!SessionOnline);
+        QVERIFY(!Unit.SessionOnline);
     }
 
     void portTextNotANumberUses8462()
@@ -192,7 +183,7 @@ private slots:
         comm->ui->porte->setText(QStringLiteral("84x2"));
         FakeUnit unit;   // not listening on 8462: the connect fails
         comm->connectbClick();
-        QCOMPARE(PsuPort.load(), 8462);
+        QCOMPARE(Comm.PsuPort.load(), 8462);
         QTRY_VERIFY_WITH_TIMEOUT(logContains(comm, QStringLiteral("Connection closed!")), 5000);
         QTRY_VERIFY(comm->ui->connectb->isEnabled());
         QVERIFY(CommThread.isNull());
@@ -219,11 +210,11 @@ private slots:
     {
         FakeUnit unit;
         QVERIFY(unit.start());
-        TitleText = QStringLiteral("Bench");
+        Windows.TitleText = QStringLiteral("Bench");
         QVERIFY(connectTo(unit));
-        QCOMPARE(ApplicationTitle, QStringLiteral("Bench"));
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Bench"));
         comm->disconnectbClick();
-        QCOMPARE(ApplicationTitle, QStringLiteral("Bench Disconnected"));
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Bench Disconnected"));
     }
 
     // Each composer's exact line per model, on the wire.
@@ -272,16 +263,16 @@ private slots:
         FakeUnit unit(cfg);
         QVERIFY(unit.start());
         QVERIFY(connectTo(unit));
-        QVERIFY(SessionOnline);
-        OutputWanted = true;
-        SetpointVolt = 12.3456;
-        SetpointAmp = 1.0;
-        SetpointPow = 1499.6;
-        SetpointNegAmp = -2.5;
-        SetpointNegPow = -100.4;
-        DioOutWanted = 5;
-        IsoRelays = 5;
-        SinkSettings = 9;
+        QVERIFY(Unit.SessionOnline);
+        Wanted.OutputWanted = true;
+        Wanted.SetpointVolt = 12.3456;
+        Wanted.SetpointAmp = 1.0;
+        Wanted.SetpointPow = 1499.6;
+        Wanted.SetpointNegAmp = -2.5;
+        Wanted.SetpointNegPow = -100.4;
+        Wanted.DioOutWanted = 5;
+        Wanted.IsoRelays = 5;
+        Wanted.SinkSettings = 9;
         unit.clearLines();
         Router::sendComm(code, lParam);
         QVERIFY2(waitForLine(unit, line), qPrintable(WithoutPolls(unit.lines()).join(QLatin1Char('|'))));
@@ -322,14 +313,14 @@ private slots:
         FakeUnit unit(FakeUnit::preset(QStringLiteral("cp")));
         QVERIFY(unit.start());
         QVERIFY(connectTo(unit));
-        OutputWanted = false;
-        SetpointVolt = 5.0;
-        SetpointAmp = 1.0;
-        SetpointPow = 1500;
-        SetpointNegAmp = -2.5;
-        SetpointNegPow = -100;
-        IsoRelays = 1;
-        SinkSettings = 8;
+        Wanted.OutputWanted = false;
+        Wanted.SetpointVolt = 5.0;
+        Wanted.SetpointAmp = 1.0;
+        Wanted.SetpointPow = 1500;
+        Wanted.SetpointNegAmp = -2.5;
+        Wanted.SetpointNegPow = -100;
+        Wanted.IsoRelays = 1;
+        Wanted.SinkSettings = 8;
         unit.clearLines();
         // One handler run: both codes sent back to back.
         for (int i = 0; i < codes.size(); ++i)
@@ -346,12 +337,12 @@ private slots:
         FakeUnit unit(FakeUnit::preset(QStringLiteral("cp")));
         QVERIFY(unit.start());
         QVERIFY(connectTo(unit));
-        CheckDelay = 2500;
-        CheckSetVolt = 1;
-        CheckSetAmp = 0.1;
-        CheckResOn = CheckPowOn = CheckVoltOn = CheckAmpOn = false;
-        SetpointNegAmp = -2.5;
-        SetpointNegPow = -100;
+        Settings.CheckDelay = 2500;
+        Settings.CheckSetVolt = 1;
+        Settings.CheckSetAmp = 0.1;
+        Settings.CheckResOn = Settings.CheckPowOn = Settings.CheckVoltOn = Settings.CheckAmpOn = false;
+        Wanted.SetpointNegAmp = -2.5;
+        Wanted.SetpointNegPow = -100;
         Router::sendComm(CC_OUTPUT_CHECK);
         QVERIFY(waitForLine(unit, QStringLiteral("sour:volt 1.000;sour:curr 0.100;output 1")));
         QElapsedTimer t;
@@ -365,20 +356,20 @@ private slots:
         QVERIFY(waitForLine(unit, QStringLiteral("meas:volt?;meas:curr?;output 0")));
         QTest::qWait(300);
         QVERIFY(!unit.lines().contains(negLine));
-        CheckDelay = 0;
+        Settings.CheckDelay = 0;
     }
 
     void commandWaitsOnlyWhileASessionRuns()
     {
-        SessionOnline = true;
-        IsCpModel = true;
+        Unit.SessionOnline = true;
+        Unit.IsCpModel = true;
         Router::sendComm(CC_SEND_NEG_SETPOINTS);
         QElapsedTimer t;
         t.start();
         Router::sendComm(CC_SEND_SETPOINTS);
         QVERIFY(t.elapsed() < 200);
-        QVERIFY(PendingCmdText.startsWith(QStringLiteral("SYST:COM:WAT SET,5000;sour:volt")));
-        SessionOnline = false;
+        QVERIFY(Mailbox.PendingCmdText.startsWith(QStringLiteral("SYST:COM:WAT SET,5000;sour:volt")));
+        Unit.SessionOnline = false;
     }
 
     // The program itself, started as a user would, against the fake unit.

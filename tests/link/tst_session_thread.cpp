@@ -49,27 +49,9 @@ private:
 
 void TestSessionThread::init()
 {
+    ResetSharedState();
     comm = new CommStandIn;
     front = new FrontStandIn;
-    PendingCmd = CMD_POLL;
-    PendingCmdText.clear();
-    MeasureAutoOff = false;
-    PollInterval = 86;
-    IdleSleep = 10;
-    for (auto &s : InitString)
-        s.clear();
-    ResetOnConnect = false;
-    StopSequenceAtDisconnect = false;
-    BarColourGiven = false;
-    AllowPudColour = true;
-    DisableColorBySN = false;
-    ShiftHeld = false;
-    CurrentFilter = false;
-    GraphPaused = false;
-    DisplayBusy = false;
-    OutputWanted = false;
-    CheckResOn = CheckPowOn = CheckVoltOn = CheckAmpOn = false;
-    CheckDelay = 0;
 }
 
 void TestSessionThread::cleanup()
@@ -91,8 +73,8 @@ bool TestSessionThread::endSession(int ms)
 
 void TestSessionThread::setCommand(int cmd, const QString &text)
 {
-    PendingCmdText = text;
-    PendingCmd = cmd;
+    Mailbox.PendingCmdText = text;
+    Mailbox.PendingCmd = cmd;
 }
 
 void TestSessionThread::setupSequence_data()
@@ -144,12 +126,12 @@ void TestSessionThread::setupSequence()
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 2, 5000);
     QCOMPARE(UntilFirstPoll(unit.lines()), setup);
     QCOMPARE(FirstPoll(unit.lines()), poll);
-    QVERIFY(SessionOnline);
+    QVERIFY(Unit.SessionOnline);
     QVERIFY(front->has(FE_SESSION_READY, 0));
 
     QVERIFY(endSession());
     QCOMPARE(AfterLastPoll(unit.lines()), ending);
-    QVERIFY(!SessionOnline);
+    QVERIFY(!Unit.SessionOnline);
     QVERIFY(front->has(FE_SESSION_ENDED, 0));
     QVERIFY(comm->log.contains(QStringLiteral("Ending...")));
     QVERIFY(comm->log.contains(QStringLiteral("0\t0,No error")));
@@ -175,24 +157,24 @@ void TestSessionThread::setupReadsCapabilities()
         comm->codes.clear();
         StartSession(*comm, unit.port());
         QVERIFY2(waitRunning(), r.model);
-        QCOMPARE(MaxPow.load(), r.maxPow);
-        QCOMPARE(SetpointPow.load(), r.maxPow);
-        QCOMPARE(NegPowMax.load(), r.negPow);
-        QCOMPARE(bool(IsCpModel), r.cp);
-        QCOMPARE(bool(IsPscEth), r.psc);
-        QCOMPARE(bool(IsP150P300), r.p150);
-        QCOMPARE(SerialNo.load(), r.serial);
+        QCOMPARE(Unit.MaxPow.load(), r.maxPow);
+        QCOMPARE(Wanted.SetpointPow.load(), r.maxPow);
+        QCOMPARE(Unit.NegPowMax.load(), r.negPow);
+        QCOMPARE(bool(Unit.IsCpModel), r.cp);
+        QCOMPARE(bool(Unit.IsPscEth), r.psc);
+        QCOMPARE(bool(Unit.IsP150P300), r.p150);
+        QCOMPARE(Unit.SerialNo.load(), r.serial);
         {
             QMutexLocker lock(&SessionLock);
-            QCOMPARE(PudText, QStringLiteral("Bench 1 "));
-            QCOMPARE(SeqCatalog, QStringLiteral("Charge\nDischarge\n"));
-            QCOMPARE(SeqName, QStringLiteral("Charge"));
+            QCOMPARE(Unit.PudText, QStringLiteral("Bench 1 "));
+            QCOMPARE(Unit.SeqCatalog, QStringLiteral("Charge\nDischarge\n"));
+            QCOMPARE(Unit.SeqName, QStringLiteral("Charge"));
         }
         // "B:yellow" in the user data gives the yellow bar.
-        QCOMPARE(BarColour.load(), ColorByName(QStringLiteral("YELLOW")));
-        QVERIFY(BarColourActive);
-        QCOMPARE(DeviceSeqState.load(), 1);
-        QCOMPARE(PendingCmd == CMD_POLL || PendingCmd == CMD_NONE, true);
+        QCOMPARE(Colours.BarColour.load(), ColorByName(QStringLiteral("YELLOW")));
+        QVERIFY(Colours.BarColourActive);
+        QCOMPARE(Unit.DeviceSeqState.load(), 1);
+        QCOMPARE(Mailbox.PendingCmd == CMD_POLL || Mailbox.PendingCmd == CMD_NONE, true);
         QVERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())) ||
                 LogLinesWith(*comm, QStringLiteral("PSU address: 127.0.0.1:")) == 0);
         QVERIFY(endSession());
@@ -211,10 +193,10 @@ void TestSessionThread::pollPublishesValues()
     QVERIFY(unit.start());
     {
         QMutexLocker lock(&SessionLock);
-        SessionWork.WhPos = SessionWork.AhPos = 0;
+        Published.SessionWork.WhPos = Published.SessionWork.AhPos = 0;
     }
-    PendingCmd = CMD_SEND;   // queued before the set-up: dropped
-    PendingCmdText = QStringLiteral("dropped");
+    Mailbox.PendingCmd = CMD_SEND;   // queued before the set-up: dropped
+    Mailbox.PendingCmdText = QStringLiteral("dropped");
     StartSession(*comm, unit.port());
     QVERIFY(waitRunning());
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 5000);
@@ -223,15 +205,15 @@ void TestSessionThread::pollPublishesValues()
     QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())));
     {
         QMutexLocker lock(&SessionLock);
-        QCOMPARE(SessionValues.MeasVolt, 12.345);
-        QCOMPARE(SessionValues.MeasAmp, 1.5);
-        QCOMPARE(SessionValues.StatRegA, 8192);
-        QCOMPARE(SessionValues.StatRegB, 8);
-        QCOMPARE(SessionValues.DioIn, 5);
-        QCOMPARE(SessionValues.IcoIn, 3);
-        QCOMPARE(SessionValues.WatchdogLeft, 5000);
-        QVERIFY(SessionValues.WhPos > 0);
-        QVERIFY(SessionValues.AhPos > 0);
+        QCOMPARE(Published.SessionValues.MeasVolt, 12.345);
+        QCOMPARE(Published.SessionValues.MeasAmp, 1.5);
+        QCOMPARE(Published.SessionValues.StatRegA, 8192);
+        QCOMPARE(Published.SessionValues.StatRegB, 8);
+        QCOMPARE(Published.SessionValues.DioIn, 5);
+        QCOMPARE(Published.SessionValues.IcoIn, 3);
+        QCOMPARE(Published.SessionValues.WatchdogLeft, 5000);
+        QVERIFY(Published.SessionValues.WhPos > 0);
+        QVERIFY(Published.SessionValues.AhPos > 0);
     }
     QVERIFY(front->count(FE_POLL_DONE) >= 2);
     QVERIFY(front->count(FE_MEASUREMENT) >= 1);
@@ -265,7 +247,7 @@ void TestSessionThread::checkedSend()
     QVERIFY(i >= 0);
     QCOMPARE(lines.at(i + 1), QStringLiteral("syst:err?"));
     QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU ERROR: -222,Data out of range")));
-    QCOMPARE(PendingCmdText, QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));   // kept for a resend
+    QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));   // kept for a resend
     QVERIFY(endSession());
 }
 
@@ -275,7 +257,7 @@ void TestSessionThread::sendReadAndReadAll()
     QVERIFY(unit.start());
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
-    MeasureAutoOff = true;   // no polls in between
+    Wanted.MeasureAutoOff = true;   // no polls in between
     setCommand(CMD_IDLE);
     QTest::qWait(100);
     comm->log.clear();
@@ -296,7 +278,7 @@ void TestSessionThread::sendReadAndReadAll()
     setCommand(CMD_POLL);
     QTRY_VERIFY(unit.pollCount() >= 1);
     QVERIFY(endSession());
-    MeasureAutoOff = false;
+    Wanted.MeasureAutoOff = false;
 }
 
 void TestSessionThread::outputCheck_data()
@@ -345,12 +327,12 @@ void TestSessionThread::outputCheck()
         c.volt = volt;
         c.amp = amp;
     });
-    CheckSetVolt = 5;
-    CheckSetAmp = 0.25;
-    CheckDelay = 20;
-    CheckResOn = resOn;
-    ResMin = 2;
-    ResMax = 10;
+    Settings.CheckSetVolt = 5;
+    Settings.CheckSetAmp = 0.25;
+    Settings.CheckDelay = 20;
+    Settings.CheckResOn = resOn;
+    Settings.ResMin = 2;
+    Settings.ResMax = 10;
     unit.clearLines();
     setCommand(CMD_OUTPUT_CHECK);
     QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_OUTPUT_OK, 0) || front->has(FE_OUTPUT_LIMIT, 0), 5000);
@@ -381,11 +363,11 @@ void TestSessionThread::storedProgram()
     unit.clearLines();
     {
         QMutexLocker lock(&SessionLock);
-        SeqState = 3;
+        Comm.SeqState = 3;
     }
     setCommand(CMD_SEQUENCER);
     QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> RUN 12")), 5000);
-    QCOMPARE(DeviceSeqState.load(), 3);
+    QCOMPARE(Unit.DeviceSeqState.load(), 3);
     QTRY_VERIFY(front->has(FE_SEQ_STATE, 3));
     QStringList lines = unit.lines();
     lines.removeAll(PollText);
@@ -396,7 +378,7 @@ void TestSessionThread::storedProgram()
     unit.modify([](FakeUnitConfig &c) { c.seqStep = -1; });
     {
         QMutexLocker lock(&SessionLock);
-        SeqState = 1;
+        Comm.SeqState = 1;
     }
     setCommand(CMD_SEQUENCER);
     QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> STOP 12")), 5000);
@@ -407,11 +389,11 @@ void TestSessionThread::storedProgram()
     unit.modify([](FakeUnitConfig &c) { c.seqState = QStringLiteral("WAITING"); });
     {
         QMutexLocker lock(&SessionLock);
-        SeqState = 4;
+        Comm.SeqState = 4;
     }
     setCommand(CMD_SEQUENCER);
     QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> WAITING 12")), 5000);
-    QCOMPARE(DeviceSeqState.load(), 4);
+    QCOMPARE(Unit.DeviceSeqState.load(), 4);
     QVERIFY(endSession());
 }
 
@@ -424,19 +406,19 @@ void TestSessionThread::macros()
     unit.clearLines();
     {
         QMutexLocker lock(&SessionLock);
-        MacroCommand = QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1");
+        Wanted.MacroCommand = QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1");
     }
     setCommand(CMD_MACRO);
     QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_MACRO_DONE, 1), 5000);
     QTRY_VERIFY(unit.lines().contains(QStringLiteral("sour:volt 2.5;sour:curr 1;;outp 1")));
     {
         QMutexLocker lock(&SessionLock);
-        QCOMPARE(MacroCommand, QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1"));
-        MacroCommand = QStringLiteral("*IDN?");
+        QCOMPARE(Wanted.MacroCommand, QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1"));
+        Wanted.MacroCommand = QStringLiteral("*IDN?");
     }
     setCommand(CMD_MACRO);
     QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_MACRO_REPLY, 1), 5000);
-    QCOMPARE(MacroReply, QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
+    QCOMPARE(Published.MacroReply, QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
     QVERIFY(endSession());
 }
 
@@ -484,9 +466,9 @@ void TestSessionThread::initStringsAndReset()
 {
     FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
     QVERIFY(unit.start());
-    ResetOnConnect = true;
-    InitString[0] = QStringLiteral("*RST;*CLS");
-    InitString[2] = QStringLiteral("syst:err?");
+    Settings.ResetOnConnect = true;
+    Settings.InitString[0] = QStringLiteral("*RST;*CLS");
+    Settings.InitString[2] = QStringLiteral("syst:err?");
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
     const QStringList lines = UntilFirstPoll(unit.lines());
@@ -509,8 +491,8 @@ void TestSessionThread::slaveEnds()
     QVERIFY(comm->log.contains(QStringLiteral("Ending due Slave .... Connection closed!")));
     QVERIFY(front->has(FE_SESSION_READY, 0));
     QVERIFY(!front->has(FE_SESSION_ENDED, 0));
-    QVERIFY(!SessionOnline);
-    QVERIFY(IsSlave);
+    QVERIFY(!Unit.SessionOnline);
+    QVERIFY(Unit.IsSlave);
     const QStringList lines = unit.lines();
     QVERIFY(!lines.contains(QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem")));
     QVERIFY(lines.contains(QStringLiteral("SYST:INT:MAS:SET STATE?")));
@@ -527,12 +509,12 @@ void TestSessionThread::sinkAndLimits()
     QVERIFY(unit.start());
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
-    QCOMPARE(SinkState.load(), 1 + 2 + 16);
+    QCOMPARE(Unit.SinkState.load(), 1 + 2 + 16);
     QVERIFY(comm->log.contains(QStringLiteral("PowerSink: 00010011")));
-    QCOMPARE(LimVolt.load(), 30.0);
-    QVERIFY(LimVoltOn);
-    QCOMPARE(LimAmp.load(), 0.0);
-    QVERIFY(!LimAmpOn);
+    QCOMPARE(Unit.LimVolt.load(), 30.0);
+    QVERIFY(Unit.LimVoltOn);
+    QCOMPARE(Unit.LimAmp.load(), 0.0);
+    QVERIFY(!Unit.LimAmpOn);
     const QStringList lines = UntilFirstPoll(unit.lines());
     const qsizetype i = lines.indexOf(QStringLiteral("syst:pow present?"));
     QVERIFY(i > 0);
@@ -549,11 +531,11 @@ void TestSessionThread::sinkAndLimits()
     comm->log.clear();
     StartSession(*comm, unit2.port(), 300);
     QVERIFY(waitRunning());
-    QCOMPARE(SinkState.load(), 4 + 8);
+    QCOMPARE(Unit.SinkState.load(), 4 + 8);
     QVERIFY(comm->log.contains(QStringLiteral("NegativeSink: 00001100")));
-    QCOMPARE(LimNegPow.load(), -100.0);
-    QVERIFY(LimNegPowOn);
-    QCOMPARE(NegAmpMax.load(), -40.0);
+    QCOMPARE(Unit.LimNegPow.load(), -100.0);
+    QVERIFY(Unit.LimNegPowOn);
+    QCOMPARE(Unit.NegAmpMax.load(), -40.0);
     QVERIFY(endSession());
 }
 
@@ -561,7 +543,7 @@ void TestSessionThread::endStopsProgram()
 {
     FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
     QVERIFY(unit.start());
-    StopSequenceAtDisconnect = true;
+    Settings.StopSequenceAtDisconnect = true;
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
     QTRY_VERIFY(unit.pollCount() >= 1);
@@ -569,7 +551,7 @@ void TestSessionThread::endStopsProgram()
     QCOMPARE(AfterLastPoll(unit.lines()),
              (QStringList{"prog:sel:sta stop", "SYST:COM:WAT STOP",
                           "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
-    StopSequenceAtDisconnect = false;
+    Settings.StopSequenceAtDisconnect = false;
 }
 
 void TestSessionThread::sessionModes()
@@ -598,28 +580,28 @@ void TestSessionThread::sessionModes()
     setCommand(CMD_RESET_ENERGY);
     QTRY_VERIFY([] {
         QMutexLocker lock(&SessionLock);
-        return SessionValues.WhPos < 0.001;
+        return Published.SessionValues.WhPos < 0.001;
     }());
     {
         QMutexLocker lock(&SessionLock);
-        SessionWork.RunSeconds = 0;
+        Published.SessionWork.RunSeconds = 0;
     }
-    ProgramRunning = true;
+    Wanted.ProgramRunning = true;
     QTRY_VERIFY_WITH_TIMEOUT([] {
         QMutexLocker lock(&SessionLock);
-        return SessionValues.RunSeconds >= 2;
+        return Published.SessionValues.RunSeconds >= 2;
     }(), 5000);
-    ProgramRunning = false;
+    Wanted.ProgramRunning = false;
 
     // A busy display skips the poll events; a paused graph gets no points.
-    DisplayBusy = true;
-    GraphPaused = true;
+    Session.DisplayBusy = true;
+    Graph.GraphPaused = true;
     QTest::qWait(150);
     front->events.clear();
     qint64 count;
     {
         QMutexLocker lock(&GraphLock);
-        count = GraphCount;
+        count = Graph.GraphCount;
     }
     const int polls = unit.pollCount();
     QTRY_VERIFY(unit.pollCount() >= polls + 3);
@@ -628,10 +610,10 @@ void TestSessionThread::sessionModes()
     QCOMPARE(front->count(FE_GRAPH_SAMPLE), 0);
     {
         QMutexLocker lock(&GraphLock);
-        QCOMPARE(GraphCount, count);
+        QCOMPARE(Graph.GraphCount, count);
     }
-    DisplayBusy = false;
-    GraphPaused = false;
+    Session.DisplayBusy = false;
+    Graph.GraphPaused = false;
     QTRY_VERIFY(front->count(FE_POLL_DONE) > 0);
     QVERIFY(endSession());
 }
@@ -642,14 +624,14 @@ void TestSessionThread::p150OutputShownOn()
     QVERIFY(unit.start());
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
-    OutputWanted = true;
+    Wanted.OutputWanted = true;
     QTest::qWait(300);
     {
         QMutexLocker lock(&SessionLock);
-        QVERIFY(SessionValues.StatRegA & 0x2000);
-        QCOMPARE(SessionWork.StatRegA & 0x2000, 0);   // the unit's own bits stay in the working copy
+        QVERIFY(Published.SessionValues.StatRegA & 0x2000);
+        QCOMPARE(Published.SessionWork.StatRegA & 0x2000, 0);   // the unit's own bits stay in the working copy
     }
-    OutputWanted = false;
+    Wanted.OutputWanted = false;
     QVERIFY(endSession());
 }
 

@@ -41,15 +41,9 @@ private:
 
 void TestSessionThreadFaults::init()
 {
+    ResetSharedState();
     comm = new CommStandIn;
     front = new FrontStandIn;
-    PendingCmd = CMD_POLL;
-    MeasureAutoOff = false;
-    PollInterval = 86;
-    IdleSleep = 10;
-    SessionOnline = false;
-    for (auto &s : InitString)
-        s.clear();
 }
 
 void TestSessionThreadFaults::cleanup()
@@ -75,7 +69,7 @@ void TestSessionThreadFaults::silentUnit()
     QVERIFY(comm->log.contains(QStringLiteral("No data received .... Connection closed!")));
     QVERIFY(comm->hasCode(CC_DISCONNECT, qintptr(id)));
     QCOMPARE(unit.lines(), QStringList{QStringLiteral("*IDN?")});
-    QVERIFY(!SessionOnline);
+    QVERIFY(!Unit.SessionOnline);
     QVERIFY(!front->has(FE_SESSION_READY, 0));
     QVERIFY(!front->has(FE_SESSION_ENDED, 0));
 }
@@ -106,7 +100,7 @@ void TestSessionThreadFaults::wrongMaker()
     QVERIFY(comm->log.contains(QStringLiteral("No Duvav PSU, exiting .... Connection closed!")));
     QVERIFY(comm->hasCode(CC_DISCONNECT, qintptr(id)));
     QCOMPARE(unit.lines(), QStringList{QStringLiteral("*IDN?")});
-    QVERIFY(!SessionOnline);
+    QVERIFY(!Unit.SessionOnline);
 }
 
 void TestSessionThreadFaults::closedDuringSetup()
@@ -120,7 +114,7 @@ void TestSessionThreadFaults::closedDuringSetup()
     QVERIFY(comm->log.contains(QStringLiteral("Communication not established .... Connection closed!")));
     QVERIFY(comm->hasCode(CC_DISCONNECT, qintptr(id)));
     QVERIFY(!front->has(FE_SESSION_READY, 0));
-    QVERIFY(!SessionOnline);
+    QVERIFY(!Unit.SessionOnline);
     QVERIFY(LogLinesWith(*comm, QStringLiteral("Recv error: 104")) <= 2);
 }
 
@@ -139,7 +133,7 @@ void TestSessionThreadFaults::closedMidPoll()
     QCOMPARE(comm->codeCount(CC_DISCONNECT), 1);
     QVERIFY(comm->log.contains(QStringLiteral("Ending...")));
     QCOMPARE(LogLinesWith(*comm, QStringLiteral("Send error")), 0);
-    QVERIFY(!SessionOnline);
+    QVERIFY(!Unit.SessionOnline);
     QCOMPARE(unit.lines().last(), PollText);
     QCOMPARE(unit.connections(), 1);
 }
@@ -150,15 +144,15 @@ void TestSessionThreadFaults::garbageThenValid()
     FakeUnit unit(cfg);
     QVERIFY(unit.start());
     GraphHistoryClear();
-    GraphPaused = false;
-    GraphAddEvery = 0;
+    Graph.GraphPaused = false;
+    Session.GraphAddEvery = 0;
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
     QTRY_VERIFY(unit.pollCount() >= 2);
     double whBefore;
     {
         QMutexLocker lock(&SessionLock);
-        whBefore = SessionWork.WhPos;
+        whBefore = Published.SessionWork.WhPos;
     }
     unit.modify([](FakeUnitConfig &c) { c.garbagePolls = 4; });
     QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("0\tVoltage Error: [#garbage;x1;--;?;!!]")) == 4, 5000);
@@ -169,24 +163,24 @@ void TestSessionThreadFaults::garbageThenValid()
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= polls + 3, 5000);
     QTRY_VERIFY([] {
         QMutexLocker lock(&SessionLock);
-        return SessionValues.MeasVolt == 12.345 && SessionValues.StatRegA == 0;
+        return Published.SessionValues.MeasVolt == 12.345 && Published.SessionValues.StatRegA == 0;
     }());
     // Invalid readings fed neither energies nor the graph.
     {
         QMutexLocker lock(&SessionLock);
-        QVERIFY(SessionWork.WhPos >= whBefore);
-        QVERIFY(std::isfinite(SessionWork.AmpFilt) && SessionWork.AmpFilt > 0);
+        QVERIFY(Published.SessionWork.WhPos >= whBefore);
+        QVERIFY(std::isfinite(Published.SessionWork.AmpFilt) && Published.SessionWork.AmpFilt > 0);
     }
     {
         QMutexLocker lock(&GraphLock);
-        QVERIFY(GraphCount > 0);
-        for (std::int64_t i = 0; i < std::min<std::int64_t>(GraphCount, GraphHistorySize); ++i) {
-            QVERIFY(GraphHistory[size_t(i)].Volt != ErrSentinel);
-            QVERIFY(GraphHistory[size_t(i)].Amp != ErrSentinel);
+        QVERIFY(Graph.GraphCount > 0);
+        for (std::int64_t i = 0; i < std::min<std::int64_t>(Graph.GraphCount, GraphHistorySize); ++i) {
+            QVERIFY(Graph.GraphHistory[size_t(i)].Volt != ErrSentinel);
+            QVERIFY(Graph.GraphHistory[size_t(i)].Amp != ErrSentinel);
         }
     }
-    QVERIFY(PeakPow.load() < 100);
-    GraphAddEvery = 10;
+    QVERIFY(Published.PeakPow.load() < 100);
+    Session.GraphAddEvery = 10;
 }
 
 void TestSessionThreadFaults::splitReply()
@@ -203,11 +197,11 @@ void TestSessionThreadFaults::splitReply()
     const int polls = unit.pollCount();
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= polls + 8, 5000);
     QVERIFY(comm->session);
-    QVERIFY(SessionOnline);
+    QVERIFY(Unit.SessionOnline);
     // The values of the latest poll are whole again.
     QTRY_VERIFY([] {
         QMutexLocker lock(&SessionLock);
-        return SessionValues.MeasVolt == 12.345 && SessionValues.MeasAmp == 1.5 && SessionValues.StatRegB == 0;
+        return Published.SessionValues.MeasVolt == 12.345 && Published.SessionValues.MeasAmp == 1.5 && Published.SessionValues.StatRegB == 0;
     }());
     comm->session->requestTerminate();
     comm->session = nullptr;
@@ -272,7 +266,7 @@ void TestSessionThreadFaults::exceptionInLoop()
     QVERIFY(comm->log.contains(QStringLiteral("Ending...")));
     QCOMPARE(unit.lines().last(),
              QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:rem:cp:status loc;syst:err?"));
-    QVERIFY(!SessionOnline);
+    QVERIFY(!Unit.SessionOnline);
 }
 
 void TestSessionThreadFaults::badConnect_data()
@@ -312,7 +306,7 @@ void TestSessionThreadFaults::staleSession()
     comm->log.clear();
     QPointer<TClntTcpTh> b = StartSession(*comm, unitB.port(), 300);   // the current session now
     QVERIFY(waitRunning());
-    QVERIFY(SessionOnline);
+    QVERIFY(Unit.SessionOnline);
     QVERIFY(b->sessionId() > a->sessionId());
     // The old session loses its unit: its disconnect request names it, so
     // the current session goes on.
@@ -322,14 +316,14 @@ void TestSessionThreadFaults::staleSession()
     a->requestTerminate();
     QTRY_VERIFY_WITH_TIMEOUT(!a, 5000);
     // Its end did not take the new session's state.
-    QVERIFY(SessionOnline);
-    QVERIFY(IsCpModel);
+    QVERIFY(Unit.SessionOnline);
+    QVERIFY(Unit.IsCpModel);
     const int polls = unitB.pollCount();
     QTRY_VERIFY(unitB.pollCount() > polls + 2);
     b->requestTerminate();
     comm->session = nullptr;
     QVERIFY(TClntTcpTh::waitForAllSessions(5000));
-    QVERIFY(!SessionOnline);
+    QVERIFY(!Unit.SessionOnline);
 }
 
 QTEST_MAIN(TestSessionThreadFaults)

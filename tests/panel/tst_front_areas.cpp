@@ -41,8 +41,8 @@ struct CommSpy : MessageReceiver {
     void handleMessage(int msg, qintptr wParam, qintptr) override
     {
         if (msg == WM_COMM_COMMAND)
-            sent.append({int(wParam), SetpointVolt, SetpointAmp, SetpointPow, SetpointNegAmp, SetpointNegPow,
-                         OutputWanted});
+            sent.append({int(wParam), Wanted.SetpointVolt, Wanted.SetpointAmp, Wanted.SetpointPow, Wanted.SetpointNegAmp, Wanted.SetpointNegPow,
+                         Wanted.OutputWanted});
     }
     QList<int> codes() const
     {
@@ -66,13 +66,13 @@ Colour FontOf(QWidget *w)
 void Publish(double volt, double amp, int regA, int regB = 0, int dioIn = 0)
 {
     QMutexLocker lock(&SessionLock);
-    SessionValues.MeasVolt = volt;
-    SessionValues.MeasAmp = amp;
-    SessionValues.AmpFilt = amp;
-    SessionValues.StatRegA = regA;
-    SessionValues.StatRegB = regB;
-    SessionValues.DioIn = dioIn;
-    SessionValues.WatchdogLeft = 4;
+    Published.SessionValues.MeasVolt = volt;
+    Published.SessionValues.MeasAmp = amp;
+    Published.SessionValues.AmpFilt = amp;
+    Published.SessionValues.StatRegA = regA;
+    Published.SessionValues.StatRegB = regB;
+    Published.SessionValues.DioIn = dioIn;
+    Published.SessionValues.WatchdogLeft = 4;
 }
 
 } // namespace
@@ -87,22 +87,22 @@ class TestFrontAreas : public QObject
 
     void unit(bool cp, double maxVolt = 60, double maxAmp = 10, double maxPow = 600)
     {
-        IsCpModel = cp;
-        IsPscEth = false;
-        IsP150P300 = false;
-        IsSlave = false;
-        MaxVolt = maxVolt;
-        MaxAmp = maxAmp;
-        MaxPow = maxPow;
-        NegAmpMax = cp ? -maxAmp : 0;
-        NegPowMax = cp ? -maxPow : 0;
-        SinkState = cp ? 4 : 1;
-        DefaultWatt = 0;
-        DefNegAmp = 0;
-        DefNegWatt = 0;
-        DigioSlot = 1;
-        IsoSlot = 2;
-        SessionOnline = true;
+        Unit.IsCpModel = cp;
+        Unit.IsPscEth = false;
+        Unit.IsP150P300 = false;
+        Unit.IsSlave = false;
+        Unit.MaxVolt = maxVolt;
+        Unit.MaxAmp = maxAmp;
+        Unit.MaxPow = maxPow;
+        Unit.NegAmpMax = cp ? -maxAmp : 0;
+        Unit.NegPowMax = cp ? -maxPow : 0;
+        Unit.SinkState = cp ? 4 : 1;
+        Settings.DefaultWatt = 0;
+        Settings.DefNegAmp = 0;
+        Settings.DefNegWatt = 0;
+        Unit.DigioSlot = 1;
+        Unit.IsoSlot = 2;
+        Unit.SessionOnline = true;
         front->Capabilities->ApplyDeviceCapabilities();
         Publish(0, 0, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);   // the first poll: output state known
@@ -122,10 +122,6 @@ class TestFrontAreas : public QObject
 private slots:
     void initTestCase()
     {
-        front = new TPsuFrontpF;
-        front->show();
-        QVERIFY(QTest::qWaitForWindowExposed(front));
-        QVERIFY(MainShown);
         spyHandle = Router::registerReceiver(&spy);
         hComm = spyHandle;
         hGraph = 0;
@@ -135,19 +131,24 @@ private slots:
     {
         hComm = 0;
         Router::unregisterReceiver(spyHandle);
-        delete front;
     }
 
+    // Every case starts from the program's start values with a new window.
     void init()
     {
-        DeviceError = 0;
-        WebIndicators = 0;
-        CurrentFilter = false;
-        OutputCheck = false;
-        MeasureAutoOff = false;
-        ShiftHeld = false;
-        front->ui->animateMN->setChecked(false);
+        ResetSharedState();
+        front = new TPsuFrontpF;
+        front->show();
+        QVERIFY(QTest::qWaitForWindowExposed(front));
+        QVERIFY(Windows.MainShown);
+        QCoreApplication::processEvents();
         spy.sent.clear();
+    }
+
+    void cleanup()
+    {
+        delete front;
+        front = nullptr;
     }
 
     // ---------------------------------------------------------------------
@@ -200,15 +201,18 @@ private slots:
         QFETCH(bool, less);
         QFETCH(QStringList, texts);
         QFETCH(QList<int>, colours);
-        MaxVolt = 60;
-        MaxAmp = volt == 59.0 ? 100 : 10;
-        MaxPow = 3000;
+        Unit.MaxVolt = 60;
+        Unit.MaxAmp = volt == 59.0 ? 100 : 10;
+        Unit.MaxPow = 3000;
         auto *ui = front->ui;
         ui->output->setFocus();
         ui->ShortDisplayMN->setChecked(less);
+        // The output was on before this poll (the indicator shows a change).
+        Publish(volt, amp, 0x2000, 0);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
         front->Displays->clearstatmnClick();
         spy.sent.clear();
-        DeviceError = devErr;
+        Unit.DeviceError = devErr;
         Publish(volt, amp, regA, regB);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE((QStringList{ui->statv->text(), ui->stata->text(), ui->statp->text(), ui->statr->text(),
@@ -224,14 +228,14 @@ private slots:
         QCOMPARE(ui->outpan->colour(), on ? 0x00FF00 : clDefault);
         QCOMPARE(ui->outindpan->colour(), ui->outpan->colour());
         QCOMPARE(ui->OutputMN->text(), on ? QString("&OUTPUT !") : QString("&output"));
-        QCOMPARE(StatCount, 1);
+        QCOMPARE(Stats.StatCount, 1);
     }
 
     void barsFollowValues()
     {
-        MaxVolt = 60;
-        MaxAmp = 10;
-        MaxPow = 600;
+        Unit.MaxVolt = 60;
+        Unit.MaxAmp = 10;
+        Unit.MaxPow = 600;
         auto *ui = front->ui;
         Publish(30, -5, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
@@ -258,14 +262,14 @@ private slots:
         Publish(5, 1, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         const QString v = ui->statv->text();
-        const qint64 count = StatCount, logCount = LogCount;
+        const qint64 count = Stats.StatCount, logCount = Stats.LogCount;
         Publish(ErrSentinel, 1, 0x2001);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         Publish(7, ErrSentinel, 0x2001);
         front->WMFrontEvent(FE_POLL_DONE, 92);
         QCOMPARE(ui->statv->text(), v);
-        QCOMPARE(StatCount, count);
-        QCOMPARE(LogCount, logCount);
+        QCOMPARE(Stats.StatCount, count);
+        QCOMPARE(Stats.LogCount, logCount);
         QCOMPARE(ColourOf(ui->volted->palette().color(QPalette::Base)), 0);
     }
 
@@ -277,8 +281,8 @@ private slots:
         QCOMPARE(spy.codes(), QList<int>{CC_RESET_ENERGY});
         {
             QMutexLocker lock(&SessionLock);
-            SessionValues.WhPos = 3;
-            SessionValues.WhNeg = -1;
+            Published.SessionValues.WhPos = 3;
+            Published.SessionValues.WhNeg = -1;
         }
         Publish(10, 2, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
@@ -294,10 +298,10 @@ private slots:
         QCOMPARE(ui->StatSG->item(1, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
         // A click on the count pauses; the log accumulators go on.
         QTest::mouseClick(ui->spointsl, Qt::LeftButton);
-        const qint64 logCount = LogCount;
+        const qint64 logCount = Stats.LogCount;
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(ui->spointsl->text(), QString("2 Points. Paused!"));
-        QCOMPARE(LogCount, logCount + 1);
+        QCOMPARE(Stats.LogCount, logCount + 1);
         QTest::mouseClick(ui->spointsl, Qt::LeftButton);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(ui->spointsl->text(), QString("3"));
@@ -322,9 +326,9 @@ private slots:
     void capabilitiesPlain()
     {
         auto *ui = front->ui;
-        LimVolt = 61.5;
-        LimVoltOn = true;
-        LimAmpOn = false;
+        Unit.LimVolt = 61.5;
+        Unit.LimVoltOn = true;
+        Unit.LimAmpOn = false;
         unit(false, 60, 12.25, 700);
         QCOMPARE(ui->voltsb->maximum(), 600);
         QCOMPARE(ui->ampssb->maximum(), 122);   // 122.5 -> 122
@@ -343,16 +347,16 @@ private slots:
     void capabilitiesCp()
     {
         auto *ui = front->ui;
-        LimAmpOn = false;
-        LimNegAmpOn = true;
-        IsCpModel = true;
-        SinkState = 4 | 16;
+        Unit.LimAmpOn = false;
+        Unit.LimNegAmpOn = true;
+        Unit.IsCpModel = true;
+        Unit.SinkState = 4 | 16;
         // Positive sink maxima from the unit are taken as negative.
-        MaxVolt = 60;
-        MaxAmp = 10;
-        MaxPow = 600;
-        NegAmpMax = 10;
-        NegPowMax = 600;
+        Unit.MaxVolt = 60;
+        Unit.MaxAmp = 10;
+        Unit.MaxPow = 600;
+        Unit.NegAmpMax = 10;
+        Unit.NegPowMax = 600;
         spy.sent.clear();
         front->Capabilities->ApplyDeviceCapabilities();
         QVERIFY(!ui->NegGB->isHidden());
@@ -364,9 +368,9 @@ private slots:
         QVERIFY(ui->rsdPsCb->isChecked());
         QVERIFY(!ui->interPsCb->isChecked());
         QVERIFY(ui->outPsCb->isChecked());
-        QCOMPARE(SetpointPow.load(), 600.0);
-        QCOMPARE(SetpointNegAmp.load(), -1.0);
-        QCOMPARE(SetpointNegPow.load(), -600.0);
+        QCOMPARE(Wanted.SetpointPow.load(), 600.0);
+        QCOMPARE(Wanted.SetpointNegAmp.load(), -1.0);
+        QCOMPARE(Wanted.SetpointNegPow.load(), -600.0);
         QCOMPARE(ui->aliml->text(), QString("L-"));
         QVERIFY(!ui->aliml->isHidden());
         // Setting the sink boxes sent nothing; the sink set-points wait for
@@ -399,14 +403,14 @@ private slots:
         front->setWindowTitle("Vexal Controller");
         {
             QMutexLocker lock(&SessionLock);
-            PudText = pud;
+            Unit.PudText = pud;
         }
-        Pud2Title = true;
-        TitleGiven = titleGiven;
+        Settings.Pud2Title = true;
+        Windows.TitleGiven = titleGiven;
         unit(false);
         QCOMPARE(front->windowTitle(), changes ? pud : QString("Vexal Controller"));
-        Pud2Title = false;
-        TitleGiven = false;
+        Settings.Pud2Title = false;
+        Windows.TitleGiven = false;
     }
 
     void slaveRefused_data()
@@ -420,10 +424,10 @@ private slots:
     {
         QFETCH(bool, shift);
         auto *ui = front->ui;
-        IsSlave = true;
-        MsUnits = 3;
-        MsId = 2;
-        ShiftHeld = shift;
+        Unit.IsSlave = true;
+        Unit.MsUnits = 3;
+        Unit.MsId = 2;
+        Session.ShiftHeld = shift;
         QString boxText;
         QTimer closer;
         closer.setInterval(20);
@@ -436,8 +440,8 @@ private slots:
         closer.start();
         front->Capabilities->ApplyDeviceCapabilities();
         closer.stop();
-        IsSlave = false;
-        ShiftHeld = false;
+        Unit.IsSlave = false;
+        Session.ShiftHeld = false;
         front->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(front));
         QVERIFY(ui->psuinfost->text().startsWith("Slave PSU of 3 units, ID 2\n"));
@@ -463,7 +467,7 @@ private slots:
         Publish(1, 0, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QTRY_VERIFY(spy.codes().contains(CC_RESET_ENERGY));   // FE_CLEAR_STATISTICS cleared them
-        QCOMPARE(StatCount, 0);
+        QCOMPARE(Stats.StatCount, 0);
         ui->output->click();
         QVERIFY(front->Displays->StatPaused);
         ui->OnOutpuClearStatMN->setChecked(false);
@@ -523,12 +527,12 @@ private slots:
         unit(false);
         auto *ui = front->ui;
         Toolkit::SetPosition(ui->voltsb, 10);
-        const double before = SetpointVolt;
+        const double before = Wanted.SetpointVolt;
         spy.sent.clear();
         enter(ui->volted, typed);
         if (!sent) {
             QVERIFY(spy.sent.isEmpty());
-            QCOMPARE(SetpointVolt.load(), before);
+            QCOMPARE(Wanted.SetpointVolt.load(), before);
             QCOMPARE(ui->volted->text(), QString::number(before, 'f', 2));
             QVERIFY(front->StatusText().contains("is an invalid float"));
             return;
@@ -607,11 +611,11 @@ private slots:
         ui->voltsb->setFocusPolicy(Qt::StrongFocus);
         enter(ui->volted, "15");
         ui->voltsb->setFocus();
-        for (int i = 0; i < 60 && SlowChangeActive; ++i) {
+        for (int i = 0; i < 60 && Windows.SlowChangeActive; ++i) {
             Publish(1, 0, 0);
             front->WMFrontEvent(FE_POLL_DONE, 0);
         }
-        QVERIFY(!SlowChangeActive);
+        QVERIFY(!Windows.SlowChangeActive);
         QCOMPARE(spy.sent.size(), 50);
         QVERIFY(qAbs(spy.sent[0].volt - 5.2) < 1e-9);   // from 5 V, not from 0 V
         QVERIFY(qAbs(spy.sent[24].volt - 10.0) < 1e-9);
@@ -631,7 +635,7 @@ private slots:
         QCOMPARE(spy.sent.size(), 1);
         ui->animateMN->trigger();   // unticked: the target at once
         QVERIFY(!ui->animateMN->isChecked());
-        QVERIFY(!SlowChangeActive);
+        QVERIFY(!Windows.SlowChangeActive);
         QCOMPARE(spy.sent.size(), 2);
         QVERIFY(qAbs(spy.sent[1].volt - 11.0) < 1e-9);
     }
@@ -669,11 +673,11 @@ private slots:
         QVERIFY(!ui->output->isChecked());
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
         QVERIFY(ui->output->isChecked());
-        QVERIFY(OutputWanted);
+        QVERIFY(Wanted.OutputWanted);
         QCOMPARE(spy.codes(), QList<int>{CC_SEND_SETPOINTS});
         QVERIFY(spy.sent[0].output);
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
-        QVERIFY(!OutputWanted);
+        QVERIFY(!Wanted.OutputWanted);
         QCOMPARE(spy.codes(), (QList<int>{CC_SEND_SETPOINTS, CC_SEND_SETPOINTS}));
         QVERIFY(!spy.sent[1].output);
     }
@@ -682,10 +686,10 @@ private slots:
     {
         unit(false);
         auto *ui = front->ui;
-        OutputCheck = true;
+        Settings.OutputCheck = true;
         ui->output->click();
         QCOMPARE(spy.codes(), QList<int>{CC_OUTPUT_CHECK});
-        OutputCheck = false;
+        Settings.OutputCheck = false;
         Publish(1, 0, 0x2000, 0x08);
         spy.sent.clear();
         ui->output->click();
@@ -708,16 +712,16 @@ private slots:
         unit(false);
         auto *ui = front->ui;
         ui->output->click();
-        QVERIFY(OutputWanted);
+        QVERIFY(Wanted.OutputWanted);
         // The session ends and a new one is ready.
         spy.sent.clear();
         front->Capabilities->ApplyDeviceCapabilities();
-        QVERIFY(!OutputWanted);
+        QVERIFY(!Wanted.OutputWanted);
         QVERIFY(!ui->output->isChecked());
         Publish(1, 0, regA);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QCOMPARE(ui->output->isChecked(), on);
-        QCOMPARE(OutputWanted.load(), on);
+        QCOMPARE(Wanted.OutputWanted.load(), on);
         QVERIFY(spy.sent.isEmpty());   // nothing switched by the program
         // The next set-point carries the unit's state.
         enter(ui->volted, "3", Qt::ShiftModifier);
@@ -751,15 +755,15 @@ private slots:
     {
         unit(false);
         auto *ui = front->ui;
-        DioOutWanted = 0;
-        IsoRelays = 0;
+        Wanted.DioOutWanted = 0;
+        Wanted.IsoRelays = 0;
         ui->outsgb->item(2)->click();
-        QCOMPARE(DioOutWanted.load(), 4);
+        QCOMPARE(Wanted.DioOutWanted.load(), 4);
         ui->outsgb->item(2)->click();
-        QCOMPARE(DioOutWanted.load(), 0);
+        QCOMPARE(Wanted.DioOutWanted.load(), 0);
         ui->relaygb->item(1)->click();
         ui->relaygb->item(3)->click();
-        QCOMPARE(IsoRelays.load(), 10);
+        QCOMPARE(Wanted.IsoRelays.load(), 10);
         QCOMPARE(spy.codes(), (QList<int>{CC_SEND_DIGITAL_OUTPUTS, CC_SEND_DIGITAL_OUTPUTS, CC_SEND_RELAYS,
                                           CC_SEND_RELAYS}));
         spy.sent.clear();
@@ -767,7 +771,7 @@ private slots:
             ui->powersinkgb->setChecked(i, false);
         ui->powersinkgb->item(0)->click();
         ui->powersinkgb->item(3)->click();
-        QCOMPARE(SinkSettings.load(), 9);
+        QCOMPARE(Wanted.SinkSettings.load(), 9);
         QCOMPARE(spy.codes(), (QList<int>{CC_SEND_SINK, CC_SEND_SINK}));
     }
 
@@ -779,9 +783,9 @@ private slots:
         ui->outPsCb->setChecked(false);
         spy.sent.clear();
         ui->interPsCb->click();
-        QCOMPARE(SinkSettings.load(), 4);
+        QCOMPARE(Wanted.SinkSettings.load(), 4);
         ui->rsdPsCb->click();
-        QCOMPARE(SinkSettings.load(), 6);
+        QCOMPARE(Wanted.SinkSettings.load(), 6);
         QCOMPARE(spy.codes(), (QList<int>{CC_SEND_SINK, CC_SEND_SINK}));
     }
 };

@@ -53,7 +53,7 @@ class TestFrontAreasE2e : public QObject
         comm->ui->porte->setText(QString::number(unit->port()));
         const int polls = 0;
         Router::sendComm(CC_CONNECT);
-        QTRY_VERIFY_WITH_TIMEOUT(SessionOnline, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Unit.SessionOnline, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(unit->pollCount() > polls + 2, 10000);
         // The sink set-points of -CP- units go out after a short countdown.
         QTest::qWait(150);
@@ -65,7 +65,7 @@ class TestFrontAreasE2e : public QObject
         if (!comm || !CommThread)
             return;
         Router::sendComm(CC_DISCONNECT);
-        QTRY_VERIFY_WITH_TIMEOUT(!SessionOnline, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Unit.SessionOnline, 10000);
         QTest::qWait(100);
     }
 
@@ -98,10 +98,11 @@ class TestFrontAreasE2e : public QObject
 private slots:
     void initTestCase()
     {
+        ResetSharedState();
         CreateWindows(front, comm, graph);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
-        QVERIFY(MainShown);
+        QVERIFY(Windows.MainShown);
     }
 
     void cleanupTestCase()
@@ -114,7 +115,6 @@ private slots:
     void init()
     {
         front->ui->animateMN->setChecked(false);
-        OutputCheck = false;
         if (unit)
             unit->clearLines();
     }
@@ -183,14 +183,14 @@ private slots:
         QCOMPARE(setpoints.first(), Watchdog + "sour:volt 2.200;sour:curr 0.100;output 0");   // from 2 V, not 0 V
         QCOMPARE(setpoints.at(24), Watchdog + "sour:volt 7.000;sour:curr 0.100;output 0");
         QCOMPARE(setpoints.last(), Watchdog + "sour:volt 12.000;sour:curr 0.100;output 0");
-        QVERIFY(!SlowChangeActive);
+        QVERIFY(!Windows.SlowChangeActive);
     }
 
     void digitalOutputsRelaysSink()
     {
         auto *ui = front->ui;
-        DioOutWanted = 0;
-        IsoRelays = 0;
+        Wanted.DioOutWanted = 0;
+        Wanted.IsoRelays = 0;
         unit->clearLines();
         ui->outsgb->item(2)->click();
         QCOMPARE(waitCommands(2), (QStringList{"SYST:INT:DIO:OUT 1,4", "syst:err?"}));
@@ -231,9 +231,9 @@ private slots:
         comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
         comm->ui->porte->setText(QString::number(unit->port()));
         Router::sendComm(CC_CONNECT);
-        QTRY_VERIFY_WITH_TIMEOUT(SessionOnline, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Unit.SessionOnline, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(front->ui->output->isChecked(), on, 5000);
-        QCOMPARE(OutputWanted.load(), on);
+        QCOMPARE(Wanted.OutputWanted.load(), on);
         unit->clearLines();
         enter(front->ui->volted, QStringLiteral("3"), Qt::ShiftModifier);
         QCOMPARE(waitCommands(2).first(),
@@ -296,8 +296,8 @@ private slots:
         QFETCH(int, statrColour);
         auto *ui = front->ui;
         ui->ShortDisplayMN->setChecked(true);
-        DeviceError = 0;
-        StatRLast = 0;
+        Unit.DeviceError = 0;
+        Stats.StatRLast = 0;
         front->Displays->clearstatmnClick();
         const QString before = ui->statv->text();
         unit->modify([&](FakeUnitConfig &c) {

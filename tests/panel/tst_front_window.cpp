@@ -88,18 +88,13 @@ class TestFrontWindow : public QObject
     TNgrafF *graph = nullptr;
     MessageRecorder commSpy;
     Handle commOwnHandle = 0;
+    QString dataDir;   // the windows' data folder in these tests
 
     void create()
     {
         destroy();
-        MainShown = false;
-        StartPicturePending = true;
-        GraphShown = false;
-        WideLayout = false;
-        PositionFixed = false;
-        PeerLeft = 0;
-        ProgramRunning = false;
-        TitleText.clear();
+        ResetSharedState();
+        Folders.DataDir = dataDir;
         CreateWindows(front, comm, graph);
         commOwnHandle = hComm;
         hComm = commSpy.handle();   // the communication window's codes go to the spy
@@ -124,7 +119,7 @@ private slots:
     {
         commSpy.registerAlone();
         Router::setExceptionReporter([](const QString &) {});
-        DataDir = QDir::tempPath() + QStringLiteral("/vardix-data/");
+        dataDir = QDir::tempPath() + QStringLiteral("/vardix-data/");
     }
 
     void cleanupTestCase()
@@ -220,7 +215,7 @@ private slots:
         QCOMPARE(front->SaveDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*.*)"}));
         QCOMPARE(front->OpenDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*.*)"}));
         // The first showing started the main timer through FE_START_TIMER.
-        QVERIFY(MainShown);
+        QVERIFY(Windows.MainShown);
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
         QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->Tabcurve);
     }
@@ -364,11 +359,11 @@ private slots:
 
     void wideLayout()
     {
-        StartPicturePending = false;
+        Windows.StartPicturePending = false;
         front->wideMNClick();
         QCoreApplication::processEvents();
-        QVERIFY(WideLayout);
-        QVERIFY(GraphShown);
+        QVERIFY(Windows.WideLayout);
+        QVERIFY(Graph.GraphShown);
         QVERIFY(front->ui->wideMN->isChecked());
         QVERIFY(!front->ui->narrowMN->isChecked());
         QCOMPARE(front->maximumWidth(), QWIDGETSIZE_MAX);
@@ -400,7 +395,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(front->WideWidth, 1000);
         QCOMPARE(front->WideHeight, 600);
-        QVERIFY(!WideLayout);
+        QVERIFY(!Windows.WideLayout);
         QVERIFY(front->ui->narrowMN->isChecked());
         QCOMPARE(front->ClientWidth(), 520);
         QCOMPARE(front->ClientHeight(), 792);
@@ -435,7 +430,7 @@ private slots:
         QFETCH(bool, pictureDrawn);
         QFETCH(bool, graphVisible);
         QFETCH(int, rowTop);
-        StartPicturePending = !pictureDrawn;
+        Windows.StartPicturePending = !pictureDrawn;
         graph->hide();
         front->SetClientSize(520, clientHeight);
         QCoreApplication::processEvents();
@@ -451,7 +446,7 @@ private slots:
 
     void resizeKeepingTheHeightChangesNothing()
     {
-        StartPicturePending = false;
+        Windows.StartPicturePending = false;
         front->wideMNClick();
         QCoreApplication::processEvents();
         front->ui->outindpan->move(392, 100);   // where a same-height resize must leave it
@@ -567,7 +562,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, effect);
         QFETCH(QString, request);
-        WebStatusText = QStringLiteral("Temp 31 C");
+        Web.WebStatusText = QStringLiteral("Temp 31 C");
         front->SetStatusText(QString());
         UnbuiltAreas::ClearLastRequest();
         front->WMFrontEvent(code, 0);
@@ -577,13 +572,13 @@ private slots:
         else if (effect == QLatin1String("disconnected"))
             QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file 0"));
         else if (effect == QLatin1String("wide"))
-            QVERIFY(WideLayout && front->ui->wideMN->isChecked());
+            QVERIFY(Windows.WideLayout && front->ui->wideMN->isChecked());
         else if (effect == QLatin1String("statistics cleared"))
             QCOMPARE(commSpy.codes(), QList<int>({CC_RESET_ENERGY}));
         else if (effect == QLatin1String("capabilities"))
             QCOMPARE(front->ui->psuwebinfl->text(), QStringLiteral("Waiting for data..."));
         else if (effect == QLatin1String("web status"))
-            QCOMPARE(front->ui->psuwebinfl->text(), WebStatusText);
+            QCOMPARE(front->ui->psuwebinfl->text(), Web.WebStatusText);
         else
             QCOMPARE(front->ConnectTag(), 2);
     }
@@ -644,11 +639,11 @@ private slots:
         MessageRecorder frontSpy;
         const Handle real = hMain;
         hMain = Router::registerReceiver(&frontSpy);
-        SearchOnShow = false;
+        Settings.SearchOnShow = false;
         front->connectmiClick();
-        SearchOnShow = true;
+        Settings.SearchOnShow = true;
         front->connectmiClick();
-        SearchOnShow = false;
+        Settings.SearchOnShow = false;
         QCOMPARE(frontSpy.codes(), QList<int>());
         processFor(20);
         Router::unregisterReceiver(hMain);
@@ -708,11 +703,11 @@ private slots:
         QCOMPARE(front->ui->freezel->text(), QStringLiteral("Output OK"));
         QCOMPARE(front->ui->freezel->palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0x00));
         QTRY_COMPARE(commSpy.codes(), QList<int>({CC_OUTPUT_OK_ACK}));
-        ProgramRunning = true;
+        Wanted.ProgramRunning = true;
         front->WMFrontEvent(FE_OUTPUT_LIMIT, 0);
         QCOMPARE(front->ui->freezel->text(), QStringLiteral("Output LIMIT!"));
         QCOMPARE(front->ui->freezel->palette().color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
-        QVERIFY(!ProgramRunning);
+        QVERIFY(!Wanted.ProgramRunning);
         // The chain 129 .. 125 hides the notice after five steps of 70 ms.
         QElapsedTimer t;
         t.start();
@@ -727,25 +722,25 @@ private slots:
     void simpleEvents()
     {
         front->WMFrontEvent(FE_DEVICE_ERROR, -222);
-        QCOMPARE(DeviceError.load(), -222);
+        QCOMPARE(Unit.DeviceError.load(), -222);
         front->WMFrontEvent(FE_DEVICE_ERROR, 0);
-        QCOMPARE(DeviceError.load(), 0);
+        QCOMPARE(Unit.DeviceError.load(), 0);
         front->WMFrontEvent(FE_SEQ_STEP, 7);
-        QCOMPARE(DeviceSeqStep.load(), 7);
-        CursorText = QStringLiteral("<b>12.00 V</b>");
+        QCOMPARE(Unit.DeviceSeqStep.load(), 7);
+        Graph.CursorText = QStringLiteral("<b>12.00 V</b>");
         front->WMFrontEvent(FE_CURSOR_TEXT, 0);
         QCOMPARE(front->StatusText(), QStringLiteral(" <b>12.00 V</b>"));
         QCOMPARE(front->ui->frontstb->label()->textFormat(), Qt::PlainText);
-        GraphShown = false;
+        Graph.GraphShown = false;
         graph->hide();
         front->WMFrontEvent(FE_SHOW_GRAPH, 0);
         QVERIFY(graph->isVisible());
-        QVERIFY(GraphShown);
+        QVERIFY(Graph.GraphShown);
         // The hidden test button steps the serial number's colour.
-        SerialNo = 4;
+        Unit.SerialNo = 4;
         front->ui->Button1->click();
-        QCOMPARE(SerialNo.load(), 5);
-        QCOMPARE(BarColour.load(), ColorBySerial(5));
+        QCOMPARE(Unit.SerialNo.load(), 5);
+        QCOMPARE(Colours.BarColour.load(), ColorBySerial(5));
         front->WMFrontEvent(FE_DECIMAL_SEPARATOR, 0);
         QVERIFY(QRegularExpression(QStringLiteral("^ DecimalSeparator updated on \\d\\d:\\d\\d:\\d\\d$"))
                     .match(front->StatusText()).hasMatch());
@@ -759,7 +754,7 @@ private slots:
         SetProgramCommandLine({QStringLiteral("-t"), QStringLiteral("Bench")});
         create();
         QCOMPARE(front->windowTitle(), QStringLiteral("Vexal Controller - Bench"));
-        QCOMPARE(WindowTitle, QStringLiteral("Vexal Controller - Bench"));
+        QCOMPARE(Windows.WindowTitle, QStringLiteral("Vexal Controller - Bench"));
         front->setWindowTitle(QStringLiteral("PUD text of the unit"));
         comm->setWindowTitle(QStringLiteral("Communication: PUD text of the unit"));
         front->WMFrontEvent(FE_SESSION_ENDED, 0);
@@ -790,8 +785,8 @@ private slots:
         QFETCH(double, peak);
         QFETCH(int, redraws);
         front->ui->autostop->setChecked(autostop);
-        PeakPow = peak;
-        const bool updates = !front->ui->autostop->isChecked() || PeakPow > 5.0;
+        Published.PeakPow = peak;
+        const bool updates = !front->ui->autostop->isChecked() || Published.PeakPow > 5.0;
         QCOMPARE(int(updates), redraws);
         front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);   // must not fail either way
     }
@@ -814,14 +809,14 @@ private slots:
         QFETCH(int, reported);
         QFETCH(bool, fixed);
         QFETCH(int, peerLeftAfter);
-        PeerLeft = peerLeftBefore;
-        PositionFixed = fixed;
+        Windows.PeerLeft = peerLeftBefore;
+        Windows.PositionFixed = fixed;
         front->move(300, 200);
         QCoreApplication::processEvents();
         const QPoint before = front->pos();
         front->WMFrontEvent(FE_PEER_POSITION, reported);
         QCoreApplication::processEvents();
-        QCOMPARE(PeerLeft, peerLeftAfter);
+        QCOMPARE(Windows.PeerLeft, peerLeftAfter);
         if (fixed) {
             QCOMPARE(front->pos(), before);
         } else {
@@ -831,7 +826,7 @@ private slots:
             QCOMPARE(front->x(), qMin(wanted, maxLeft));
             QVERIFY(area.intersects(front->frameGeometry()));
         }
-        PositionFixed = false;
+        Windows.PositionFixed = false;
     }
 
     void unknownCodesDoNothing_data()
@@ -876,7 +871,7 @@ private slots:
         front->ui->ulvoMN->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(DataDir), QUrl(QString::fromLatin1(MakerWebAddress))}));
+        QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(Folders.DataDir), QUrl(QString::fromLatin1(MakerWebAddress))}));
     }
 
     void smallMenuItems()
@@ -893,18 +888,18 @@ private slots:
         front->ui->staytop_mn->trigger();
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
-        TitleText = QStringLiteral("Bench");
-        ApplicationTitle = QStringLiteral("12.00V 1.000A");
+        Windows.TitleText = QStringLiteral("Bench");
+        Windows.ApplicationTitle = QStringLiteral("12.00V 1.000A");
         front->ui->vatittlemn->trigger();
         QVERIFY(front->ui->vatittlemn->isChecked());
-        QCOMPARE(ApplicationTitle, QStringLiteral("12.00V 1.000A"));
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("12.00V 1.000A"));
         front->ui->vatittlemn->trigger();
         QVERIFY(!front->ui->vatittlemn->isChecked());
-        QCOMPARE(ApplicationTitle, QStringLiteral("Vexal - Bench"));
-        TitleText.clear();
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Vexal - Bench"));
+        Windows.TitleText.clear();
         front->ui->vatittlemn->trigger();
         front->ui->vatittlemn->trigger();
-        QCOMPARE(ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
 
         front->ui->tabInfo->setCurrentWidget(front->ui->TabMacro);
         QCOMPARE(front->StatusText(), QStringLiteral("For Macro editing, look into configuration file please..."));
@@ -946,7 +941,7 @@ private slots:
 
     void shiftIsTrackedBeforeTheFocusedControl()
     {
-        ShiftHeld = false;
+        Session.ShiftHeld = false;
         front->activateWindow();
         QWidget *target = front->ui->tabInfo;
         auto key = [target](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
@@ -954,13 +949,13 @@ private slots:
             QApplication::sendEvent(target, &e);
         };
         key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
-        QVERIFY(ShiftHeld);
+        QVERIFY(Session.ShiftHeld);
         key(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier);
-        QVERIFY(ShiftHeld);
+        QVERIFY(Session.ShiftHeld);
         key(QEvent::KeyRelease, Qt::Key_A, Qt::ShiftModifier);
-        QVERIFY(ShiftHeld);
+        QVERIFY(Session.ShiftHeld);
         key(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-        QVERIFY(!ShiftHeld);
+        QVERIFY(!Session.ShiftHeld);
     }
 };
 

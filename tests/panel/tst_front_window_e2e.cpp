@@ -53,7 +53,7 @@ class TestFrontWindowE2e : public QObject
         comm->ui->porte->setText(QString::number(unit->port()));
         front->ui->connectmi->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(front->ConnectTag(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(SessionOnline, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Unit.SessionOnline, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(unit->pollCount() > 2, 10000);
         QCOMPARE(front->ui->connectmi->text(), QStringLiteral("&Disconnect!"));
         QVERIFY(front->ui->contrlm->menuAction()->isEnabled());
@@ -65,6 +65,7 @@ private slots:
     {
         unit = new FakeUnit(FakeUnit::preset(QStringLiteral("plain")));
         QVERIFY(unit->start());
+        ResetSharedState();
         CreateWindows(front, comm, graph);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
@@ -95,7 +96,7 @@ private slots:
         QVERIFY(lines.size() > stop + 1);
         QVERIFY(lines.at(stop + 1).startsWith(QLatin1String("output 0;syst:rem:cv:status loc")));
         QVERIFY(!unit->outputOn());
-        QVERIFY(!SessionOnline);
+        QVERIFY(!Unit.SessionOnline);
     }
 
     void answeringNoKeepsTheSession()
@@ -108,7 +109,7 @@ private slots:
         QVERIFY(front->isVisible());
         const int polls = unit->pollCount();
         QTRY_VERIFY_WITH_TIMEOUT(unit->pollCount() > polls + 3, 5000);
-        QVERIFY(SessionOnline);
+        QVERIFY(Unit.SessionOnline);
         QVERIFY(!unit->lines().contains(QStringLiteral("SYST:COM:WAT STOP")));
     }
 

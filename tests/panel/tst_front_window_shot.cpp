@@ -28,7 +28,7 @@ private slots:
         front.move(0, 0);
         front.show();
         QVERIFY(QTest::qWaitForWindowExposed(&front));
-        StartPicturePending = false;
+        Windows.StartPicturePending = false;
         front.WMFrontEvent(FE_SHOW_GRAPH, 0);
         front.SetStatusText(QStringLiteral(" Ready"));
         QTest::qWait(300);

@@ -250,18 +250,18 @@ void TstPanelLogic::bars()
 // ---------------------------------------------------------------------------
 void TstPanelLogic::statistics()
 {
-    StatRLast = 0;
+    Stats.StatRLast = 0;
     StatisticsClearValues(1000);
-    QCOMPARE(StatCount, 0);
+    QCOMPARE(Stats.StatCount, 0);
     QVERIFY(StatisticsAdd(10, 2, 20, 5));
     QVERIFY(!StatisticsAdd(12, 1, 12, 0));   // invalid resistance: the last valid one counts again
-    QCOMPARE(StatCount, 2);
-    QCOMPARE(StatRSum, 10.0);
-    QCOMPARE(StatRMin, 5.0);
-    QCOMPARE(StatRMax, 5.0);
-    QCOMPARE(StatVMax, 12.0);
-    QCOMPARE(StatVMin, 10.0);
-    QCOMPARE(StatWSum, 32.0);
+    QCOMPARE(Stats.StatCount, 2);
+    QCOMPARE(Stats.StatRSum, 10.0);
+    QCOMPARE(Stats.StatRMin, 5.0);
+    QCOMPARE(Stats.StatRMax, 5.0);
+    QCOMPARE(Stats.StatVMax, 12.0);
+    QCOMPARE(Stats.StatVMin, 10.0);
+    QCOMPARE(Stats.StatWSum, 32.0);
     StatRow r = StatisticsRow(1);
     QCOMPARE(r.min, FormatEng(10) + " ");
     QCOMPARE(r.mean, FormatEng(11) + " ");
@@ -271,10 +271,10 @@ void TstPanelLogic::statistics()
     LogIntervalClear();
     LogIntervalAdd(3, -1);
     LogIntervalAdd(5, 2);
-    QCOMPARE(LogCount, 2);
-    QCOMPARE(LogVMax, 5.0);
-    QCOMPARE(LogAMin, -1.0);
-    QCOMPARE(LogASum, 1.0);
+    QCOMPARE(Stats.LogCount, 2);
+    QCOMPARE(Stats.LogVMax, 5.0);
+    QCOMPARE(Stats.LogAMin, -1.0);
+    QCOMPARE(Stats.LogASum, 1.0);
 }
 
 void TstPanelLogic::statisticsTableAfterClear()
