@@ -6,6 +6,12 @@
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 
+#include "ui_PsuFrontpF.h"
+#include "ui_psucomf.h"
+
+#include <QAction>
+#include <QPushButton>
+
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -102,6 +108,27 @@ int MessageRecorder::count(int msg, int code) const
     for (const Message &m : got)
         n += m.msg == msg && m.code == code;
     return n;
+}
+
+bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by, TPsuFrontpF *front, int polls,
+                    const QString &hostText, int ms)
+{
+    comm->SetHostText(hostText);
+    comm->SetPortText(QString::number(unit.port()));
+    switch (by) {
+    case ConnectBy::Command:
+        Router::sendComm(CC_CONNECT);
+        break;
+    case ConnectBy::ConnectButton:
+        QTest::mouseClick(comm->ui->connectb, Qt::LeftButton);
+        break;
+    case ConnectBy::MainMenu:
+        if (!front)
+            return false;
+        front->ui->connectmi->trigger();
+        break;
+    }
+    return WaitUntil([&] { return Unit.SessionOnline && unit.pollCount() >= polls; }, ms);
 }
 
 void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)

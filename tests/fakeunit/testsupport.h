@@ -65,6 +65,20 @@ public:
     Handle handle() const { return registration.handle(); }
 };
 
+// How an end-to-end test asks for the connection.
+enum class ConnectBy {
+    Command,         // CC_CONNECT sent to the communication window
+    ConnectButton,   // a click on the communication window's Connect button
+    MainMenu,        // the main window's connect item (needs the main window)
+};
+
+// The one way the end-to-end tests connect: puts hostText and the unit's port
+// into the communication window, connects as asked, and processes events
+// until the session is online and the unit has received at least `polls`
+// polls (at most ms). True when it got there.
+bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by = ConnectBy::Command, TPsuFrontpF *front = nullptr,
+                    int polls = 3, const QString &hostText = QStringLiteral("127.0.0.1"), int ms = 10000);
+
 // The main, communication and graph window, created in the program's order.
 void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);
 // Deletes them in the reverse order (those that exist) and clears the pointers.

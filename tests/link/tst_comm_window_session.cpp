@@ -51,20 +51,11 @@ class TestCommWindowSession : public QObject
     Tpsucomf *comm = nullptr;
     FrontStandIn *front = nullptr;
 
-    // Connects from the window and waits until the session runs.
+    // Connects with the window's button and waits until the session runs.
     bool connectTo(FakeUnit &unit, const QString &hostText = QStringLiteral("127.0.0.1"))
     {
-        comm->ui->hoste->setText(hostText);
-        comm->ui->porte->setText(QString::number(unit.port()));
-        QTest::mouseClick(comm->ui->connectb, Qt::LeftButton);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            if (logHas(comm, QStringLiteral("Running ...")) && unit.pollCount() >= 1)
-                return true;
-            QTest::qWait(5);
-        }
-        return false;
+        return ConnectAndWait(unit, comm, ConnectBy::ConnectButton, nullptr, 1, hostText)
+               && logHas(comm, QStringLiteral("Running ..."));
     }
 
     bool waitForLine(FakeUnit &unit, const QString &line, int ms = 5000)

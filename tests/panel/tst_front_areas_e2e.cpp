@@ -49,12 +49,7 @@ class TestFrontAreasE2e : public QObject
         delete unit;
         unit = new FakeUnit(cfg);
         QVERIFY(unit->start());
-        comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
-        comm->ui->porte->setText(QString::number(unit->port()));
-        const int polls = 0;
-        Router::sendComm(CC_CONNECT);
-        QTRY_VERIFY_WITH_TIMEOUT(Unit.SessionOnline, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(unit->pollCount() > polls + 2, 10000);
+        QVERIFY(ConnectAndWait(*unit, comm));
         // The sink set-points of -CP- units go out after a short countdown.
         QTest::qWait(150);
         unit->clearLines();

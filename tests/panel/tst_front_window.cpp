@@ -135,23 +135,26 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QRect>("geometry");   // empty size: only the place is given
+        // Geometry only where the window computes it (layouts, anchors,
+        // the status row); null: the form's own, not asserted again here;
+        // an invalid size: only the place.
+        QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("visible");
         const QString none;
-        QTest::newRow("panelv") << "panelv" << "TPanel" << QRect(17, 15, 237, 95) << none << none << true;
-        QTest::newRow("panela") << "panela" << "TPanel" << QRect(264, 15, 237, 95) << none << none << true;
-        QTest::newRow("panelp") << "panelp" << "TPanel" << QRect(17, 112, 237, 88) << none << none << true;
-        QTest::newRow("panelr") << "panelr" << "TPanel" << QRect(264, 112, 237, 55) << none << none << true;
-        QTest::newRow("statuslabel") << "statuslabel" << "QLabel" << QRect(264, 175, 0, 0) << "UNKNOWN" << " PSU Status " << true;
+        QTest::newRow("panelv") << "panelv" << "TPanel" << QRect() << none << none << true;
+        QTest::newRow("panela") << "panela" << "TPanel" << QRect() << none << none << true;
+        QTest::newRow("panelp") << "panelp" << "TPanel" << QRect() << none << none << true;
+        QTest::newRow("panelr") << "panelr" << "TPanel" << QRect() << none << none << true;
+        QTest::newRow("statuslabel") << "statuslabel" << "QLabel" << QRect() << "UNKNOWN" << " PSU Status " << true;
         QTest::newRow("runpan") << "runpan" << "TPanel" << QRect(17, 424, 109, 32) << "Status" << " Program status " << true;
         QTest::newRow("freezel") << "freezel" << "QLabel" << QRect(160, 424, 186, 21) << "Graph Paused!" << none << false;
-        QTest::newRow("seqstl") << "seqstl" << "QLabel" << QRect(364, 430, 0, 0) << "q" << " Sequence status " << true;
+        QTest::newRow("seqstl") << "seqstl" << "QLabel" << QRect(QPoint(364, 430), QSize()) << "q" << " Sequence status " << true;
         QTest::newRow("outindpan") << "outindpan" << "TPanel" << QRect(392, 424, 109, 32) << "Output" << "output status" << true;
         // The page control follows the bottom edge: client height - status bar - top - 8.
         QTest::newRow("tabInfo") << "tabInfo" << "QTabWidget" << QRect(8, 464, 504, 792 - 23 - 464 - 8) << none << none << true;
-        QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(432, 176, 0, 0) << "color SN inc" << none << false;
+        QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect() << "color SN inc" << none << false;
         QTest::newRow("colorpan_top") << "colorpan_top" << "TPanel" << QRect(0, 0, 520, 10) << none << none << false;
         QTest::newRow("colorpan_bottom") << "colorpan_bottom" << "TPanel" << QRect(0, 792 - 23 - 8, 520, 8) << none << none << false;
         QTest::newRow("frontstb") << "frontstb" << "TStatusLine" << QRect() << none << none << true;

@@ -49,12 +49,8 @@ class TestFrontWindowE2e : public QObject
 
     void connectWithTheMenu()
     {
-        comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
-        comm->ui->porte->setText(QString::number(unit->port()));
-        front->ui->connectmi->trigger();
+        QVERIFY(ConnectAndWait(*unit, comm, ConnectBy::MainMenu, front));
         QTRY_COMPARE_WITH_TIMEOUT(front->ConnectTag(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(Unit.SessionOnline, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(unit->pollCount() > 2, 10000);
         QCOMPARE(front->ui->connectmi->text(), QStringLiteral("&Disconnect!"));
         QVERIFY(front->ui->contrlm->menuAction()->isEnabled());
         QCOMPARE(front->ui->timerinf->text(), QStringLiteral("Connected"));
