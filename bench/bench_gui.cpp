@@ -13,11 +13,11 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "fakeunit.h"
-#include "link/session_thread.h"
+#include "core/delay.h"
 #include "link/comm_window.h"
+#include "link/session_thread.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
-#include "core/delay.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
@@ -118,9 +118,9 @@ int main(int argc, char **argv)
 
     QElapsedTimer wait;
     wait.start();
-    while (!SessionOnline && wait.elapsed() < 10000)
+    while (!Unit.SessionOnline && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!SessionOnline) {
+    if (!Unit.SessionOnline) {
         std::fprintf(stderr, "bench_gui: no session\n");
         return 1;
     }
@@ -172,14 +172,14 @@ int main(int argc, char **argv)
     };
 
     std::printf("bench_gui: %d s each, fast polling (PollInterval %d ms), statistics page shown\n", seconds,
-                PollInterval.load());
+                Session.PollInterval.load());
     const Result live = measure(seconds);
     print("displays updating on every poll:", live);
     // For comparison: the same session with the displays held busy, so
     // that no poll event reaches them.
-    DisplayBusy = true;
+    Session.DisplayBusy = true;
     const Result idle = measure(seconds);
-    DisplayBusy = false;
+    Session.DisplayBusy = false;
     print("displays held busy (session, windows and probe only):", idle);
     const bool ok = Percentile(live.delays, 0.99) < 16.0 && 100.0 * live.program / live.wall < 10.0;
     std::printf("target p99 < 16 ms and CPU < 10 %% of a core with the displays updating: %s\n", ok ? "met" : "NOT met");

@@ -94,10 +94,10 @@ bool runMode(const Mode &mode, int seconds)
     }
     CommStandIn comm;
     FrontStandIn front;
-    PendingCmd = CMD_POLL;
-    MeasureAutoOff = false;
-    PollInterval = mode.interval;
-    IdleSleep = mode.idle;
+    Mailbox.PendingCmd = CMD_POLL;
+    Wanted.MeasureAutoOff = false;
+    Session.PollInterval = mode.interval;
+    Session.IdleSleep = mode.idle;
     StartSession(comm, unit.port(), 1000);
     QElapsedTimer t;
     t.start();

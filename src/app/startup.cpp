@@ -2,20 +2,19 @@
 
 #include "app/placement_window.h"
 #include "app/wiring.h"
-
 #include "core/application.h"
-#include "core/command_line.h"
 #include "core/colours.h"
+#include "core/command_line.h"
+#include "core/delay.h"
 #include "core/folders.h"
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/version_info.h"
-#include "link/session_thread.h"
 #include "link/comm_window.h"
+#include "link/session_thread.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
-#include "core/delay.h"
 
 #include "ui_PsuFrontpF.h"
 

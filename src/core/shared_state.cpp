@@ -48,11 +48,11 @@ void GraphHistoryClear()
     Graph.GraphCount = 0;
 }
 
-void InitSharedState()
+namespace {
+
+// The start values that the start-up computes rather than declares.
+void SetStartValues()
 {
-    hMain = 0;
-    hComm = 0;
-    hPlacement = 0;
     Session.FilterA = 0.03;
     Session.FilterB = 1.0 - Session.FilterA.load();
     Session.CurrentFilter = false;
@@ -61,6 +61,16 @@ void InitSharedState()
     Windows.TitleGiven = false;
     Windows.PeerLeft = 0;
     Session.GraphAddEvery = 10;
+}
+
+} // namespace
+
+void InitSharedState()
+{
+    hMain = 0;
+    hComm = 0;
+    hPlacement = 0;
+    SetStartValues();
 }
 
 void ResetSharedState()
@@ -87,6 +97,5 @@ void ResetSharedState()
     // The folders and the poll timing as the start computes them, then the
     // start values of this unit.
     InitDirectories();
-    Session.FilterB = 1.0 - Session.FilterA.load();
-    Folders.AppStartTime = NowDateTime();
+    SetStartValues();
 }

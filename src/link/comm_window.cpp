@@ -3,10 +3,10 @@
 #include "link/comm_window.h"
 
 #include "core/application.h"
-#include "core/text_formats.h"
 #include "core/shared_state.h"
-#include "link/session_thread.h"
+#include "core/text_formats.h"
 #include "link/composers.h"
+#include "link/session_thread.h"
 
 #include "ui_psucomf.h"
 

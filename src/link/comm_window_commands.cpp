@@ -2,11 +2,11 @@
 // Adjustment page.
 #include "link/comm_window.h"
 
-#include "core/text_formats.h"
-#include "core/shared_state.h"
-#include "link/session_thread.h"
-#include "link/composers.h"
 #include "core/delay.h"
+#include "core/shared_state.h"
+#include "core/text_formats.h"
+#include "link/composers.h"
+#include "link/session_thread.h"
 
 #include "ui_psucomf.h"
 

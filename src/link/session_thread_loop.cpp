@@ -2,11 +2,11 @@
 // commands of the mailbox and the orderly end.
 #include "link/session_thread.h"
 
+#include "core/delay.h"
 #include "core/escapes.h"
 #include "core/router.h"
 #include "link/block_socket.h"
 #include "link/reply_parsers.h"
-#include "core/delay.h"
 
 #include <QDateTime>
 #include <algorithm>

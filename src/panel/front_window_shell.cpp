@@ -3,12 +3,12 @@
 #include "panel/front_window.h"
 
 #include "core/colours.h"
+#include "core/delay.h"
+#include "core/toolkit.h"
 #include "link/comm_window.h"
 #include "panel/front_manual.h"
 #include "panel/front_unbuilt.h"
-#include "core/toolkit.h"
 #include "recording/graph_window.h"
-#include "core/delay.h"
 
 #include "ui_PsuFrontpF.h"
 
@@ -347,10 +347,7 @@ void TPsuFrontpF::FormChangeBounds()
 void TPsuFrontpF::FormResize()
 {
     // spointsl sits level with sruntime on the statistics page.
-    QWidget *spointsl = findChild<QWidget *>(QStringLiteral("spointsl"));
-    QWidget *sruntime = findChild<QWidget *>(QStringLiteral("sruntime"));
-    if (spointsl && sruntime)
-        spointsl->move(spointsl->x(), sruntime->y());
+    ui->spointsl->move(ui->spointsl->x(), ui->sruntime->y());
 
     const int ch = ClientHeight();
     if (ch == m_lastClientHeight)

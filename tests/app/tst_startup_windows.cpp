@@ -1,8 +1,8 @@
 // The start-up applies the command line to the windows and the shared state.
+#include "app/startup.h"
 #include "core/command_line.h"
 #include "core/router.h"
 #include "core/shared_state.h"
-#include "app/startup.h"
 #include "link/comm_window.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"

@@ -3,8 +3,8 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "fakeunit.h"
-#include "link/session_thread.h"
 #include "link/comm_window.h"
+#include "link/session_thread.h"
 #include "sessionharness.h"
 #include "testsupport.h"
 

@@ -4,12 +4,12 @@
 // the end-to-end tests check the bytes on the wire.
 #include "core/router.h"
 #include "core/shared_state.h"
+#include "core/text_formats.h"
+#include "core/toolkit.h"
 #include "panel/front_capabilities.h"
 #include "panel/front_displays.h"
 #include "panel/front_manual.h"
 #include "panel/front_window.h"
-#include "core/toolkit.h"
-#include "core/text_formats.h"
 
 #include "ui_PsuFrontpF.h"
 

@@ -1,13 +1,13 @@
 // The main window's frame: components, pages and menu, the layouts with the
 // docked graph window, the close path and the front-event dispatch.
-#include "core/command_line.h"
 #include "core/colours.h"
+#include "core/command_line.h"
 #include "core/router.h"
 #include "core/shared_state.h"
+#include "core/toolkit.h"
 #include "link/comm_window.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
-#include "core/toolkit.h"
 #include "recording/graph_window.h"
 #include "testsupport.h"
 

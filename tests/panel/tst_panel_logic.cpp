@@ -1,6 +1,6 @@
 // Table tests of the front panel's widget-free rules.
-#include "panel/panel_logic.h"
 #include "core/text_formats.h"
+#include "panel/panel_logic.h"
 
 #include <QtTest>
 #include <cmath>
