@@ -182,6 +182,18 @@ QStringList Entries(const QString &localIpList)
     return entries;
 }
 
+Selection SelectionAfterRebuild(const QStringList &entries, const QString &previousText)
+{
+    if (entries.size() > 3)
+        return {1, {}};
+    const int found = int(entries.indexOf(previousText));
+    if (found >= 0)
+        return {found, {}};
+    if (previousText.isEmpty())
+        return {0, {}};
+    return {-1, previousText};
+}
+
 InterfaceChoice ChoiceFor(int index, const QString &entryText)
 {
     InterfaceChoice c;

@@ -96,6 +96,17 @@ constexpr int MaxTypedLength = 15;
 // address list text in its order (the empty one after the final ',' dropped).
 QStringList Entries(const QString &localIpList);
 
+// The selection after the entries were rebuilt: with more than three
+// entries (two or more local addresses) "All Network Interfaces"; otherwise
+// the previous text's entry, entry 0 when there was no text, or the text
+// kept as typed by hand (index -1).
+struct Selection {
+    int index = 0;
+    QString typedText;
+    bool operator==(const Selection &) const = default;
+};
+Selection SelectionAfterRebuild(const QStringList &entries, const QString &previousText);
+
 // Entry 1 all interfaces; entry 2 or later one interface, the entry's text
 // as the chosen address; entry 0 or no entry (index -1: text typed by hand)
 // the default mode.

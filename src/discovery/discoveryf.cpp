@@ -353,14 +353,12 @@ void TDiscoveryF::FormShow()
         const QSignalBlocker block(ui->AdrListCB);
         ui->AdrListCB->clear();
         ui->AdrListCB->addItems(entries);
-        if (entries.size() > 3) {
-            ui->AdrListCB->setCurrentIndex(1);
+        const InterfaceList::Selection sel = InterfaceList::SelectionAfterRebuild(entries, previous);
+        if (sel.index >= 0) {
+            ui->AdrListCB->setCurrentIndex(sel.index);
         } else {
-            const int found = ui->AdrListCB->findText(previous);
-            if (found >= 0 || previous.isEmpty())
-                ui->AdrListCB->setCurrentIndex(qMax(0, found));
-            else
-                ui->AdrListCB->setEditText(previous);
+            ui->AdrListCB->setCurrentIndex(0);
+            ui->AdrListCB->setEditText(sel.typedText);
         }
     }
 

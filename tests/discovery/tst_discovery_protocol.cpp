@@ -623,6 +623,16 @@ void TestDiscoveryProtocol::interfaceList()
     QCOMPARE(InterfaceList::ChoiceFor(-1, QStringLiteral("10.9.9.9")), InterfaceChoice{});
     QCOMPARE(InterfaceList::ChoiceFor(0, QStringLiteral("Default NIC")), InterfaceChoice{});
     QCOMPARE(InterfaceList::ChoiceFor(1, QStringLiteral("All Network Interfaces")).mode, InterfaceMode::All);
+    using InterfaceList::Selection;
+    const QStringList loopbackOnly{"Default NIC", "All Network Interfaces", "127.0.0.1"};
+    const QStringList twoAddresses{"Default NIC", "All Network Interfaces", "192.168.0.20", "10.1.1.7"};
+    QCOMPARE(InterfaceList::SelectionAfterRebuild(twoAddresses, QStringLiteral("Default NIC")), (Selection{1, {}}));
+    QCOMPARE(InterfaceList::SelectionAfterRebuild(twoAddresses, QStringLiteral("10.1.1.7")), (Selection{1, {}}));
+    QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QString()), (Selection{0, {}}));
+    QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QStringLiteral("127.0.0.1")), (Selection{2, {}}));
+    QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QStringLiteral("All Network Interfaces")), (Selection{1, {}}));
+    QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QStringLiteral("10.9.9.9")), (Selection{-1, "10.9.9.9"}));
+
     const InterfaceChoice one = InterfaceList::ChoiceFor(3, QStringLiteral("10.1.1.7"));
     QCOMPARE(one.mode, InterfaceMode::One);
     QCOMPARE(IpToStr(one.chosenIp), QStringLiteral("10.1.1.7"));

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -192,6 +194,16 @@ void TestDiscoveryWindow::windowAsDescribed()
     QCOMPARE(w->ui->DisableDHCPb->statusTip(),
              QStringLiteral(" Disable DHCP for selected unit - previous Static IP address will be used "));
 
+    // Hints cover the status line while shown.
+    w->SetStatusText(QStringLiteral("Search Done."));
+    QStatusTipEvent tip(QStringLiteral(" connect to selected unit "));
+    QCoreApplication::sendEvent(w->ui->connectb, &tip);
+    QCOMPARE(w->ui->DiscSTB->currentMessage(), QStringLiteral(" connect to selected unit "));
+    QStatusTipEvent none{QString()};
+    QCoreApplication::sendEvent(w->ui->connectb, &none);
+    QCOMPARE(w->ui->DiscSTB->currentMessage(), QString());
+    QCOMPARE(w->StatusText(), QStringLiteral("Search Done."));
+
     // Grid: heading, 255 rows as designed, column widths; the last column
     // fills the rest.
     QTableWidget *t = w->ui->PSUsSG;
@@ -293,16 +305,30 @@ void TestDiscoveryWindow::repliesTooShortOrWithoutFlag()
     QVERIFY(LogLines(*w).contains(QStringLiteral("<UDP 127.0.0.1:17024 Length:100")));
 }
 
+// No unit answers; the interface list is on a local address: two requests
+// per phase, the status names the address, the grid keeps only its heading.
 void TestDiscoveryWindow::searchWithoutUnits()
 {
+    FakeDiscovery silent(RequestPort, ListenPort);   // records, answers nothing
+    QVERIFY(silent.start());
     TDiscoveryF *w = open();
+    w->ui->AdrListCB->setCurrentIndex(2);
     QElapsedTimer t;
     t.start();
-    QVERIFY(search(w));
+    w->ui->SearchB->click();
+    QVERIFY(WaitUntil([&] { return w->StatusText() == QLatin1String(" Searching on 127.0.0.1"); }));
+    QVERIFY(WaitUntil([&] { return !w->Searching(); }, 20000, 20));
     QVERIFY(t.elapsed() >= 4300);
+    QCOMPARE(w->StatusText(), QStringLiteral("Search Done."));
     QCOMPARE(w->grid()->RowCount(), 1);
     QVERIFY(w->ui->SearchB->isEnabled());
     QCOMPARE(UdpNet().Replies.ReplyCount(), 0);
+    const auto requests = silent.requests();
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests[0].bytes, QByteArray(1, char(5)));
+    QCOMPARE(requests[1].bytes, QByteArray(1, char(5)));
+    QCOMPARE(requests[2].bytes, QByteArray(1, char(0)));
+    QCOMPARE(requests[3].bytes, QByteArray(1, char(0)));
 }
 
 void TestDiscoveryWindow::connectUsesStoredAddress()
