@@ -115,6 +115,7 @@ private slots:
     void stopWhileWorkerWaitsInSynchronisedCall();
     void sendUdpConfigExactBytesCodeHidden();
     void sendUdpConfigInterfaceMode();
+    void failedSendIsLogged();
     void quietWithoutVerbose();
 };
 
@@ -359,6 +360,15 @@ void TestDiscoveryUdp::sendUdpConfigInterfaceMode()
     QVERIFY(WaitUntil([&] { return units.configs().size() == 1; }));
     QCOMPARE(units.configs()[0].fromPort, quint16(7025));
     QCOMPARE(window.lines().value(0), QStringLiteral("UDP Config started at : 127.0.0.1:7024"));
+}
+
+void TestDiscoveryUdp::failedSendIsLogged()
+{
+    ConfigDatagram tooLarge;
+    tooLarge.bytes = QByteArray(70000, '\x02');
+    SendUdpConfig(Udp::BroadcastAddress, tooLarge);
+    QCOMPARE(window.lines().value(0), QStringLiteral("UDP Config started at : 255.255.255.255:7024"));
+    QCOMPARE(window.lines().value(2), QStringLiteral("!UDP Config send failed with error code 90"));   // EMSGSIZE
 }
 
 void TestDiscoveryUdp::quietWithoutVerbose()

@@ -476,6 +476,9 @@ void TestDiscoveryWindow::staticAddressWaitsRefuseSecondCommandAndClose()
         during << (w->ui->SetDHCPb->isEnabled() ? "enabled" : "disabled");
         w->ui->DisableDHCPb->click();   // never disabled: refused while busy
         during << w->StatusText();
+        // A search during the wait refills the slot with another unit: the
+        // command stays with the unit it started on.
+        UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(Unit("0A0B0C0D0E0F", "10.0.0.9", "2", "")));
         closedDuring = w->close();
     });
     const QPointer<TDiscoveryF> guard(w);
@@ -494,6 +497,8 @@ void TestDiscoveryWindow::staticAddressWaitsRefuseSecondCommandAndClose()
     QTest::qWait(50);
     QCOMPARE(units.configs().size(), 3);
     QCOMPARE(units.configs()[0].bytes.at(7), char(0));
+    for (const auto &c : units.configs())
+        QCOMPARE(c.bytes.mid(1, 6).toHex(), QByteArray("001a2b3c4d5e"));
     // The pending close takes effect now.
     QVERIFY(WaitUntil([&] { return guard.isNull(); }));
     QCOMPARE(hDiscovery.load(), Handle(0));
