@@ -1,6 +1,6 @@
 #include "discovery/discovery_hooks.h"
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "discovery/udp_protocol.h"
 
 namespace {
@@ -26,11 +26,11 @@ DiscoveryHooks CurrentDiscoveryHooks()
 DiscoveryHooks WithDefaults(DiscoveryHooks h)
 {
     if (!h.allowPudColour)
-        h.allowPudColour = [] { return AllowPudColour.load(); };
+        h.allowPudColour = [] { return Settings.AllowPudColour.load(); };
     if (!h.searchOnShow)
-        h.searchOnShow = [] { return SearchOnShow.load(); };
+        h.searchOnShow = [] { return Settings.SearchOnShow.load(); };
     if (!h.shiftHeld)
-        h.shiftHeld = [] { return ShiftHeld.load(); };
+        h.shiftHeld = [] { return Session.ShiftHeld.load(); };
     if (!h.configAccessCode)
         h.configAccessCode = [] { return DefaultConfigAccessCode; };
     return h;

@@ -1,6 +1,6 @@
 #include "discovery/discovery_rules.h"
 
-#include "core/colorsu.h"
+#include "core/colours.h"
 
 #include <charconv>
 #include <string>

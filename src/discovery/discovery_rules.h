@@ -4,7 +4,7 @@
 // the interface list, and the status and caption texts.
 #pragma once
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "discovery/udp_protocol.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "discovery/udp_net.h"
 
 #include "core/router.h"
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "discovery/udp_socket.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The discovery's datagrams, reply table, address conversions, cell texts,
 // colour marks, log texts and search steps, without sockets.
-#include "core/colorsu.h"
+#include "core/colours.h"
 #include "core/router.h"
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "discovery/discovery_grid.h"
 #include "discovery/discovery_rules.h"
 #include "discovery/udp_net.h"
@@ -49,6 +49,8 @@ class TestDiscoveryProtocol : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { ResetSharedState(); }
+
     void strToIp_data();
     void strToIp();
     void ipToStrAndBytes();

@@ -4,10 +4,10 @@
 // VARDIX_SCREENSHOT=<file.png> the picture is saved there; under a real X
 // server (xvfb-run, QT_QPA_PLATFORM=xcb) it is taken from the screen. Runs
 // only inside a private network namespace, on ports of its own.
-#include "core/colorsu.h"
-#include "core/sharedu.h"
+#include "core/colours.h"
+#include "core/shared_state.h"
 #include "discovery/discovery_grid.h"
-#include "discovery/discoveryf.h"
+#include "discovery/discovery_window.h"
 #include "fake_discovery.h"
 #include "testsupport.h"
 
@@ -27,6 +27,7 @@ private slots:
     {
         if (!OnlyLoopbackNetwork())
             QSKIP("needs a private network namespace (see README: the test command)");
+        ResetSharedState();
         UdpNet().ListenPort = 27025;
         UdpNet().RequestPort = 27024;
 

@@ -2,7 +2,7 @@
 // ports 7024 and 7025 (the only test executable that uses them). Runs only
 // inside a private network namespace.
 #include "core/router.h"
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "discovery/discovery_rules.h"
 #include "discovery/udp_net.h"
 #include "discovery/udp_socket.h"
@@ -105,7 +105,11 @@ private slots:
         window.registration.registerReceiver(&window, hDiscovery);
     }
     void cleanupTestCase() { window.registration.release(); }
-    void init() { reset(); }
+    void init()
+    {
+        ResetSharedState();
+        reset();
+    }
 
     void searchFindsUnit();
     void repeatIsDuplicate();

@@ -3,9 +3,9 @@
 // with their exact datagrams and waits, closing while busy, the verbose log.
 // Runs only inside a private network namespace, on ports of its own.
 #include "core/router.h"
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "discovery/discovery_grid.h"
-#include "discovery/discoveryf.h"
+#include "discovery/discovery_window.h"
 #include "fake_discovery.h"
 #include "testsupport.h"
 
@@ -47,7 +47,7 @@ public:
     ReceiverRegistration registration;
 };
 
-FakeDiscoveryUnit Unit(const char *macHex, const char *ip, const QByteArray &serial, const QByteArray &userData)
+FakeDiscoveryUnit FakeUnitAt(const char *macHex, const char *ip, const QByteArray &serial, const QByteArray &userData)
 {
     FakeDiscoveryUnit u;
     u.mac = QByteArray::fromHex(macHex);
@@ -126,6 +126,7 @@ private slots:
 
     void init()
     {
+        ResetSharedState();
         main.codes.clear();
         addressesSet.clear();
         connectionState = 2;
@@ -234,7 +235,7 @@ void TestDiscoveryWindow::windowAsDescribed()
 void TestDiscoveryWindow::searchListsUnitInRowOne()
 {
     FakeDiscovery units(RequestPort, ListenPort);
-    FakeDiscoveryUnit u = Unit("001A2B3C4D5E", "192.168.0.151", "1234567", "Bench 1 B:yellow");
+    FakeDiscoveryUnit u = FakeUnitAt("001A2B3C4D5E", "192.168.0.151", "1234567", "Bench 1 B:yellow");
     u.gateway = QStringLiteral("192.168.0.1");
     units.addUnit(u);
     QVERIFY(units.start());
@@ -281,11 +282,11 @@ void TestDiscoveryWindow::searchListsUnitInRowOne()
 void TestDiscoveryWindow::repliesTooShortOrWithoutFlag()
 {
     FakeDiscovery units(RequestPort, ListenPort);
-    FakeDiscoveryUnit shortOne = Unit("0A0000000001", "10.0.0.1", "1", "a");
+    FakeDiscoveryUnit shortOne = FakeUnitAt("0A0000000001", "10.0.0.1", "1", "a");
     shortOne.length = 100;
-    FakeDiscoveryUnit noFlag = Unit("0A0000000002", "10.0.0.2", "2", "b");
+    FakeDiscoveryUnit noFlag = FakeUnitAt("0A0000000002", "10.0.0.2", "2", "b");
     noFlag.length = 106;
-    FakeDiscoveryUnit flagOff = Unit("0A0000000003", "10.0.0.3", "3", "c");
+    FakeDiscoveryUnit flagOff = FakeUnitAt("0A0000000003", "10.0.0.3", "3", "c");
     flagOff.dhcp = 0;
     flagOff.length = 108;
     units.addUnit(shortOne);
@@ -334,7 +335,7 @@ void TestDiscoveryWindow::searchWithoutUnits()
 void TestDiscoveryWindow::connectUsesStoredAddress()
 {
     FakeDiscovery units(RequestPort, ListenPort);
-    units.addUnit(Unit("001A2B3C4D5E", "192.168.0.151", "1234567", "Bench 1"));
+    units.addUnit(FakeUnitAt("001A2B3C4D5E", "192.168.0.151", "1234567", "Bench 1"));
     QVERIFY(units.start());
     TDiscoveryF *w = open();
     QVERIFY(search(w));
@@ -375,7 +376,7 @@ void TestDiscoveryWindow::connectCaptionFollowsState()
 void TestDiscoveryWindow::setupCommandsSendExactDatagrams()
 {
     FakeDiscovery units(RequestPort, ListenPort);
-    units.addUnit(Unit("001A2B3C4D5E", "192.168.0.151", "1234567", "Bench 1"));
+    units.addUnit(FakeUnitAt("001A2B3C4D5E", "192.168.0.151", "1234567", "Bench 1"));
     QVERIFY(units.start());
     TDiscoveryF *w = open();
     QVERIFY(search(w));
@@ -414,7 +415,7 @@ void TestDiscoveryWindow::setupInterfaceModes()
     FakeDiscovery units(RequestPort, ListenPort);
     QVERIFY(units.start());
     TDiscoveryF *w = open();
-    UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(Unit("001A2B3C4D5E", "10.0.0.5", "1", "")));
+    UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(FakeUnitAt("001A2B3C4D5E", "10.0.0.5", "1", "")));
     w->ui->PSUsSG->setCurrentCell(0, 0);
 
     // All interfaces: every local address (here only the loopback one).
@@ -465,7 +466,7 @@ void TestDiscoveryWindow::staticAddressWaitsRefuseSecondCommandAndClose()
     FakeDiscovery units(RequestPort, ListenPort);
     QVERIFY(units.start());
     TDiscoveryF *w = open();
-    UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(Unit("001A2B3C4D5E", "10.0.0.5", "1", "")));
+    UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(FakeUnitAt("001A2B3C4D5E", "10.0.0.5", "1", "")));
     w->grid()->SetCell(DiscoveryGrid::ColIp, 1, QStringLiteral("10.0.0.6"));
     w->ui->PSUsSG->setCurrentCell(0, 0);
 
@@ -478,7 +479,7 @@ void TestDiscoveryWindow::staticAddressWaitsRefuseSecondCommandAndClose()
         during << w->StatusText();
         // A search during the wait refills the slot with another unit: the
         // command stays with the unit it started on.
-        UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(Unit("0A0B0C0D0E0F", "10.0.0.9", "2", "")));
+        UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(FakeUnitAt("0A0B0C0D0E0F", "10.0.0.9", "2", "")));
         closedDuring = w->close();
     });
     const QPointer<TDiscoveryF> guard(w);
@@ -527,7 +528,7 @@ void TestDiscoveryWindow::badAccessCodeSendsNothing()
     QVERIFY(units.start());
     accessCode = QStringLiteral("12345");
     TDiscoveryF *w = open();
-    UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(Unit("001A2B3C4D5E", "10.0.0.5", "1", "")));
+    UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(FakeUnitAt("001A2B3C4D5E", "10.0.0.5", "1", "")));
     w->SetDHCPbClick();
     QCOMPARE(w->StatusText(), QStringLiteral("Error: ConfigAccessCode setting is not seven digits - not sent!"));
     QVERIFY(w->ui->SetDHCPb->isEnabled());
@@ -539,7 +540,7 @@ void TestDiscoveryWindow::editingAndClicking()
 {
     TDiscoveryF *w = open();
     UdpNet().Replies.SetSlotForTest(1, QByteArray());
-    w->grid()->ShowReply(1, ParseReply(FakeDiscovery::replyFor(Unit("001A2B3C4D5E", "10.0.0.5", "1", "x"))));
+    w->grid()->ShowReply(1, ParseReply(FakeDiscovery::replyFor(FakeUnitAt("001A2B3C4D5E", "10.0.0.5", "1", "x"))));
     QTableWidget *t = w->ui->PSUsSG;
 
     // Typing an address shows it in the status line; leaving the cell
@@ -579,7 +580,7 @@ void TestDiscoveryWindow::verboseLogAndHexDump()
     QCOMPARE(w->ui->PSUsSG->height(), 240);
     QVERIFY(UdpNet().UdpVerbose);
 
-    UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(Unit("001A2B3C4D5E", "10.0.0.5", "1", "")));
+    UdpNet().Replies.SetSlotForTest(1, FakeDiscovery::replyFor(FakeUnitAt("001A2B3C4D5E", "10.0.0.5", "1", "")));
     w->ui->PSUsSG->setCurrentCell(0, 0);
     w->SetDHCPbClick();
     QCOMPARE(LogLines(*w), (QStringList{"UDP Config started at : 255.255.255.255:17024",

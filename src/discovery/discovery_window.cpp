@@ -1,6 +1,6 @@
-#include "discovery/discoveryf.h"
+#include "discovery/discovery_window.h"
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "discovery/discovery_grid.h"
 #include "discovery/discovery_rules.h"
 
@@ -44,6 +44,8 @@ private:
 
 } // namespace
 
+TDiscoveryF *DiscoveryF = nullptr;
+
 TDiscoveryF::TDiscoveryF(QWidget *parent) : TDiscoveryF(CurrentDiscoveryHooks(), parent) {}
 
 TDiscoveryF::TDiscoveryF(const DiscoveryHooks &hooks, QWidget *parent)
@@ -82,6 +84,7 @@ TDiscoveryF::TDiscoveryF(const DiscoveryHooks &hooks, QWidget *parent)
 
     FormCreate();
     Arrange();
+    DiscoveryF = this;
 }
 
 TDiscoveryF::~TDiscoveryF()

@@ -27,6 +27,11 @@ namespace Ui { class TDiscoveryF; }
 class QLabel;
 class QTimer;
 class DiscoveryGrid;
+class TDiscoveryF;
+
+// The program's discovery window (nullptr while there is none). Each window
+// sets it when created and clears it when it goes (while it still holds it).
+extern TDiscoveryF *DiscoveryF;
 
 class TDiscoveryF : public QWidget, public MessageReceiver
 {

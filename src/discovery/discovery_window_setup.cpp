@@ -3,9 +3,10 @@
 // selected row from every entry of the send-address list.
 #include "discovery/discovery_grid.h"
 #include "discovery/discovery_rules.h"
-#include "discovery/discoveryf.h"
+#include "discovery/discovery_window.h"
 
-#include "core/sharedu.h"
+#include "core/delay.h"
+#include "core/shared_state.h"
 
 #include "ui_DiscoveryF.h"
 
