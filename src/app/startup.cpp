@@ -10,6 +10,7 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/version_info.h"
+#include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
 #include "panel/front_unbuilt.h"
@@ -164,6 +165,9 @@ int ProgramMain(int argc, char **argv)
 
         mainWindow.show();
         rc = app.exec();
+        // The discovery window, when one is open, stops its UDP workers as it
+        // goes; it never outlives the application object.
+        delete DiscoveryF;
         // A session still ending finishes its orderly end before the windows
         // and the application object go away.
         TClntTcpTh::waitForAllSessions(5000);

@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include "core/shared_state.h"
+#include "discovery/discovery_hooks.h"
 #include "link/comm_window.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
@@ -8,6 +10,7 @@
 
 void WireWindows(TPsuFrontpF *front, Tpsucomf *comm)
 {
+    WireDiscovery(front, comm);
     if (!comm)
         return;
     const QPointer<TPsuFrontpF> main(front);
@@ -19,4 +22,22 @@ void WireWindows(TPsuFrontpF *front, Tpsucomf *comm)
         if (main)
             main->setWindowTitle(title);
     };
+}
+
+void WireDiscovery(TPsuFrontpF *front, Tpsucomf *comm)
+{
+    const QPointer<TPsuFrontpF> main(front);
+    const QPointer<Tpsucomf> communication(comm);
+    DiscoveryHooks hooks;
+    hooks.setUnitAddress = [communication](const QString &host, const QString &port) {
+        if (!communication)
+            return;
+        communication->SetHostText(host);
+        communication->SetPortText(port);
+    };
+    hooks.connectionState = [main] { return main ? main->ConnectTag() : 2; };
+    hooks.configAccessCode = [] { return Settings.ConfigAccessCode; };
+    // AllowPudColour, SearchOnShow and ShiftHeld: the hooks' defaults read
+    // them from the shared state.
+    InstallDiscoveryHooks(hooks);
 }

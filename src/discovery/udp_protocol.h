@@ -50,10 +50,6 @@ constexpr int AccessCodeLength = 7;
 
 } // namespace Udp
 
-// The placeholder of the configuration access code (setting
-// "ConfigAccessCode"); the units' own value comes from the settings file.
-inline const QString DefaultConfigAccessCode = QStringLiteral("0000000");
-
 // True for exactly seven ASCII decimal digits.
 bool IsValidAccessCode(const QString &code);
 

@@ -18,7 +18,6 @@ constexpr char DevicePrograms[] = "device programs";
 constexpr char Macros[] = "macros";
 constexpr char ComputerProgram[] = "computer-side program, grids, settings and program files";
 constexpr char Recording[] = "recording";
-constexpr char Discovery[] = "discovery";
 } // namespace
 
 UnbuiltAreas::UnbuiltAreas(TPsuFrontpF *window) : QObject(window)
@@ -98,7 +97,3 @@ int UnbuiltAreas::SaveMeasurements()
 }
 void UnbuiltAreas::outindpanClick() { NotBuiltYet(Recording, "outindpanClick"); }
 void UnbuiltAreas::WaitForMeasurementWriters(int) { NotBuiltYet(Recording, "WaitForMeasurementWriters"); }
-
-void UnbuiltAreas::OpenDiscoveryWindow() { NotBuiltYet(Discovery, "OpenDiscoveryWindow"); }
-void UnbuiltAreas::HideDiscoveryWindow() { NotBuiltYet(Discovery, "HideDiscoveryWindow"); }
-void UnbuiltAreas::DiscoverySearch() { NotBuiltYet(Discovery, "DiscoverySearch"); }

@@ -75,9 +75,4 @@ public:
     int SaveMeasurements();               // hand the samples to the file writer; rows handed
     void outindpanClick();
     void WaitForMeasurementWriters(int ms);   // at program end, events processed
-
-    // ---- Discovery -----------------------------------------------------------
-    void OpenDiscoveryWindow();           // create it when hDiscovery is 0, show it
-    void HideDiscoveryWindow();           // FE_HIDE_DISCOVERY
-    void DiscoverySearch();               // FE_DISCOVERY_SEARCH: its search button's click
 };

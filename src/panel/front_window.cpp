@@ -10,6 +10,7 @@
 #include "core/toolkit.h"
 #include "link/comm_window.h"
 #include "panel/front_capabilities.h"
+#include "panel/front_discovery.h"
 #include "panel/front_displays.h"
 #include "panel/front_io.h"
 #include "panel/front_manual.h"
@@ -133,6 +134,7 @@ void TPsuFrontpF::FormCreate()
     Manual = new FrontManual(this);
     IO = new FrontIO(this);
     Capabilities = new FrontCapabilities(this);
+    Discovery = new FrontDiscovery(this);
     Unbuilt = new UnbuiltAreas(this);
 
     // Statistics start in the cleared state (the displays are filled once
@@ -233,7 +235,7 @@ void TPsuFrontpF::connectmiClick()
 {
     Router::postFront(FE_DECIMAL_SEPARATOR);
     if (psucomf && psucomf->HostText().isEmpty()) {
-        Unbuilt->OpenDiscoveryWindow();
+        Discovery->OpenDiscoveryWindow();
         if (!Settings.SearchOnShow)
             Router::postFront(FE_DISCOVERY_SEARCH);
         return;
@@ -304,7 +306,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         setFocus();
         break;
     case FE_HIDE_DISCOVERY:
-        Unbuilt->HideDiscoveryWindow();
+        Discovery->HideDiscoveryWindow();
         break;
     case FE_START_TIMER:
         HlavnyCasovac->start();
@@ -389,7 +391,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         Displays->ShowWebStatus();
         break;
     case FE_DISCOVERY_SEARCH:
-        Unbuilt->DiscoverySearch();
+        Discovery->DiscoverySearch();
         break;
     case FE_OPEN_DISCOVERY:
         SearchPSuMNClick();

@@ -6,6 +6,7 @@
 //   Capabilities  fitting to the connected unit (front_capabilities)
 //   Manual        set-points, slow change, output, keyboard actions (front_manual)
 //   IO            digital outputs, relays, sink options (front_io)
+//   Discovery     opening and searching in the discovery window (front_discovery)
 //   Unbuilt       every call of an area that is not built yet (front_unbuilt)
 // The window itself (front_window.cpp, front_window_shell.cpp) holds the
 // frame, the menus of the frame, the layouts, the close path, the connection
@@ -19,6 +20,7 @@
 namespace Ui { class TPsuFrontpF; }
 
 class FrontCapabilities;
+class FrontDiscovery;
 class FrontDisplays;
 class FrontIO;
 class FrontManual;
@@ -56,6 +58,7 @@ public:
     FrontCapabilities *Capabilities = nullptr;
     FrontManual *Manual = nullptr;
     FrontIO *IO = nullptr;
+    FrontDiscovery *Discovery = nullptr;
     UnbuiltAreas *Unbuilt = nullptr;
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;

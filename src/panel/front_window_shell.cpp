@@ -6,6 +6,7 @@
 #include "core/delay.h"
 #include "core/toolkit.h"
 #include "link/comm_window.h"
+#include "panel/front_discovery.h"
 #include "panel/front_manual.h"
 #include "panel/front_unbuilt.h"
 #include "recording/graph_window.h"
@@ -464,7 +465,7 @@ void TPsuFrontpF::commmnClick()
 
 void TPsuFrontpF::SearchPSuMNClick()
 {
-    Unbuilt->OpenDiscoveryWindow();
+    Discovery->OpenDiscoveryWindow();
 }
 
 void TPsuFrontpF::opendatadirmnClick()

@@ -2,6 +2,7 @@
 
 #include "app/wiring.h"
 
+#include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -141,6 +142,9 @@ void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
 
 void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
 {
+    // A discovery window the main window opened goes first, as at the
+    // program's end.
+    delete DiscoveryF;
     delete graph;
     graph = nullptr;
     delete comm;

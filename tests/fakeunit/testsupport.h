@@ -81,5 +81,6 @@ bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by = ConnectBy::Co
 
 // The main, communication and graph window, created in the program's order.
 void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);
-// Deletes them in the reverse order (those that exist) and clears the pointers.
+// Deletes them in the reverse order (those that exist, and a discovery window
+// the main window opened) and clears the pointers.
 void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);

@@ -5,7 +5,9 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/toolkit.h"
+#include "discovery/discovery_window.h"
 #include "link/comm_window.h"
+#include "panel/front_discovery.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -543,16 +545,17 @@ private slots:
         const QString timer = QStringLiteral("main timer, start picture, identification bar and About: ");
         QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << "connected" << "";
         QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected" << "recording: SaveMeasurements";
-        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "" << "discovery: HideDiscoveryWindow";
-        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "" << "discovery: OpenDiscoveryWindow";
+        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "discovery hidden" << "";
+        // No address yet: the connect item opens the discovery window.
+        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "discovery shown" << "";
         QTest::newRow("FE_WIDE_LAYOUT") << int(FE_WIDE_LAYOUT) << "wide" << "";
         QTest::newRow("FE_CLEAR_STATISTICS") << int(FE_CLEAR_STATISTICS) << "statistics cleared" << "";
         QTest::newRow("FE_SESSION_READY") << int(FE_SESSION_READY) << "capabilities" << timer + "UpdateColorBar";
         QTest::newRow("FE_SEQ_STATE") << int(FE_SEQ_STATE) << "" << "device programs: UpdateSequencerButtons";
         QTest::newRow("FE_SEQ_CATALOG") << int(FE_SEQ_CATALOG) << "" << "device programs: ShowSequencerCatalog";
         QTest::newRow("FE_WEB_STATUS") << int(FE_WEB_STATUS) << "web status" << "";
-        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "" << "discovery: DiscoverySearch";
-        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "" << "discovery: OpenDiscoveryWindow";
+        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "discovery searching" << "";
+        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "discovery shown" << "";
         QTest::newRow("FE_MACRO_REPLY") << int(FE_MACRO_REPLY) << "" << "macros: ShowMacroReply";
         QTest::newRow("FE_MACRO_DONE") << int(FE_MACRO_DONE) << "" << "macros: ShowMacroDone";
         QTest::newRow("FE_SHOW_ABOUT") << int(FE_SHOW_ABOUT) << "" << timer + "ShowAbout";
@@ -568,8 +571,15 @@ private slots:
         Web.WebStatusText = QStringLiteral("Temp 31 C");
         front->SetStatusText(QString());
         UnbuiltAreas::ClearLastRequest();
+        if (effect == QLatin1String("discovery hidden") || effect == QLatin1String("discovery searching"))
+            front->Discovery->OpenDiscoveryWindow();
         front->WMFrontEvent(code, 0);
         QCOMPARE(UnbuiltAreas::LastRequest(), request);
+        // The search's timer has not ticked yet (no event ran): the window
+        // goes before any socket is opened.
+        const bool discoveryShown = DiscoveryF && DiscoveryF->isVisible();
+        const bool discoverySearching = DiscoveryF && DiscoveryF->Searching();
+        delete DiscoveryF;
         if (effect == QLatin1String("connected"))
             QCOMPARE(front->ConnectTag(), 1);
         else if (effect == QLatin1String("disconnected"))
@@ -582,6 +592,12 @@ private slots:
             QCOMPARE(front->ui->psuwebinfl->text(), QStringLiteral("Waiting for data..."));
         else if (effect == QLatin1String("web status"))
             QCOMPARE(front->ui->psuwebinfl->text(), Web.WebStatusText);
+        else if (effect == QLatin1String("discovery shown"))
+            QVERIFY(discoveryShown && !discoverySearching);
+        else if (effect == QLatin1String("discovery hidden"))
+            QVERIFY(!discoveryShown && !discoverySearching);
+        else if (effect == QLatin1String("discovery searching"))
+            QVERIFY(discoveryShown && discoverySearching);
         else
             QCOMPARE(front->ConnectTag(), 2);
     }
