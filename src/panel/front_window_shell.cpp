@@ -188,7 +188,9 @@ void TPsuFrontpF::closeEvent(QCloseEvent *e)
     m_closed = true;
     e->accept();
     // Closing the main window ends the program, whatever other windows show.
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close first and gives up when one
+    // refuses (the discovery window does while it searches).
+    QCoreApplication::exit(0);
 }
 
 bool TPsuFrontpF::FormCloseQuery()
