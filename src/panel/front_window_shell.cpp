@@ -188,9 +188,11 @@ void TPsuFrontpF::closeEvent(QCloseEvent *e)
     m_closed = true;
     e->accept();
     // Closing the main window ends the program, whatever other windows show.
-    // Not quit(): that asks every window to close first and gives up when one
-    // refuses (the discovery window does while it searches).
-    QCoreApplication::exit(0);
+    // The quit asks every shown window to close and gives up when one refuses:
+    // the discovery window, which refuses while it is busy, is hidden first
+    // (the program's end frees it).
+    Discovery->HideDiscoveryWindow();
+    QCoreApplication::quit();
 }
 
 bool TPsuFrontpF::FormCloseQuery()
