@@ -222,7 +222,7 @@ private slots:
 
         // The code is never in the log, not even in the hex dumps.
         const QString log = w->ui->nlogm->toPlainText();
-        QVERIFY(log.contains(QStringLiteral("[ 04 00 1A 2B 3C 4D 5E 01 ")));
+        QVERIFY(log.contains(QStringLiteral("[ 04 00 1A 2B 3C 4D 5E 01 ** ** ** ** ** ** ** ]")));
         QVERIFY(!log.contains(QStringLiteral("7654321")));
         QVERIFY(!log.contains(QStringLiteral("37 36 35 34 33 32 31")));
 
