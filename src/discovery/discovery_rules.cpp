@@ -2,9 +2,6 @@
 
 #include "core/colours.h"
 
-#include <charconv>
-#include <string>
-
 namespace {
 
 QString MacText(const QByteArray &d)
@@ -73,18 +70,7 @@ std::optional<std::int32_t> SerialNumberOf(const QString &serialRaw)
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
         text.truncate(zero);
-    const std::string s = text.trimmed().toStdString();
-    if (s.empty())
-        return std::nullopt;
-    const char *first = s.data();
-    const char *last = s.data() + s.size();
-    if (*first == '+')
-        ++first;
-    std::int32_t n = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, n, 10);
-    if (ec != std::errc() || ptr != last || first == last)
-        return std::nullopt;   // not a number, or out of the 32-bit range
-    return n;
+    return DecimalInt(text.trimmed());   // none: not a number, or out of the 32-bit range
 }
 
 std::optional<Colour> UserDataColour(const QString &userDataRaw)

@@ -141,6 +141,37 @@ void Abandon(UdpWorkerThread *thread)
         thread->deleteLater();
 }
 
+// The log lines of an owner's Stop.
+struct StopTexts {
+    QString terminated;   // verbose: a thread was stopped
+    QString noneHeld;     // verbose: none was held
+    QString name;         // of the worker that did not end in time
+};
+
+// Stop of both owners: ends and frees the thread held (none afterwards); a
+// Stop inside its own wait does nothing.
+template <class Thread>
+void StopHeld(Thread *&thread, bool &stopping, int boundMs, const StopTexts &texts)
+{
+    if (stopping)
+        return;
+    if (!thread) {
+        UdpNotify::LogVerbose(texts.noneHeld);
+        return;
+    }
+    stopping = true;
+    Thread *t = thread;
+    if (StopWorker(*t, boundMs)) {
+        delete t;
+        UdpNotify::LogVerbose(texts.terminated);
+    } else {
+        Abandon(t);
+        UdpNotify::Log(UdpText::NotEnded(texts.name, boundMs));
+    }
+    thread = nullptr;
+    stopping = false;
+}
+
 } // namespace
 
 void TUDPlsThread::Execute()
@@ -207,23 +238,8 @@ void TUDPls::Start()
 
 void TUDPls::Stop()
 {
-    if (stopping_)
-        return;
-    if (!thread_) {
-        UdpNotify::LogVerbose(UdpText::ListenerStopped);
-        return;
-    }
-    stopping_ = true;
-    TUDPlsThread *t = thread_;
-    if (StopWorker(*t, StopBoundMs)) {
-        delete t;
-        UdpNotify::LogVerbose(UdpText::ListenerTerminated);
-    } else {
-        Abandon(t);
-        UdpNotify::Log(UdpText::NotEnded(QStringLiteral("UDP listener"), StopBoundMs));
-    }
-    thread_ = nullptr;
-    stopping_ = false;
+    StopHeld(thread_, stopping_, StopBoundMs,
+             {UdpText::ListenerTerminated, UdpText::ListenerStopped, QStringLiteral("UDP listener")});
 }
 
 TUDPcl::~TUDPcl()
@@ -244,23 +260,7 @@ void TUDPcl::Start()
 
 void TUDPcl::Stop()
 {
-    if (stopping_)
-        return;
-    if (!thread_) {
-        UdpNotify::LogVerbose(UdpText::SendStopped);
-        return;
-    }
-    stopping_ = true;
-    TUDPclThread *t = thread_;
-    if (StopWorker(*t, StopBoundMs)) {
-        delete t;
-        UdpNotify::LogVerbose(UdpText::SendTerminated);
-    } else {
-        Abandon(t);
-        UdpNotify::Log(UdpText::NotEnded(QStringLiteral("UDP send"), StopBoundMs));
-    }
-    thread_ = nullptr;
-    stopping_ = false;
+    StopHeld(thread_, stopping_, StopBoundMs, {UdpText::SendTerminated, UdpText::SendStopped, QStringLiteral("UDP send")});
 }
 
 // ---------------------------------------------------------------------------

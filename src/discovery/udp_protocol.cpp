@@ -3,9 +3,6 @@
 #include <charconv>
 #include <string>
 
-namespace {
-
-// A decimal whole number with an optional sign that fits 32 bits.
 std::optional<std::int32_t> DecimalInt(const QString &text)
 {
     const std::string s = text.toStdString();
@@ -21,6 +18,8 @@ std::optional<std::int32_t> DecimalInt(const QString &text)
         return std::nullopt;
     return value;
 }
+
+namespace {
 
 QByteArray FoldedKey(const QByteArray &datagram)
 {

@@ -62,6 +62,10 @@ bool IsValidAccessCode(const QString &code);
 // unsigned 32-bit arithmetic, without a range check on the parts. Text after
 // the fourth part is ignored: "10.1" gives 10.1.0.0, "1.2.3.300" 1.2.4.44.
 quint32 StrToIp(const QString &text);
+
+// The whole text as a decimal whole number with an optional sign that fits
+// 32 bits; none for anything else (blanks included).
+std::optional<std::int32_t> DecimalInt(const QString &text);
 // The four bytes, most significant first, joined by '.'.
 QString IpToStr(quint32 ip);
 // Bytes offset..offset+3 of data as a dotted address; a missing byte is 0.

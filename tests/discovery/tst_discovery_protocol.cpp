@@ -18,30 +18,6 @@ QByteArray Hex(const char *hex)
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
 }
 
-// Records every discovery notification with the texts that travel with it.
-class NoteRecorder : public MessageReceiver
-{
-public:
-    struct Note {
-        int code;
-        qintptr param;
-        QString text;
-    };
-    void handleMessage(int msg, qintptr wParam, qintptr lParam) override
-    {
-        if (msg != WM_DISCOVERY)
-            return;
-        QString text;
-        if (wParam == DN_LOG_LINE)
-            text = UdpLogLine;
-        else if (wParam == DN_HEX_DUMP)
-            text = HexDumpLine(UdpNet().HexDumpBytes, UdpNet().HexDumpSecretOffset, UdpNet().HexDumpSecretLength);
-        notes.append({int(wParam), lParam, text});
-    }
-    QList<Note> notes;
-    ReceiverRegistration registration;
-};
-
 } // namespace
 
 class TestDiscoveryProtocol : public QObject
@@ -646,7 +622,7 @@ void TestDiscoveryProtocol::interfaceList()
 
 void TestDiscoveryProtocol::listenerSteps()
 {
-    NoteRecorder window;
+    DiscoveryNoteRecorder window;
     window.registration.registerReceiver(&window, hDiscovery);
     UdpNetState &st = UdpNet();
     st.UdpVerbose = false;
@@ -690,7 +666,7 @@ void TestDiscoveryProtocol::listenerSteps()
 
 void TestDiscoveryProtocol::listenerStepsVerbose()
 {
-    NoteRecorder window;
+    DiscoveryNoteRecorder window;
     window.registration.registerReceiver(&window, hDiscovery);
     UdpNetState &st = UdpNet();
     st.Replies.StartSearch();

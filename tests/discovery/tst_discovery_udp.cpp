@@ -18,46 +18,6 @@
 
 namespace {
 
-// Stands in for the discovery window: records every notification with the
-// text that travels with it.
-class NoteRecorder : public MessageReceiver
-{
-public:
-    struct Note {
-        int code;
-        qintptr param;
-        QString text;
-    };
-    void handleMessage(int msg, qintptr wParam, qintptr lParam) override
-    {
-        if (msg != WM_DISCOVERY)
-            return;
-        QString text;
-        if (wParam == DN_LOG_LINE)
-            text = UdpLogLine;
-        else if (wParam == DN_HEX_DUMP)
-            text = HexDumpLine(UdpNet().HexDumpBytes, UdpNet().HexDumpSecretOffset, UdpNet().HexDumpSecretLength);
-        notes.append({int(wParam), lParam, text});
-    }
-    QStringList lines() const
-    {
-        QStringList out;
-        for (const Note &n : notes)
-            if (n.code == DN_LOG_LINE || n.code == DN_HEX_DUMP)
-                out << n.text;
-        return out;
-    }
-    int count(int code) const
-    {
-        int n = 0;
-        for (const Note &note : notes)
-            n += note.code == code;
-        return n;
-    }
-    QList<Note> notes;
-    ReceiverRegistration registration;
-};
-
 // A plain socket holding a UDP port on 0.0.0.0.
 class PortHolder
 {
@@ -83,7 +43,7 @@ class TestDiscoveryUdp : public QObject
 {
     Q_OBJECT
 
-    NoteRecorder window;
+    DiscoveryNoteRecorder window;
 
     void reset()
     {

@@ -1,5 +1,9 @@
 #include "fake_discovery.h"
 
+#include "core/shared_state.h"
+#include "discovery/discovery_rules.h"
+#include "discovery/udp_net.h"
+
 #include <QNetworkInterface>
 
 #include <arpa/inet.h>
@@ -197,4 +201,33 @@ bool OnlyLoopbackNetwork()
         if (!(i.flags() & QNetworkInterface::IsLoopBack))
             return false;
     return true;
+}
+
+void DiscoveryNoteRecorder::handleMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (msg != WM_DISCOVERY)
+        return;
+    QString text;
+    if (wParam == DN_LOG_LINE)
+        text = UdpLogLine;
+    else if (wParam == DN_HEX_DUMP)
+        text = HexDumpLine(UdpNet().HexDumpBytes, UdpNet().HexDumpSecretOffset, UdpNet().HexDumpSecretLength);
+    notes.append({int(wParam), lParam, text});
+}
+
+QStringList DiscoveryNoteRecorder::lines() const
+{
+    QStringList out;
+    for (const Note &n : notes)
+        if (n.code == DN_LOG_LINE || n.code == DN_HEX_DUMP)
+            out << n.text;
+    return out;
+}
+
+int DiscoveryNoteRecorder::count(int code) const
+{
+    int n = 0;
+    for (const Note &note : notes)
+        n += note.code == code;
+    return n;
 }

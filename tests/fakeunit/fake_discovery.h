@@ -15,6 +15,8 @@
 //   units.configs();                        // configuration datagrams received
 #pragma once
 
+#include "core/router.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -98,3 +100,23 @@ private:
 // True when this process sees no network interface but loopback ones (a
 // private network namespace): the only place where tests may broadcast.
 bool OnlyLoopbackNetwork();
+
+// Stands in for the discovery window: registered as hDiscovery, records every
+// notification with the text that travels with it (the log line, or the hex
+// dump line as the window would show it).
+class DiscoveryNoteRecorder : public MessageReceiver
+{
+public:
+    struct Note {
+        int code;
+        qintptr param;
+        QString text;
+    };
+    void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
+    // The texts of the log lines and hex dumps, in order.
+    QStringList lines() const;
+    int count(int code) const;
+
+    QList<Note> notes;
+    ReceiverRegistration registration;
+};
