@@ -27,8 +27,8 @@ public:
     // whether the button is enabled or not.
     void DiscoverySearch();
     // Posts DN_CONNECT_STATE with the connection state (the Tag of connectmi)
-    // to the discovery window while one exists. The main timer calls it on
-    // every tick.
+    // to the discovery window while one exists. For the main timer's area,
+    // which calls it on every tick.
     void PostConnectState();
 
 private:
