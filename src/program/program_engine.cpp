@@ -87,6 +87,19 @@ void ProgramEngine::markTiming(int first, int last)
         flush();
 }
 
+void ProgramEngine::markTimingStatus(int first, int last)
+{
+    if (m_statusHi < m_statusLo) {
+        m_statusLo = first;
+        m_statusHi = last;
+    } else {
+        m_statusLo = std::min(m_statusLo, first);
+        m_statusHi = std::max(m_statusHi, last);
+    }
+    if (m_busy == 0)
+        flush();
+}
+
 void ProgramEngine::markCurve(int first, int last)
 {
     first = std::max(first, 1);
@@ -112,6 +125,13 @@ void ProgramEngine::flush()
         m_timingHi = -1;
         for (ProgramObserver *o : m_observers)
             o->timingChanged(lo, hi);
+    }
+    if (m_statusHi >= m_statusLo) {
+        const int lo = m_statusLo, hi = m_statusHi;
+        m_statusLo = 0;
+        m_statusHi = -1;
+        for (ProgramObserver *o : m_observers)
+            o->timingStatusChanged(lo, hi);
     }
     if (m_curveHi >= m_curveLo) {
         const int lo = m_curveLo, hi = std::min(m_curveHi, stepCount());
@@ -169,6 +189,7 @@ void ProgramEngine::tickInternal()
     std::int32_t blink = 0;
     for (int i = 1; i <= ProgramRecords::ChannelCount; ++i) {
         TimingChannel &c = ch(i);
+        const TimingChannel before = c;
         const std::int32_t bit = 1 << (i - 1);
         if (c.Counted < c.Total) {
             if (c.Active) {
@@ -208,12 +229,13 @@ void ProgramEngine::tickInternal()
         }
         if (c.Blink > 0)
             blink |= bit;
+        if (c.State != before.State || c.Remaining != before.Remaining || c.Counted != before.Counted)
+            markTimingStatus(i, i);
     }
     if (running)
         m_host.setDioOutWanted(dio);
     m_host.setBlinkMask(blink);
     m_host.showDigitalOutputs(dio);
-    markTiming(1, ProgramRecords::ChannelCount);
 
     // 5. The grid shows the steps' records as they are (nothing to rewrite).
     // 6. The walk over the steps.
@@ -222,7 +244,10 @@ void ProgramEngine::tickInternal()
     std::int64_t total = 0;
     std::int64_t rest = 0;
     bool restartWanted = false;
-    setCurrentStep(0);
+    // The walk finds the current step anew; the rows between the old and the
+    // new one change colour once the walk is over.
+    const int stepBefore = m_currentStep;
+    m_currentStep = 0;
     const int n = stepCount();
     for (int i = 1; i <= n && i <= stepCount(); ++i) {
         const std::int32_t d = st(i).Duration;
@@ -251,6 +276,9 @@ void ProgramEngine::tickInternal()
             restartWanted = true;
         }
     }
+    const int stepFound = m_currentStep;
+    m_currentStep = stepBefore;
+    setCurrentStep(stepFound);
     if (restartWanted)
         restartInternal();
 
@@ -271,7 +299,7 @@ void ProgramEngine::tickInternal()
 
 void ProgramEngine::activateStep(int i, Walk &walk)
 {
-    setCurrentStep(i);
+    m_currentStep = i;
     m_host.showActiveLine(i);
     m_host.selectCurveRow(i);
     if (i > stepCount())
@@ -353,7 +381,7 @@ void ProgramEngine::restartInternal()
         setRuntime(k, RuntimeMark::Waiting);
     for (TimingChannel &c : m_records.TimingChannels)
         c.Counted = 0;
-    markTiming(1, ProgramRecords::ChannelCount);
+    markTimingStatus(1, ProgramRecords::ChannelCount);
     m_host.setProgramRunning(true);
     m_host.startNewLogFile();
     tickInternal();
@@ -557,6 +585,9 @@ bool ProgramEngine::replaceProgram(const ProgramRecords &loaded)
         steps[k] = s;
     }
     m_records.CurveSteps = std::move(steps);
+    // A new program: the step that holds the clock is sent at the next tick
+    // even when it has the number of the step sent last.
+    m_lastAppliedStep = -1;
     for (ProgramObserver *o : m_observers)
         o->curveReset();
     markTiming(1, ProgramRecords::ChannelCount);

@@ -73,6 +73,9 @@ public:
     virtual ~ProgramObserver() = default;
     // Channels and steps are numbered from 1; ranges are inclusive.
     virtual void timingChanged(int firstChannel, int lastChannel) { (void)firstChannel; (void)lastChannel; }
+    // Only what the engine's tick changes: state, remaining and counted
+    // seconds (the Status and Total columns).
+    virtual void timingStatusChanged(int firstChannel, int lastChannel) { (void)firstChannel; (void)lastChannel; }
     virtual void curveRowsChanged(int firstStep, int lastStep) { (void)firstStep; (void)lastStep; }
     virtual void curveAboutToInsert(int step) { (void)step; }
     virtual void curveInserted() {}
@@ -105,7 +108,8 @@ public:
 
     // Takes a loaded program: the channels' times, blink, active and total,
     // and the steps (rows that stay keep their Runtime marks). The clock,
-    // the running state, the counted seconds and the last applied step stay.
+    // the running state and the counted seconds stay; the step that holds
+    // the clock is sent at the next tick.
     // No tick (the caller runs one). False while a tick is in progress.
     bool replaceProgram(const ProgramRecords &loaded);
 
@@ -154,6 +158,7 @@ private:
     void setCurrentStep(int step);
     void setRuntime(int k, RuntimeMark mark);
     void markTiming(int first, int last);
+    void markTimingStatus(int first, int last);
     void markCurve(int first, int last);
     void flush();
     TimingChannel &ch(int i) { return m_records.TimingChannels[static_cast<size_t>(i - 1)]; }
@@ -167,6 +172,7 @@ private:
     int m_busy = 0;            // an operation of the engine is in progress
     bool m_restarting = false;
     int m_timingLo = 0, m_timingHi = -1;
+    int m_statusLo = 0, m_statusHi = -1;
     int m_curveLo = 0, m_curveHi = -1;
     std::vector<ProgramObserver *> m_observers;
 };

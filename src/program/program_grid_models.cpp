@@ -121,6 +121,13 @@ void TimingGridModel::timingChanged(int firstChannel, int lastChannel)
                      {Qt::DisplayRole, Qt::EditRole});
 }
 
+void TimingGridModel::timingStatusChanged(int firstChannel, int lastChannel)
+{
+    // The Status and Total columns, each as one range.
+    emit dataChanged(index(firstChannel - 1, 1), index(lastChannel - 1, 1), {Qt::DisplayRole, Qt::EditRole});
+    emit dataChanged(index(firstChannel - 1, 6), index(lastChannel - 1, 6), {Qt::DisplayRole, Qt::EditRole});
+}
+
 // ---------------------------------------------------------------------------
 // Curve grid
 

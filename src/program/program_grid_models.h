@@ -42,6 +42,7 @@ public:
     std::optional<QString> selectionInfo(int channel, int column) const;
 
     void timingChanged(int firstChannel, int lastChannel) override;
+    void timingStatusChanged(int firstChannel, int lastChannel) override;
 
 private:
     ProgramEngine &m_engine;
