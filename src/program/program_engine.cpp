@@ -49,7 +49,10 @@ const TimingChannel &ProgramEngine::channel(int i) const
 
 const CurveStep &ProgramEngine::step(int k) const
 {
-    return m_records.CurveSteps.at(static_cast<size_t>(k - 1));
+    static const CurveStep none;
+    if (k < 1 || k > stepCount())
+        return none;
+    return m_records.CurveSteps[static_cast<size_t>(k - 1)];
 }
 
 std::int64_t ProgramEngine::totalDuration() const

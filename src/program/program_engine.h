@@ -98,7 +98,7 @@ public:
     // ---- records ----
     const ProgramRecords &records() const { return m_records; }
     const TimingChannel &channel(int i) const;   // 1 .. 8
-    const CurveStep &step(int k) const;          // 1 .. stepCount()
+    const CurveStep &step(int k) const;          // 1 .. stepCount() (an empty step otherwise)
     int stepCount() const { return static_cast<int>(m_records.CurveSteps.size()); }
     int currentStep() const { return m_currentStep; }
     int lastAppliedStep() const { return m_lastAppliedStep; }
