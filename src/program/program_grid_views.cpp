@@ -1,6 +1,6 @@
 #include "program/program_grid_views.h"
 
-#include "core/keyfmtu.h"
+#include "core/text_formats.h"
 #include "program/program_grid_models.h"
 
 #include <QComboBox>

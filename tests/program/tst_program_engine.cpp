@@ -3,7 +3,7 @@
 // position, the Shift double-click, and what each sends.
 #include "program_test_host.h"
 
-#include "core/keyfmtu.h"
+#include "core/text_formats.h"
 #include "program/program_engine.h"
 #include "program/program_text.h"
 
