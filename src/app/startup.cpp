@@ -12,6 +12,7 @@
 #include "core/version_info.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
+#include "panel/front_settings.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -149,7 +150,7 @@ int ProgramMain(int argc, char **argv)
         TNgrafF graphWindow;
         WireWindows(&mainWindow, &commWindow);
 
-        mainWindow.Unbuilt->LoadSettings();
+        mainWindow.Configuration->LoadSettings();
         mainWindow.Unbuilt->CreateMacroButtons();
         const StartOptions options = StartOptions::parse(ProgramCommandLine());
         ApplyStartOptions(options);

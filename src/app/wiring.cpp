@@ -1,7 +1,7 @@
 #include "app/wiring.h"
 
 #include "link/comm_window.h"
-#include "panel/front_unbuilt.h"
+#include "panel/front_settings.h"
 #include "panel/front_window.h"
 
 #include <QPointer>
@@ -13,7 +13,7 @@ void WireWindows(TPsuFrontpF *front, Tpsucomf *comm)
     const QPointer<TPsuFrontpF> main(front);
     comm->hooks.SaveSettings = [main] {
         if (main)
-            main->Unbuilt->SaveSettings();
+            main->Configuration->SaveSettings();
     };
     comm->hooks.SetMainTitle = [main](const QString &title) {
         if (main)

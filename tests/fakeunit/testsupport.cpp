@@ -3,6 +3,7 @@
 #include "app/wiring.h"
 
 #include "link/comm_window.h"
+#include "panel/front_settings.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 
@@ -10,6 +11,9 @@
 #include "ui_psucomf.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 
 #include <QElapsedTimer>
@@ -131,12 +135,43 @@ bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by, TPsuFrontpF *f
     return WaitUntil([&] { return Unit.SessionOnline && unit.pollCount() >= polls; }, ms);
 }
 
+namespace {
+QString startupOutput;
+} // namespace
+
 void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
 {
     front = new TPsuFrontpF;
     comm = new Tpsucomf;
     graph = new TNgrafF;
     WireWindows(front, comm);
+    startupOutput.clear();
+    front->Configuration->WriteOut = [](const QString &text) { startupOutput += text; };
+    front->Configuration->LoadSettings();
+}
+
+QString StartupOutput()
+{
+    return startupOutput;
+}
+
+void AnswerNextBox(int button, QString *text, QString *title)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text, title] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (text)
+            *text = box->text();
+        if (title)
+            *title = box->windowTitle();
+        box->button(QMessageBox::StandardButton(button))->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
 }
 
 void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)

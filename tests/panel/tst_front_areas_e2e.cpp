@@ -98,6 +98,9 @@ private slots:
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
         QVERIFY(Windows.MainShown);
+        // A first start without a settings file: the computer-side
+        // program's first (design) step has set 0 V and 0 A.
+        QCOMPARE(front->ui->amped->text(), QStringLiteral("0.00"));
     }
 
     void cleanupTestCase()
@@ -120,7 +123,7 @@ private slots:
         QCOMPARE(front->ui->voltsb->maximum(), 600);
         enter(front->ui->volted, QStringLiteral("70"));
         QCOMPARE(waitCommands(2),
-                 (QStringList{Watchdog + "sour:volt 60.000;sour:curr 0.100;output 0", "syst:err?"}));
+                 (QStringList{Watchdog + "sour:volt 60.000;sour:curr 0.000;output 0", "syst:err?"}));
         QCOMPARE(front->ui->volted->text(), QString("60.00"));
     }
 
@@ -128,7 +131,7 @@ private slots:
     {
         enter(front->ui->volted, QStringLiteral("12.25"));
         QCOMPARE(waitCommands(2),
-                 (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.100;output 0", "syst:err?"}));
+                 (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0", "syst:err?"}));
         QCOMPARE(front->ui->volted->text(), QString("12.20"));
     }
 
@@ -145,14 +148,14 @@ private slots:
     {
         unit->clearLines();
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
-        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.100;output 1", "syst:err?"}));
+        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 1", "syst:err?"}));
         QTRY_VERIFY(unit->outputOn());
         // The unit reports the output on: the indicator follows.
         QTRY_COMPARE(front->ui->outindpan->colour(), 0x00FF00);
         QCOMPARE(front->ui->OutputMN->text(), QString("&OUTPUT !"));
         unit->clearLines();
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
-        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.100;output 0", "syst:err?"}));
+        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0", "syst:err?"}));
         QTRY_VERIFY(!unit->outputOn());
         QTRY_COMPARE(front->ui->outindpan->colour(), clDefault);
     }
@@ -161,7 +164,7 @@ private slots:
     {
         unit->clearLines();
         enter(front->ui->volted, QStringLiteral("2"), Qt::ShiftModifier);
-        QCOMPARE(waitCommands(2).first(), Watchdog + "sour:volt 2.000;sour:curr 0.100;output 0");
+        QCOMPARE(waitCommands(2).first(), Watchdog + "sour:volt 2.000;sour:curr 0.000;output 0");
         unit->clearLines();
         front->ui->animateMN->setChecked(true);
         front->ui->voltsb->setFocusPolicy(Qt::StrongFocus);
@@ -175,9 +178,9 @@ private slots:
                 setpoints << l;
         QCOMPARE(setpoints.size(), 50);
         QCOMPARE(lines.size(), 100);
-        QCOMPARE(setpoints.first(), Watchdog + "sour:volt 2.200;sour:curr 0.100;output 0");   // from 2 V, not 0 V
-        QCOMPARE(setpoints.at(24), Watchdog + "sour:volt 7.000;sour:curr 0.100;output 0");
-        QCOMPARE(setpoints.last(), Watchdog + "sour:volt 12.000;sour:curr 0.100;output 0");
+        QCOMPARE(setpoints.first(), Watchdog + "sour:volt 2.200;sour:curr 0.000;output 0");   // from 2 V, not 0 V
+        QCOMPARE(setpoints.at(24), Watchdog + "sour:volt 7.000;sour:curr 0.000;output 0");
+        QCOMPARE(setpoints.last(), Watchdog + "sour:volt 12.000;sour:curr 0.000;output 0");
         QVERIFY(!Windows.SlowChangeActive);
     }
 
@@ -232,7 +235,7 @@ private slots:
         unit->clearLines();
         enter(front->ui->volted, QStringLiteral("3"), Qt::ShiftModifier);
         QCOMPARE(waitCommands(2).first(),
-                 Watchdog + "sour:volt 3.000;sour:curr 0.100;output " + (on ? "1" : "0"));
+                 Watchdog + "sour:volt 3.000;sour:curr 0.000;output " + (on ? "1" : "0"));
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);   // back to off for the next row
         unit->modify([&](FakeUnitConfig &c) { c.regA = QStringLiteral("0"); });
         if (!on)
