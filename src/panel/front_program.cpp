@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +160,10 @@ void FrontProgram::bind()
     auto *ui = w->ui;
     configureTimingView(ui->programsgrid, m_timingModel);
     configureCurveView(ui->vacurvesg, m_curveModel);
+    // The timing grid shows all eight channels without scrolling.
+    QTableView *timing = ui->programsgrid;
+    timing->resize(timing->width(), timing->horizontalHeader()->sizeHint().height()
+                                        + 8 * timing->verticalHeader()->defaultSectionSize() + 2 * timing->frameWidth());
 
     connect(ui->vacurvesg->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &) {
@@ -181,25 +186,24 @@ void FrontProgram::bind()
     bindClick(ui->restartm, [this] { restartmClick(); });
     bindClick(ui->setactualmn, [this] { setactualmnClick(); });
 
-    // The grids follow the size of their pages: the curve grid fills its
-    // page's height, the timing grid sits on the bottom of its page.
+    // The grids follow the size of the pages (all pages have one size; the
+    // Program page is hidden and gets no resize events of its own): the
+    // curve grid fills its page's height, the timing grid sits on the
+    // bottom of its page.
     ui->Tabcurve->installEventFilter(this);
-    ui->tabSequence->installEventFilter(this);
 }
 
 bool FrontProgram::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize) {
-        auto *ui = w->ui;
-        if (watched == ui->Tabcurve) {
-            QRect g = ui->vacurvesg->geometry();
-            g.setHeight(qMax(60, ui->Tabcurve->height() - g.top() - 4));
-            ui->vacurvesg->setGeometry(g);
-        } else if (watched == ui->tabSequence) {
-            QRect g = ui->programsgrid->geometry();
-            g.moveTop(qMax(ui->totaltimel->geometry().bottom() + 4, ui->tabSequence->height() - g.height() - 4));
-            ui->programsgrid->setGeometry(g);
-        }
+    auto *ui = w->ui;
+    if (watched == ui->Tabcurve && event->type() == QEvent::Resize) {
+        const int pageHeight = ui->Tabcurve->height();
+        QRect g = ui->vacurvesg->geometry();
+        g.setHeight(qMax(60, pageHeight - g.top() - 4));
+        ui->vacurvesg->setGeometry(g);
+        g = ui->programsgrid->geometry();
+        g.moveTop(qMax(ui->totaltimel->geometry().bottom() + 4, pageHeight - g.height() - 4));
+        ui->programsgrid->setGeometry(g);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -49,6 +49,8 @@ FrontProgramFiles::FrontProgramFiles(TPsuFrontpF *window, FrontProgram *program)
     if (!ProgramState.ProgramFile.isEmpty())
         m_actions.setProgramFile(ProgramState.ProgramFile);
     publishProgramFile();
+    // The overwrite question is the program's own (after the dialog).
+    w->SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
 
     using Toolkit::bindClick;
     auto *ui = w->ui;
