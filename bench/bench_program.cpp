@@ -4,14 +4,23 @@
 //
 //   QT_QPA_PLATFORM=offscreen build-dev/bench/bench_program [ticks]
 //
-// Three cases: the engine alone; the engine with both grid models and their
+// Five cases: the engine alone; the engine with both grid models and their
 // views attached (the models' change signals and the views' reaction to
 // them); and that plus the painting of the changed cells that follows (the
-// event loop's paint events, offscreen).
+// event loop's paint events, offscreen); then the same tick in the real main
+// window (FrontProgram::ProgramTick: the engine with the window's host, its
+// edits, bars, labels and output boxes, the grids on their page), without
+// and with the painting that follows.
 // Prints the median and the 99th percentile per tick. Target: under 1 ms.
+#include "core/shared_state.h"
+#include "link/comm_window.h"
+#include "panel/front_program.h"
+#include "panel/front_window.h"
 #include "program/program_engine.h"
 #include "program/program_grid_models.h"
 #include "program/program_grid_views.h"
+#include "recording/graph_window.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,10 +85,45 @@ Figures figures(std::vector<double> v)
     return f;
 }
 
-enum class Mode { Engine, Models, Repaint };
+enum class Mode { Engine, Models, Repaint, Window, WindowRepaint };
+
+Figures runWindow(bool repaint, int ticks)
+{
+    ResetSharedState();
+    TPsuFrontpF *front = nullptr;
+    Tpsucomf *comm = nullptr;
+    TNgrafF *graph = nullptr;
+    CreateWindows(front, comm, graph);
+    front->show();
+    QCoreApplication::processEvents();
+    front->Program->ReplaceProgram(bigProgram());
+    front->Program->restartmClick();
+    QCoreApplication::processEvents();
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(ticks));
+    QElapsedTimer timer;
+    for (int i = 0; i < ticks; ++i) {
+        {
+            QMutexLocker lock(&SessionLock);
+            ++Published.SessionValues.RunSeconds;
+        }
+        timer.start();
+        front->Program->ProgramTick();
+        if (repaint)
+            QCoreApplication::processEvents();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+        if (!repaint)
+            QCoreApplication::processEvents();
+    }
+    Wanted.ProgramRunning = false;
+    DeleteWindows(front, comm, graph);
+    return figures(ms);
+}
 
 Figures run(Mode mode, int ticks)
 {
+    if (mode == Mode::Window || mode == Mode::WindowRepaint)
+        return runWindow(mode == Mode::WindowRepaint, ticks);
     BenchHost host;
     ProgramEngine engine(host);
     engine.replaceProgram(bigProgram());
@@ -136,7 +180,9 @@ int main(int argc, char **argv)
         const char *name;
     } cases[] = {{Mode::Engine, "engine alone"},
                  {Mode::Models, "engine + grid models and views"},
-                 {Mode::Repaint, "engine + models + painting the changes"}};
+                 {Mode::Repaint, "engine + models + painting the changes"},
+                 {Mode::Window, "main window: ProgramTick"},
+                 {Mode::WindowRepaint, "main window: ProgramTick + painting"}};
     for (const auto &c : cases) {
         const Figures f = run(c.mode, ticks);
         std::printf("  %-42s median %.4f ms   p99 %.4f ms   max %.4f ms\n", c.name, f.median, f.p99, f.max);
