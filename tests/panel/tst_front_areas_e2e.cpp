@@ -10,7 +10,9 @@
 #include "panel/front_capabilities.h"
 #include "panel/front_displays.h"
 #include "panel/front_manual.h"
+#include "panel/front_program.h"
 #include "panel/front_window.h"
+#include "program/program_records.h"
 #include "recording/graph_window.h"
 #include "testsupport.h"
 
@@ -174,6 +176,18 @@ private slots:
         Settings.CheckVoltOn = true;
         Settings.VoltMin = 20.0;   // the unit measures 12.345 V
         Settings.VoltMax = 30.0;
+        // A running computer-side program plays its curve at every
+        // measurement: one long step holding the set-points as they are,
+        // applied already, so that its ticks send nothing here.
+        ProgramRecords hold;
+        CurveStep step;
+        step.Duration = 3600;
+        step.Volt = Wanted.SetpointVolt;
+        step.Amp = Wanted.SetpointAmp;
+        hold.CurveSteps.push_back(step);
+        front->Program->ReplaceProgram(hold);
+        front->Program->ProgramTick();
+        QTest::qWait(200);
         Wanted.ProgramRunning = true;
         unit->clearLines();
         ui->output->click();
@@ -187,7 +201,7 @@ private slots:
         QCOMPARE(lines.mid(0, 2), (QStringList{"sour:volt 1.000;sour:curr 0.500;output 1",
                                                "meas:volt?;meas:curr?;output 0"}));
         // The toggle going off sends the set-points with the output off.
-        QVERIFY(lines.contains(Watchdog + "sour:volt 12.200;sour:curr 0.100;output 0"));
+        QVERIFY(lines.contains(Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0"));
         for (const QString &l : lines.mid(2))
             QVERIFY2(!l.endsWith(QLatin1String("output 1")), qPrintable(l));
         QVERIFY(!unit->outputOn());
