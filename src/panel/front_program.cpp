@@ -190,20 +190,26 @@ void FrontProgram::bind()
     // Program page is hidden and gets no resize events of its own): the
     // curve grid fills its page's height, the timing grid sits on the
     // bottom of its page.
-    ui->Tabcurve->installEventFilter(this);
+    // The filter works on these pointers only: it may see events while the
+    // window is being destroyed.
+    m_page = ui->Tabcurve;
+    m_curveGrid = ui->vacurvesg;
+    m_timingGrid = ui->programsgrid;
+    m_timingLabel = ui->totaltimel;
+    m_page->installEventFilter(this);
 }
 
 bool FrontProgram::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *ui = w->ui;
-    if (watched == ui->Tabcurve && event->type() == QEvent::Resize) {
-        const int pageHeight = ui->Tabcurve->height();
-        QRect g = ui->vacurvesg->geometry();
+    if (event->type() == QEvent::Resize && m_page && watched == m_page && m_curveGrid && m_timingGrid
+        && m_timingLabel) {
+        const int pageHeight = m_page->height();
+        QRect g = m_curveGrid->geometry();
         g.setHeight(qMax(60, pageHeight - g.top() - 4));
-        ui->vacurvesg->setGeometry(g);
-        g = ui->programsgrid->geometry();
-        g.moveTop(qMax(ui->totaltimel->geometry().bottom() + 4, pageHeight - g.height() - 4));
-        ui->programsgrid->setGeometry(g);
+        m_curveGrid->setGeometry(g);
+        g = m_timingGrid->geometry();
+        g.moveTop(qMax(m_timingLabel->geometry().bottom() + 4, pageHeight - g.height() - 4));
+        m_timingGrid->setGeometry(g);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <memory>
 
@@ -72,4 +74,8 @@ private:
     TimingGridModel *m_timingModel = nullptr;
     CurveGridModel *m_curveModel = nullptr;
     bool m_engineSelects = false;
+    QPointer<QWidget> m_page;          // Tabcurve (the pages' size)
+    QPointer<QWidget> m_curveGrid;     // vacurvesg
+    QPointer<QWidget> m_timingGrid;    // programsgrid
+    QPointer<QWidget> m_timingLabel;   // totaltimel
 };
