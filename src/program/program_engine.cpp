@@ -77,28 +77,35 @@ void ProgramEngine::removeObserver(ProgramObserver *observer)
 // ---------------------------------------------------------------------------
 // Change tracking
 
+void ProgramEngine::ChangedRows::add(int first, int last)
+{
+    if (empty()) {
+        lo = first;
+        hi = last;
+    } else {
+        lo = std::min(lo, first);
+        hi = std::max(hi, last);
+    }
+}
+
+std::pair<int, int> ProgramEngine::ChangedRows::take()
+{
+    const std::pair<int, int> rows{lo, hi};
+    lo = 0;
+    hi = -1;
+    return rows;
+}
+
 void ProgramEngine::markTiming(int first, int last)
 {
-    if (m_timingHi < m_timingLo) {
-        m_timingLo = first;
-        m_timingHi = last;
-    } else {
-        m_timingLo = std::min(m_timingLo, first);
-        m_timingHi = std::max(m_timingHi, last);
-    }
+    m_timing.add(first, last);
     if (m_busy == 0)
         flush();
 }
 
 void ProgramEngine::markTimingStatus(int first, int last)
 {
-    if (m_statusHi < m_statusLo) {
-        m_statusLo = first;
-        m_statusHi = last;
-    } else {
-        m_statusLo = std::min(m_statusLo, first);
-        m_statusHi = std::max(m_statusHi, last);
-    }
+    m_status.add(first, last);
     if (m_busy == 0)
         flush();
 }
@@ -109,37 +116,26 @@ void ProgramEngine::markCurve(int first, int last)
     last = std::min(last, stepCount());
     if (last < first)
         return;
-    if (m_curveHi < m_curveLo) {
-        m_curveLo = first;
-        m_curveHi = last;
-    } else {
-        m_curveLo = std::min(m_curveLo, first);
-        m_curveHi = std::max(m_curveHi, last);
-    }
+    m_curve.add(first, last);
     if (m_busy == 0)
         flush();
 }
 
 void ProgramEngine::flush()
 {
-    if (m_timingHi >= m_timingLo) {
-        const int lo = m_timingLo, hi = m_timingHi;
-        m_timingLo = 0;
-        m_timingHi = -1;
+    if (!m_timing.empty()) {
+        const auto [lo, hi] = m_timing.take();
         for (ProgramObserver *o : m_observers)
             o->timingChanged(lo, hi);
     }
-    if (m_statusHi >= m_statusLo) {
-        const int lo = m_statusLo, hi = m_statusHi;
-        m_statusLo = 0;
-        m_statusHi = -1;
+    if (!m_status.empty()) {
+        const auto [lo, hi] = m_status.take();
         for (ProgramObserver *o : m_observers)
             o->timingStatusChanged(lo, hi);
     }
-    if (m_curveHi >= m_curveLo) {
-        const int lo = m_curveLo, hi = std::min(m_curveHi, stepCount());
-        m_curveLo = 0;
-        m_curveHi = -1;
+    if (!m_curve.empty()) {
+        const auto [lo, last] = m_curve.take();
+        const int hi = std::min(last, stepCount());
         if (hi >= lo) {
             for (ProgramObserver *o : m_observers)
                 o->curveRowsChanged(lo, hi);

@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ProgramHost
@@ -171,8 +172,18 @@ private:
     std::int64_t m_lastTickSeconds = 0;
     int m_busy = 0;            // an operation of the engine is in progress
     bool m_restarting = false;
-    int m_timingLo = 0, m_timingHi = -1;
-    int m_statusLo = 0, m_statusHi = -1;
-    int m_curveLo = 0, m_curveHi = -1;
+    // Rows changed since the observers last heard (inclusive; empty when
+    // hi < lo).
+    struct ChangedRows {
+        int lo = 0;
+        int hi = -1;
+        void add(int first, int last);
+        bool empty() const { return hi < lo; }
+        // The rows, and the range empty again.
+        std::pair<int, int> take();
+    };
+    ChangedRows m_timing;   // whole rows of the timing grid
+    ChangedRows m_status;   // Status and Total columns only
+    ChangedRows m_curve;
     std::vector<ProgramObserver *> m_observers;
 };

@@ -15,6 +15,20 @@ QString numberCell(int n)
 const char *const TimingTitles[TimingGridModel::Columns] = {"Chan.", "Status", "ON", "OFF", "Blink", "Active", "Total"};
 const char *const CurveTitles[CurveGridModel::Columns] = {"Step", "Runtime", "Duration", " V", " A"};
 
+// Both grids: the number column only shows; the Status or Runtime column is
+// selected but never edited; the others are edited while the engine allows.
+Qt::ItemFlags cellFlags(const QModelIndex &index, bool editable)
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.column() == 0)
+        return Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() >= 2 && editable)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -105,14 +119,7 @@ QVariant TimingGridModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags TimingGridModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    if (index.column() == 0)
-        return Qt::ItemIsEnabled;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() >= 2 && m_engine.editable())
-        f |= Qt::ItemIsEditable;
-    return f;
+    return cellFlags(index, m_engine.editable());
 }
 
 void TimingGridModel::timingChanged(int firstChannel, int lastChannel)
@@ -240,14 +247,7 @@ QVariant CurveGridModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags CurveGridModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    if (index.column() == 0)
-        return Qt::ItemIsEnabled;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() >= 2 && m_engine.editable())
-        f |= Qt::ItemIsEditable;
-    return f;
+    return cellFlags(index, m_engine.editable());
 }
 
 void CurveGridModel::curveRowsChanged(int firstStep, int lastStep)

@@ -7,24 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "testsupport.h"
+
 #include <cmath>
 #include <limits>
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // The field a key feeds, as a variant (doubles rounded to thousandths so
 // that the table compares them exactly).
@@ -178,7 +167,7 @@ private slots:
         QTemporaryDir dir;
         const QString config = dir.path() + "/";
         const QString path = SettingsStore::filePath(config);
-        QVERIFY(writeAll(path, "; vardix settings\n"
+        QVERIFY(WriteFileBytes(path, "; vardix settings\n"
                                "[Device]\n"
                                "Address=192.168.1.50\n"
                                "Port=5025\n"
@@ -274,11 +263,11 @@ private slots:
                                     "DefNegWatt=1000\n"
                                     "DefNegAmp=1000\n"
             + macros + "[Unknown]\nx=1\n";
-        QCOMPARE(readAll(path), expected);
+        QCOMPARE(ReadFileBytes(path), expected);
 
         // Saved twice, the file does not change.
         QVERIFY(SettingsStore::save(config, s).ok);
-        QCOMPARE(readAll(path), expected);
+        QCOMPARE(ReadFileBytes(path), expected);
     }
 
     // A new file: the sections in the writer's order, the program's sections
@@ -317,7 +306,7 @@ private slots:
             doc.setValue("Curve", "Duration001", "10");
         });
         QVERIFY2(saved.ok, qPrintable(saved.error));
-        const IniDocument doc = IniDocument::parse(readAll(SettingsStore::filePath(config)));
+        const IniDocument doc = IniDocument::parse(ReadFileBytes(SettingsStore::filePath(config)));
         QCOMPARE(doc.sectionNames(), (QStringList{"Device", "Program", "Output", "Timing", "Curve", "Macro"}));
         QCOMPARE(*doc.value("Output", "ResMIN"), QStringLiteral("62"));
         QCOMPARE(*doc.value("Output", "ResMAX"), QStringLiteral("188"));
@@ -404,7 +393,7 @@ private slots:
         QVERIFY(QFileInfo(config + "UlvoPSUvex.ini").isDir());
 
         // The configuration folder cannot be made (a file stands in its way).
-        QVERIFY(writeAll(dir.filePath("plain"), "x"));
+        QVERIFY(WriteFileBytes(dir.filePath("plain"), "x"));
         const auto failed = SettingsStore::save(dir.filePath("plain/cfg/"), s);
         QVERIFY(!failed.ok);
         QVERIFY(failed.status.isEmpty());

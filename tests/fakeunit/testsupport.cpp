@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 bool IsPollLine(const QString &line)
@@ -133,6 +134,18 @@ bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by, TPsuFrontpF *f
         break;
     }
     return WaitUntil([&] { return Unit.SessionOnline && unit.pollCount() >= polls; }, ms);
+}
+
+QByteArray ReadFileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 namespace {

@@ -79,6 +79,11 @@ enum class ConnectBy {
 bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by = ConnectBy::Command, TPsuFrontpF *front = nullptr,
                     int polls = 3, const QString &hostText = QStringLiteral("127.0.0.1"), int ms = 10000);
 
+// A file's bytes (empty when it cannot be read), and a file written whole
+// (false when it could not be).
+QByteArray ReadFileBytes(const QString &path);
+bool WriteFileBytes(const QString &path, const QByteArray &bytes);
+
 // The main, communication and graph window, created and wired in the
 // program's order; then, as the start-up does, the settings file is loaded
 // (from the test process's own home folder: without a file every setting

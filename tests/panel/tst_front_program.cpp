@@ -32,19 +32,6 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // Picks the file in the dialog once it shows (empty: cancels it).
 void chooseInDialog(QFileDialog *dialog, const QString &path)
 {
@@ -372,7 +359,7 @@ private slots:
         }
         expected += "\n[Curve]\nDuration001=3725\nVolt001=1234\nAmpe001=500\n"
                     "Duration002=20\nVolt002=2000\nAmpe002=-1000\n";
-        QCOMPARE(readFile(path), expected);
+        QCOMPARE(ReadFileBytes(path), expected);
 
         // Another program in the grid; loading the file brings back the saved one.
         load(curve({{5, 9, 9}}));
@@ -392,7 +379,7 @@ private slots:
         QCOMPARE(front->ui->vacurvesg->model()->index(0, 2).data().toString(), QStringLiteral("1h 2m"));
         // Saved again without a question: the same text (3725 s stays).
         front->ui->savetimesmn->trigger();
-        QCOMPARE(readFile(path), expected);
+        QCOMPARE(ReadFileBytes(path), expected);
         // A cancelled dialog changes nothing.
         chooseInDialog(front->OpenDialog1, QString());
         front->ui->readtimingmn->trigger();
@@ -408,7 +395,7 @@ private slots:
         QVERIFY(QDir().mkpath(Folders.DataDir));
         const QString first = Folders.DataDir + QStringLiteral("first.time");
         const QString other = Folders.DataDir + QStringLiteral("other.Time");
-        writeFile(other, "[Timing]\nOn001=7\n");
+        QVERIFY(WriteFileBytes(other, "[Timing]\nOn001=7\n"));
         chooseInDialog(front->SaveDialog1, first);
         front->ui->saveasmn->trigger();
         QCOMPARE(ProgramState.ProgramFile, first);
@@ -425,8 +412,8 @@ private slots:
 
         load(curve({{10, 2, 2}}));
         front->ui->savetimesmn->trigger();
-        QCOMPARE(readFile(other), QByteArray("[Timing]\nOn001=7\n"));
-        QVERIFY(readFile(first).contains("Volt001=2000\n"));
+        QCOMPARE(ReadFileBytes(other), QByteArray("[Timing]\nOn001=7\n"));
+        QVERIFY(ReadFileBytes(first).contains("Volt001=2000\n"));
         QCOMPARE(front->StatusText(), QStringLiteral(" Saved profile: first.time"));
     }
 
@@ -437,7 +424,7 @@ private slots:
         load(curve({{10, 1, 1}, {20, 2, 2}}));
         QVERIFY(QDir().mkpath(Folders.DataDir));
         const QString notes = Folders.DataDir + QStringLiteral("notes.time");
-        writeFile(notes, "shopping list\n");
+        QVERIFY(WriteFileBytes(notes, "shopping list\n"));
         QString message;
         AnswerNextBox(QMessageBox::Ok, &message);
         chooseInDialog(front->OpenDialog1, notes);
@@ -446,7 +433,7 @@ private slots:
         QCOMPARE(engine().stepCount(), 2);
         QCOMPARE(ProgramState.ProgramFile, Folders.DataDir + QStringLiteral("Default.time"));
         front->ui->savetimesmn->trigger();
-        QCOMPARE(readFile(notes), QByteArray("shopping list\n"));
+        QCOMPARE(ReadFileBytes(notes), QByteArray("shopping list\n"));
         QVERIFY(QFileInfo::exists(Folders.DataDir + QStringLiteral("Default.time")));
     }
 };

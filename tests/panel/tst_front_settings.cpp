@@ -34,20 +34,6 @@ QString settingsPath()
     return Folders.ConfigDir + IniFileName;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 // A file as a user may have it: CR LF line ends, SCPI text with ";" and ",",
 // values out of range, a section this program does not know.
 const QByteArray KnownFile = "[Device]\r\n"
@@ -113,8 +99,10 @@ class TestFrontSettings : public QObject
         DeleteWindows(front, comm, graph);
         ResetSharedState();
         QDir(Folders.ConfigDir).removeRecursively();
-        if (!file.isEmpty())
-            writeFile(settingsPath(), file);
+        if (!file.isEmpty()) {
+            QVERIFY(QDir().mkpath(Folders.ConfigDir));
+            QVERIFY(WriteFileBytes(settingsPath(), file));
+        }
         CreateWindows(front, comm, graph);
     }
 
@@ -258,7 +246,7 @@ private slots:
         comm->ui->saveccfgmn->trigger();
         QCOMPARE(front->StatusText(), QStringLiteral(" Saved configuration: UlvoPSUvex.ini"));
 
-        const QString text = QString::fromUtf8(readFile(settingsPath())).remove(QLatin1Char('\r'));
+        const QString text = QString::fromUtf8(ReadFileBytes(settingsPath())).remove(QLatin1Char('\r'));
         const QStringList lines = text.split(QLatin1Char('\n'));
         auto has = [&lines](const char *line) { return lines.contains(QString::fromLatin1(line)); };
         QVERIFY(has("Address=127.0.0.5"));
@@ -293,7 +281,7 @@ private slots:
 
         // Loaded again: the same values; the steps in use end at the last
         // one with a duration (rows 4 .. 8 held no keys).
-        start(readFile(settingsPath()));
+        start(ReadFileBytes(settingsPath()));
         QCOMPARE(front->Program->Engine().stepCount(), 3);
         QCOMPARE(front->Program->Engine().step(1).Duration, 3725);
         QCOMPARE(Settings.CheckSetAmp.load(), 0.188);
@@ -304,7 +292,7 @@ private slots:
     void incompleteCurveIsNotSaved()
     {
         start(KnownFile);
-        const QByteArray before = readFile(settingsPath());
+        const QByteArray before = ReadFileBytes(settingsPath());
         front->ui->appendva->click();
         QCOMPARE(front->Program->Engine().stepCount(), 10);
         QString message;
@@ -313,7 +301,7 @@ private slots:
         comm->ui->saveccfgmn->trigger();
         QVERIFY2(message.contains(QStringLiteral("is not a valid floating point value")), qPrintable(message));
         QCOMPARE(front->StatusText(), QStringLiteral(" before"));
-        QCOMPARE(readFile(settingsPath()), before);
+        QCOMPARE(ReadFileBytes(settingsPath()), before);
     }
 
     // A file that exists but cannot be read: the defaults, a message once

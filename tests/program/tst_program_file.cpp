@@ -9,21 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "testsupport.h"
+
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 ProgramRecords sample()
 {
@@ -94,7 +83,7 @@ private slots:
         const QString path = dir.filePath("p.time");
         QString error;
         QVERIFY2(ProgramFiles::save(path, sample(), &error), qPrintable(error));
-        QCOMPARE(readAll(path), sampleText());
+        QCOMPARE(ReadFileBytes(path), sampleText());
 
         const auto loaded = ProgramFiles::load(path);
         QVERIFY2(loaded.ok, qPrintable(loaded.error));
@@ -113,7 +102,7 @@ private slots:
 
         // Saved again, the file does not change.
         QVERIFY(ProgramFiles::save(path, p, &error));
-        QCOMPARE(readAll(path), sampleText());
+        QCOMPARE(ReadFileBytes(path), sampleText());
     }
 
     void loadRules_data()
@@ -162,8 +151,8 @@ private slots:
     void refusals()
     {
         QTemporaryDir dir;
-        QVERIFY(writeAll(dir.filePath("settings.ini"), "[Device]\nPort=5025\n"));
-        QVERIFY(writeAll(dir.filePath("empty.time"), ""));
+        QVERIFY(WriteFileBytes(dir.filePath("settings.ini"), "[Device]\nPort=5025\n"));
+        QVERIFY(WriteFileBytes(dir.filePath("empty.time"), ""));
         QVERIFY(QDir().mkpath(dir.filePath("folder.time")));
         for (const char *name : {"settings.ini", "empty.time", "folder.time", "missing.time"}) {
             const auto r = ProgramFiles::load(dir.filePath(name));
@@ -183,14 +172,14 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("p.time");
-        QVERIFY(writeAll(path, "; my program\n[Notes]\ntext=keep; me\n[Timing]\nOn001=9\nMine=1\n"
+        QVERIFY(WriteFileBytes(path, "; my program\n[Notes]\ntext=keep; me\n[Timing]\nOn001=9\nMine=1\n"
                                "[Curve]\nDuration001=1\nDuration006=6\nVolt006=1\n"));
         QString error;
         ProgramRecords p = sample();
         p.CurveSteps.resize(1);
         QVERIFY(ProgramFiles::save(path, p, &error));
-        const IniDocument doc = IniDocument::parse(readAll(path));
-        QVERIFY(readAll(path).startsWith("; my program\n[Notes]\ntext=keep; me\n[Timing]\nOn001=5\nMine=1\nOff001=5\n"));
+        const IniDocument doc = IniDocument::parse(ReadFileBytes(path));
+        QVERIFY(ReadFileBytes(path).startsWith("; my program\n[Notes]\ntext=keep; me\n[Timing]\nOn001=5\nMine=1\nOff001=5\n"));
         QCOMPARE(doc.keys("Curve"), (QStringList{"Duration001", "Volt001", "Ampe001"}));
         QCOMPARE(ProgramFiles::load(path).program.CurveSteps.size(), size_t(1));
     }
@@ -236,7 +225,7 @@ private slots:
         QCOMPARE(files.programFile(), data + "Default.time");
 
         QVERIFY(files.save());
-        QCOMPARE(readAll(data + "Default.time"), sampleText());
+        QCOMPARE(ReadFileBytes(data + "Default.time"), sampleText());
         QCOMPARE(d.statuses.last(), QStringLiteral(" Saved profile: Default.time"));
         QCOMPARE(d.logFiles, 0);
 
@@ -252,19 +241,19 @@ private slots:
         // Back to Default.time, then Save as test again: the question, No.
         files.setProgramFile(data + "Default.time");
         d.name.clear();
-        QVERIFY(writeAll(test, "[Curve]\nDuration001=99\n"));
+        QVERIFY(WriteFileBytes(test, "[Curve]\nDuration001=99\n"));
         QVERIFY(!files.saveAs());
         QCOMPARE(d.questions, QStringList{"Warning - file exists!|Do you want to overwrite existing file?\n\n" + test});
         QCOMPARE(d.statuses.last(), QStringLiteral(" Aborted "));
         QCOMPARE(files.programFile(), data + "Default.time");
-        QCOMPARE(readAll(test), QByteArray("[Curve]\nDuration001=99\n"));
+        QCOMPARE(ReadFileBytes(test), QByteArray("[Curve]\nDuration001=99\n"));
         QVERIFY(d.name.isEmpty());
         QCOMPARE(d.logFiles, 1);
 
         // The next Save writes Default.time, not test.time.
         engine.setCurveCell(1, 2, "8");
         QVERIFY(files.save());
-        QCOMPARE(readAll(test), QByteArray("[Curve]\nDuration001=99\n"));
+        QCOMPARE(ReadFileBytes(test), QByteArray("[Curve]\nDuration001=99\n"));
         QCOMPARE(ProgramFiles::load(data + "Default.time").program.CurveSteps[0].Duration, 8);
 
         // Yes overwrites and takes the name.
@@ -326,7 +315,7 @@ private slots:
         QVERIFY(!files.load());   // cancelled
         QVERIFY(d.errors.isEmpty());
 
-        QVERIFY(writeAll(dir.filePath("s.ini"), "[Device]\nPort=1\n"));
+        QVERIFY(WriteFileBytes(dir.filePath("s.ini"), "[Device]\nPort=1\n"));
         d.open = dir.filePath("s.ini");
         QVERIFY(!files.load());
         QCOMPARE(d.errors.size(), 1);
@@ -334,7 +323,7 @@ private slots:
         QCOMPARE(engine.stepCount(), ProgramEngine::DesignSteps);
         QVERIFY(d.statuses.isEmpty());
 
-        QVERIFY(writeAll(dir.filePath("p.time"), sampleText()));
+        QVERIFY(WriteFileBytes(dir.filePath("p.time"), sampleText()));
         d.open = dir.filePath("p.time");
         QVERIFY(files.load());
         QCOMPARE(files.programFile(), dir.filePath("p.time"));
@@ -365,7 +354,7 @@ private slots:
         QCOMPARE(engine.channel(1).Counted, 10);
         QString error;
         QVERIFY(ProgramFiles::save(dir.filePath("r.time"), engine.records(), &error));
-        const IniDocument doc = IniDocument::parse(readAll(dir.filePath("r.time")));
+        const IniDocument doc = IniDocument::parse(ReadFileBytes(dir.filePath("r.time")));
         QCOMPARE(*doc.value("Timing", "Runtime001"), QStringLiteral("3725"));
         QCOMPARE(*doc.value("Curve", "Duration002"), QStringLiteral("3725"));
     }
