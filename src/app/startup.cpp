@@ -13,6 +13,7 @@
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
+#include "panel/front_settings.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -150,7 +151,7 @@ int ProgramMain(int argc, char **argv)
         TNgrafF graphWindow;
         WireWindows(&mainWindow, &commWindow);
 
-        mainWindow.Unbuilt->LoadSettings();
+        mainWindow.Configuration->LoadSettings();
         mainWindow.Unbuilt->CreateMacroButtons();
         const StartOptions options = StartOptions::parse(ProgramCommandLine());
         ApplyStartOptions(options);

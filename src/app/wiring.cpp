@@ -3,7 +3,7 @@
 #include "core/shared_state.h"
 #include "discovery/discovery_hooks.h"
 #include "link/comm_window.h"
-#include "panel/front_unbuilt.h"
+#include "panel/front_settings.h"
 #include "panel/front_window.h"
 
 #include <QPointer>
@@ -16,7 +16,7 @@ void WireWindows(TPsuFrontpF *front, Tpsucomf *comm)
     const QPointer<TPsuFrontpF> main(front);
     comm->hooks.SaveSettings = [main] {
         if (main)
-            main->Unbuilt->SaveSettings();
+            main->Configuration->SaveSettings();
     };
     comm->hooks.SetMainTitle = [main](const QString &title) {
         if (main)

@@ -14,7 +14,11 @@
 #include "panel/front_displays.h"
 #include "panel/front_io.h"
 #include "panel/front_manual.h"
+#include "panel/front_program.h"
+#include "panel/front_program_files.h"
+#include "panel/front_settings.h"
 #include "panel/front_unbuilt.h"
+#include "program/program_file.h"
 #include "recording/graph_window.h"
 
 #include "ui_PsuFrontpF.h"
@@ -35,7 +39,6 @@
 #include <QToolTip>
 
 const char *const MakerWebAddress = "https://www.ulvo-norvane.com/";
-const char *const ProgramFileFilter = "timing|*.time|all files|*.*";
 
 TPsuFrontpF *PsuFrontpF = nullptr;
 
@@ -43,16 +46,6 @@ namespace {
 
 const char *const MainCaption = "Vexal Controller";
 const char *const CommCaption = "PSU Communication";
-
-// "timing|*.time|all files|*.*" as the name filters of a file dialog.
-QStringList dialogFilters()
-{
-    const QStringList parts = QString::fromLatin1(ProgramFileFilter).split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
-    return filters;
-}
 
 // The captions the windows get at start: with the title option, the title
 // follows the base caption.
@@ -76,11 +69,11 @@ TPsuFrontpF::TPsuFrontpF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TPsu
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setNameFilters(dialogFilters());
+    SaveDialog1->setNameFilter(ProgramFiles::dialogFilter());
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilters(dialogFilters());
+    OpenDialog1->setNameFilter(ProgramFiles::dialogFilter());
 
     FormCreate();
     bindHandlers();
@@ -160,7 +153,10 @@ void TPsuFrontpF::FormCreate()
 
     ProgramState.LogFileTime = NowDateTime();
     ui->runtimem->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
-    ProgramState.ProgramFile = Folders.DataDir + QStringLiteral("Default.time");
+    ProgramState.ProgramFile = ProgramFiles::defaultProgramFile(Folders.DataDir);
+    Program = new FrontProgram(this);
+    Files = new FrontProgramFiles(this, Program);
+    Configuration = new FrontSettings(this);
 
     IO->FormCreateInputs();
 
@@ -286,7 +282,8 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
     case FE_MEASUREMENT:
         Displays->UpdateDisplays(true, static_cast<int>(lParam));
         if (Wanted.ProgramRunning)
-            Unbuilt->ProgramTick();
+            Program->ProgramTick();
+        Program->ShowRunState();
         break;
     case FE_CONNECTED:
         ShowConnected();

@@ -108,8 +108,7 @@ void TPsuFrontpF::FormShow()
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     SaveDialog1->setDirectory(Folders.DataDir);
     OpenDialog1->setDirectory(Folders.DataDir);
-    Unbuilt->TimingGridToArray();
-    Unbuilt->CurveGridToArray();
+    // The grids show the program's records themselves: nothing to copy back.
     if (!Windows.MainShown) {
         Router::postFront(FE_START_TIMER);
         Windows.MainShown = true;

@@ -218,8 +218,9 @@ private slots:
         QCOMPARE(front->ui->tabInfo->minimumHeight(), 60);
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(front->HlavnyCasovac->interval(), 100);
-        QCOMPARE(front->SaveDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*.*)"}));
-        QCOMPARE(front->OpenDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*.*)"}));
+        // "all files" shows every file, names without a dot among them.
+        QCOMPARE(front->SaveDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
+        QCOMPARE(front->OpenDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
         // The first showing started the main timer through FE_START_TIMER.
         QVERIFY(Windows.MainShown);
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
@@ -261,7 +262,9 @@ private slots:
         row("filemn", "readtimingmn", "Load program ...");
         row("filemn", "savetimesmn", "Save actual program!");
         row("filemn", "saveasmn", "Save actual program as ...");
-        row("filemn", "selprgmn", "Default.time", "", -1, false);
+        // As the settings' loading leaves them (no settings file: the first
+        // of the design steps is the active line).
+        row("filemn", "selprgmn", "Program loaded from Program configuration...", "", -1, false);
         row("filemn", "aboutmn", "&About", "F1");
         row("filemn", "ulvoMN", QString::fromLatin1(MakerWebAddress));
         row("filemn", "exitmn", "E&xit ...");
@@ -292,7 +295,7 @@ private slots:
         row("MenuItem8", "vatittlemn", "Show Voltage && Current in &Taskbar", "", 0);
         row("contrlm", "statstopmenu", "S&TART");
         row("contrlm", "restartm", "&Restart");
-        row("contrlm", "curveposmn", "0", "", -1, false);
+        row("contrlm", "curveposmn", "Active line: 1", "", -1, false);
         row("contrlm", "setactualmn", "Set current line as actual position in program ");
         row("", "runtimem", QString());   // the time of creation; checked below
         row("", "OutputMN", "&OUTPUT", "Shift+F9");
