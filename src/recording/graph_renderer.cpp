@@ -229,7 +229,6 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
 
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setFont(m_font);
     p.fillRect(QRect(0, 0, W, H), o.background);
     p.setBrush(Qt::NoBrush);
