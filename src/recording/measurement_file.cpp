@@ -136,4 +136,5 @@ void TSaveLogTH::run()
         m_result.serial = m_batch.serial;
         m_result.error = QStringLiteral("Measurements to file Error: unexpected failure");
     }
+    m_done.store(true, std::memory_order_release);
 }

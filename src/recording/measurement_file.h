@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <vector>
 
 // The folder of the unit's serial text inside "Measured": characters that
@@ -79,7 +80,10 @@ public:
     explicit TSaveLogTH(MeasurementBatch batch, QObject *parent = nullptr);
     ~TSaveLogTH() override;
 
-    // Valid once the thread has finished.
+    // Set (release) as the writer's last step; once it reads true (acquire)
+    // the result is complete and visible to the reader.
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+    // Valid once done().
     const MeasurementWriteResult &result() const { return m_result; }
     int serial() const { return m_batch.serial; }
 
@@ -89,4 +93,5 @@ protected:
 private:
     MeasurementBatch m_batch;
     MeasurementWriteResult m_result;
+    std::atomic<bool> m_done{false};
 };

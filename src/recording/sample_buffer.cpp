@@ -99,8 +99,9 @@ void MeasurementRecorder::AddMeasurementSample(std::uint32_t status, double volt
     const std::int64_t t = tick();
     if (!m_samples.due(t, every))
         return;
-    // A full buffer is handed over before the sample looks for its place.
-    if (m_samples.full())
+    // A full buffer is handed over before the sample looks for its place;
+    // while a writer still runs, its report does that (no retry per sample).
+    if (m_samples.full() && !writerRunning())
         FlushMeasurements(true);
 
     MeasurementSample s;
@@ -188,6 +189,9 @@ int MeasurementRecorder::FlushAtDisconnect(int waitMs)
                 QThread::msleep(1);
         }
     }
+    // A writer's report may have handed a full buffer over meanwhile.
+    if (m_samples.empty())
+        return SaveNothingToWrite;
     const int code = SaveMeasurements(true);
     if (m_hooks.status)
         m_hooks.status(MeasurementStatusText(code));
@@ -228,7 +232,13 @@ void MeasurementRecorder::writerFinished(int serial)
     TSaveLogTH *thread = it->thread;
     m_writers.erase(it);
     thread->wait();
-    const MeasurementWriteResult result = thread->result();
+    MeasurementWriteResult result;
+    if (thread->done()) {
+        result = thread->result();
+    } else {
+        result.fileName = QStringLiteral("?");
+        result.error = QStringLiteral("Measurements to file Error: the writer ended without a result");
+    }
     delete thread;
 
     if (result.ok) {
@@ -244,4 +254,7 @@ void MeasurementRecorder::writerFinished(int serial)
             m_hooks.warn(result.error);
     }
     emit batchDone(result);
+    // A buffer that filled up meanwhile goes out at once.
+    if (m_samples.full() && !writerRunning())
+        FlushMeasurements(true);
 }

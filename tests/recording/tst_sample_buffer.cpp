@@ -6,6 +6,7 @@
 #include "recording/log_file.h"
 
 #include "recording_support.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -422,21 +423,26 @@ void TstSampleBuffer::busyWriterFullBufferDropsAndCounts()
     QCOMPARE(r.rec->samples().lastIndex(), 3600);
     QCOMPARE(r.rec->samples().droppedSinceTake(), 7);
     QCOMPARE(r.logs.count(QStringLiteral("Measurements to file Error: buffer full, samples are dropped...")), 1);
+    // Refused once more when the buffer filled; no retry for every dropped sample.
+    QCOMPARE(r.logs.count(QStringLiteral("Measurements to file Error: thread conflict...")), 2);
 
-    // Let the first writer finish into the FIFO, then make the path a file.
+    // Let the first writer finish into the FIFO; its report hands the full
+    // buffer to the next writer at once (into the unit's folder, a file).
+    r.target.dirForSN = true;
+    const QString second = r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt");
     FifoReader reader;
     reader.start(r.fileName());
-    QVERIFY(r.settle());
+    QVERIFY(WaitUntil([&] { return r.rec->batchesWritten() == 1; }));
     reader.join();
-    QVERIFY(QFile::remove(r.fileName()));
     QCOMPARE(RowCount(reader.data), 3);
     QVERIFY(reader.data.startsWith("5-3-24"));   // the FIFO existed: appended, no header
-
-    r.add(5.0, 1.0, 0, 10);   // the full buffer goes out first, then this sample is stored
     QVERIFY(r.logs.contains(QStringLiteral("Measurements to file Error: 7 samples dropped, the buffer was full")));
-    QCOMPARE(r.rec->samples().size(), 1);
+    QVERIFY(r.rec->samples().empty());
     QVERIFY(r.settle());
-    QCOMPARE(RowCount(ReadAll(r.fileName())), 3601);
+    QCOMPARE(RowCount(ReadAll(second)), 3601);
+
+    r.add(5.0, 1.0, 0, 10);
+    QCOMPARE(r.rec->samples().size(), 1);
     QCOMPARE(r.rec->samples().storedTotal(), 3 + 3601 + 1);
     QCOMPARE(r.rec->samples().droppedTotal(), 7);
     QCOMPARE(r.rec->rowsWritten(), 3 + 3601);
