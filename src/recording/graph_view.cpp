@@ -37,12 +37,14 @@ GraphOptions GraphOptionsFromShared(const QPalette &palette)
 
 GraphView::GraphView(QWidget *parent) : QWidget(parent), m_snapshot(std::make_unique<GraphSnapshot>())
 {
+    setObjectName(QStringLiteral("GrafIM"));
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(50, 50);
 
     m_scroll = new QScrollBar(Qt::Horizontal, this);
+    m_scroll->setObjectName(QStringLiteral("GrafHistScB"));
     m_scroll->setRange(ScrollDesignMinimum, 0);
     m_scroll->setValue(0);
     m_scroll->setSingleStep(1);
