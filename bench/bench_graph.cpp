@@ -1,0 +1,110 @@
+// Cost of one graph picture: the copy of the drawn points under the
+// history's lock plus the drawing into the image, at 426 (design), 1920 and
+// 3599 px width and 368 px height, in each scale mode, from a full history of
+// a noisy signal with the cursor shown. Also the time the lock is held.
+//
+// Printed per case: median and 99th percentile of the picture and of the
+// locked copy, in ms. Target: picture at 1920 px under 1.5 ms.
+//
+//   bench_graph [pictures per case]        default 2000
+//
+// Run with QT_QPA_PLATFORM=offscreen.
+#include "recording/graph_renderer.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+double Percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(std::min<double>(v.size() - 1, std::floor(p * (v.size() - 1) + 0.5)));
+    return v[i];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const int pictures = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+
+    auto history = std::make_unique<GraphHistoryArray>();
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    const double now = 45356.5;
+    for (int i = 0; i < GraphHistorySize; ++i) {
+        const double v = 12.0 + 3.0 * std::sin(i * 0.01) + noise(rng);
+        const double a = 1.5 + 0.5 * std::cos(i * 0.013) + noise(rng) * 0.1;
+        (*history)[static_cast<std::size_t>(i)] = GraphPoint{now - i * 0.02 / 86400.0, v, a, v * a, v / a};
+    }
+    const std::int64_t count = 50000;
+    QMutex lock;
+
+    std::printf("graph picture, %d pictures per case, height 368, full history, cursor shown\n", pictures);
+    std::printf("%6s %-9s %12s %12s %12s %12s\n", "width", "mode", "median ms", "p99 ms", "lock med ms", "lock p99 ms");
+
+    const struct { GraphScaleMode mode; const char *name; } modes[] = {
+        {GraphScaleMode::Automatic, "automatic"}, {GraphScaleMode::Fixed, "fixed"}, {GraphScaleMode::Adaptive, "adaptive"}};
+    bool targetMet = true;
+    for (const int width : {426, 1920, 3599}) {
+        for (const auto &m : modes) {
+            GraphOptions o;
+            o.scaleMode = m.mode;
+            o.font = QFont(QStringLiteral("DejaVu Sans Mono"), 9);
+            o.labelOffset = GraphLabelOffset(o.font);
+            o.maxVolt = 60;
+            o.maxAmp = 10;
+            o.maxPow = 600;
+            o.statVMax = 15.2;
+            o.statVMin = 8.8;
+            o.statAMax = 2.1;
+            o.statAMin = 0.9;
+            o.statWMax = 40;
+            o.statWMin = 8;
+            o.statRMax = 20;
+            o.statRMin = 4;
+            o.cursorX = width / 2;
+
+            auto snap = std::make_unique<GraphSnapshot>();
+            GraphRenderer renderer;
+            QImage image;
+            std::vector<double> total, locked;
+            total.reserve(pictures);
+            locked.reserve(pictures);
+            for (int i = -50; i < pictures; ++i) {   // 50 warm-up pictures
+                QElapsedTimer t;
+                t.start();
+                {
+                    QMutexLocker l(&lock);
+                    snap->takeAll(*history, count, width, -(i % 300));
+                }
+                const double lockMs = t.nsecsElapsed() / 1e6;
+                renderer.render(image, QSize(width, 368), *snap, o);
+                const double ms = t.nsecsElapsed() / 1e6;
+                if (i >= 0) {
+                    total.push_back(ms);
+                    locked.push_back(lockMs);
+                }
+            }
+            const double med = Percentile(total, 0.5);
+            std::printf("%6d %-9s %12.3f %12.3f %12.4f %12.4f\n", width, m.name, med, Percentile(total, 0.99),
+                        Percentile(locked, 0.5), Percentile(locked, 0.99));
+            if (width == 1920 && med >= 1.5)
+                targetMet = false;
+        }
+    }
+    std::printf("target (1920 px median under 1.5 ms): %s\n", targetMet ? "met" : "NOT met");
+    return 0;
+}

@@ -1,0 +1,328 @@
+#include "recording/graph_renderer.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const std::array<QString, GraphTraceCount> UnitTexts{QStringLiteral("V"), QStringLiteral("A"), QStringLiteral("W"),
+                                                      QString(QChar(0x03A9))};
+
+double FieldOf(const GraphPoint &p, int trace)
+{
+    switch (trace) {
+    case 0: return p.Volt;
+    case 1: return p.Amp;
+    case 2: return p.Pow;
+    default: return p.Res;
+    }
+}
+
+QString Padded(double v, int width)
+{
+    QString s = QString::number(v, 'f', 2);
+    if (s.size() < width)
+        s.prepend(QString(width - s.size(), QLatin1Char(' ')));
+    return s;
+}
+
+} // namespace
+
+QString FormatAxisValue(double x)
+{
+    const double a = std::fabs(x);
+    if (std::isnan(x))
+        return QStringLiteral("nan");
+    if (a < 0.001)
+        return Padded(x * 1000000.0, 3) + QChar(0x03BC);
+    if (a < 0.1)
+        return Padded(x * 1000.0, 3) + QLatin1Char('m');
+    if (a <= 1999.0)
+        return Padded(x, 4);
+    if (a <= 999999.0)
+        return Padded(x * 0.001, 3) + QLatin1Char('k');
+    if (a <= 999999999.0)
+        return Padded(x * 0.000001, 3) + QLatin1Char('M');
+    return Padded(x * 0.000000001, 3) + QLatin1Char('G');
+}
+
+QString GraphTimeText(TDateTime t)
+{
+    const double total = std::isfinite(t) ? std::nearbyint(t * 86400000.0) : 0.0;
+    double ms = std::fmod(total, 86400000.0);
+    if (ms < 0)
+        ms += 86400000.0;
+    const auto m = static_cast<std::int64_t>(ms);
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(m / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(m / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(m / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(m % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString GraphCursorText(const GraphPoint &p)
+{
+    return FormatAxisValue(p.Volt) + QStringLiteral("V  ") + FormatAxisValue(p.Amp) + QStringLiteral("A  ")
+           + FormatAxisValue(p.Pow) + QStringLiteral("W  ") + FormatAxisValue(p.Res) + QChar(0x03A9)
+           + QStringLiteral("  ") + GraphTimeText(p.Time);
+}
+
+GraphWindow ChooseGraphWindow(std::int64_t count, int width, int scrollPos)
+{
+    GraphWindow w;
+    if (width <= 0 || count <= 0)
+        return w;
+    const std::int64_t filled = std::min<std::int64_t>(count, GraphHistorySize);
+    if (count < width) {
+        w.start = 0;
+        w.last = static_cast<int>(count) - 1;
+        return w;
+    }
+    if (width > filled) {   // wider than the whole history
+        w.start = 0;
+        w.last = static_cast<int>(filled) - 1;
+        return w;
+    }
+    w.last = width - 1;
+    const std::int64_t wanted = 1 - static_cast<std::int64_t>(scrollPos);
+    const std::int64_t maxStart = filled - width;
+    w.start = static_cast<int>(std::clamp<std::int64_t>(wanted, 0, maxStart));
+    return w;
+}
+
+int GraphScrollMinimum(std::int64_t count, int width, int currentMin)
+{
+    if (width <= 0 || count <= width)
+        return currentMin;
+    const std::int64_t filled = std::min<std::int64_t>(count, GraphHistorySize);
+    const std::int64_t span = filled - width - 1;
+    return span > 0 ? -static_cast<int>(span) : 0;
+}
+
+void GraphSnapshot::take(const GraphPoint *history, std::int64_t historyCount, int width, int scrollPos)
+{
+    count = historyCount;
+    window = ChooseGraphWindow(historyCount, width, scrollPos);
+    if (window.last < 0)
+        return;
+    const int first = window.start;
+    const int end = window.start + window.last + 1;
+    std::copy(history + first, history + end, m_points.begin() + first);
+    m_points[0] = history[0];
+    m_points[static_cast<std::size_t>(window.last)] = history[window.last];
+}
+
+GraphScaleMode ScaleModeOf(bool fixedScale, bool adaptiveScale)
+{
+    if (!fixedScale)
+        return GraphScaleMode::Automatic;
+    return adaptiveScale ? GraphScaleMode::Adaptive : GraphScaleMode::Fixed;
+}
+
+QColor ColourToQColor(Colour c)
+{
+    if (c == clDefault)
+        return QColor();
+    const auto u = static_cast<std::uint32_t>(c);
+    return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
+}
+
+int GraphLabelOffset(const QFont &font)
+{
+    const QFontMetrics fm(font);
+    return static_cast<int>(std::trunc(fm.height() * 1.81));
+}
+
+// ---------------------------------------------------------------------------
+
+GraphRenderer::GraphRenderer() = default;
+
+int GraphRenderer::positionY(double v, double scaleMin, double factor, int height)
+{
+    double y = height - (v - scaleMin) * factor;
+    const double low = -16.0 - height;
+    const double high = 2.0 * height + 16.0;
+    if (std::isnan(y))
+        y = high;
+    y = std::clamp(y, low, high);
+    return static_cast<int>(std::nearbyint(y)) - 2;
+}
+
+void GraphRenderer::computeScales(const GraphSnapshot &snap, const GraphOptions &o)
+{
+    const int first = snap.window.start;
+    const int end = snap.window.start + snap.window.last + 1;
+    auto automatic = [&](int t) {
+        double mx = -1e24, mn = 1e24;
+        for (int i = first; i < end; ++i) {
+            const double v = FieldOf(snap.at(i), t);
+            if (v > mx)
+                mx = v;
+            if (v < mn)
+                mn = v;
+        }
+        scaleMax[static_cast<std::size_t>(t)] = mx;
+        scaleMin[static_cast<std::size_t>(t)] = mn;
+    };
+
+    switch (o.scaleMode) {
+    case GraphScaleMode::Automatic:
+        for (int t = 0; t < GraphTraceCount; ++t)
+            automatic(t);
+        break;
+    case GraphScaleMode::Fixed:
+        scaleMin[0] = 0.0;
+        scaleMax[0] = o.maxVolt;
+        scaleMin[1] = o.negAmpMax;
+        scaleMax[1] = o.maxAmp;
+        scaleMin[2] = o.negPowMax;
+        scaleMax[2] = o.maxPow;
+        automatic(3);
+        scaleMax[3] *= 1.01;
+        scaleMin[3] *= scaleMin[3] > 0 ? 0.99 : 1.01;
+        break;
+    case GraphScaleMode::Adaptive:
+        scaleMax[0] = std::trunc(o.statVMax) + 1;
+        scaleMin[0] = std::trunc(o.statVMin) - 1;
+        scaleMax[1] = std::trunc(o.statAMax) + 1;
+        scaleMin[1] = std::trunc(o.statAMin) - 1;
+        scaleMax[2] = std::trunc(o.statWMax) + 1;
+        scaleMin[2] = std::trunc(o.statWMin) - 1;
+        if (o.statRMax < o.statRMin) {
+            scaleMax[3] = 1.0;
+            scaleMin[3] = 0.0;
+        } else {
+            scaleMax[3] = o.statRMax + 0.01;
+            scaleMin[3] = o.statRMin - 0.01;
+        }
+        break;
+    }
+}
+
+void GraphRenderer::drawLabel(QPainter &p, int x, int y, const QString &text, const QColor &colour, const QColor &bg)
+{
+    const QFontMetrics &fm = *m_metrics;
+    p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), bg);
+    p.setPen(colour);
+    p.drawText(QPoint(x, y + fm.ascent()), text);
+}
+
+bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap, const GraphOptions &o)
+{
+    const int W = size.width();
+    const int H = size.height();
+    if (W >= GraphMaxWidth || W <= 0 || H <= 0)
+        return false;
+    if (image.size() != size || image.format() != QImage::Format_RGB32)
+        image = QImage(size, QImage::Format_RGB32);
+    if (!m_metrics || !(m_font == o.font)) {
+        m_font = o.font;
+        m_metrics.emplace(m_font);
+    }
+
+    computeScales(snap, o);
+    for (std::size_t t = 0; t < GraphTraceCount; ++t)
+        scaleFactor[t] = (H - 3) / (scaleMax[t] - scaleMin[t] + 0.001);
+
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(m_font);
+    p.fillRect(QRect(0, 0, W, H), o.background);
+    p.setBrush(Qt::NoBrush);
+
+    const int start = snap.window.start;
+    const int last = snap.window.last;
+    auto pen = [](const QColor &c) {
+        QPen pen(c);
+        pen.setWidth(1);
+        pen.setCosmetic(true);
+        return pen;
+    };
+
+    // Cursor: a line, a mark on every trace and the read-out.
+    cursorShown = o.cursorX >= 0 && o.cursorX <= last;
+    if (cursorShown) {
+        const int x = o.cursorX;
+        p.setPen(pen(o.cursorColour));
+        p.drawLine(x, 1, x, H - 1);
+        const GraphPoint &pt = snap.at(start + last - x);
+        for (int t = GraphTraceCount - 1; t >= 0; --t) {
+            const auto ti = static_cast<std::size_t>(t);
+            const int y = positionY(FieldOf(pt, t), scaleMin[ti], scaleFactor[ti], H);
+            p.setPen(pen(o.colours[ti]));
+            p.drawRect(QRect(x - 2, y - 2, 4, 4));
+        }
+        cursorText = GraphCursorText(pt);
+    }
+
+    // Curves, resistance first so that the voltage lies on top.
+    for (int t = GraphTraceCount - 1; t >= 0; --t) {
+        const auto ti = static_cast<std::size_t>(t);
+        if (!o.show[ti] || last < 0)
+            continue;
+        const double mn = scaleMin[ti];
+        const double f = scaleFactor[ti];
+        for (int j = 0; j <= last; ++j)
+            m_points[static_cast<std::size_t>(j)] = QPoint(last - j, positionY(FieldOf(snap.at(start + j), t), mn, f, H));
+        p.setPen(pen(o.colours[ti]));
+        p.drawPolyline(m_points.data(), last + 1);
+    }
+
+    // Labels on the background colour.
+    const int bottomY = H - o.labelOffset;
+    for (int t = GraphTraceCount - 1; t >= 0; --t) {
+        const auto ti = static_cast<std::size_t>(t);
+        if (!o.show[ti])
+            continue;
+        const int x = 10 + 70 * t;
+        drawLabel(p, x, 10, FormatAxisValue(scaleMax[ti]) + UnitTexts[ti], o.colours[ti], o.background);
+        drawLabel(p, x, bottomY, FormatAxisValue(scaleMin[ti]) + UnitTexts[ti], o.colours[ti], o.background);
+    }
+
+    // Time covered by the drawn points (newest and oldest by count, not by
+    // scroll position).
+    if (o.showTimeSpan) {
+        double ms = 0;
+        if (last >= 0) {
+            const double days = std::fabs(snap.at(0).Time - snap.at(last).Time);
+            ms = std::trunc(days * 86400000.0 + 1e-6);
+            if (!std::isfinite(ms))
+                ms = 0;
+        }
+        if (snap.count < W)
+            timeSpanSec = ms * 0.001;
+        else
+            timeSpanSec = 0.95 * timeSpanSec + 0.00005 * ms;
+        timeSpanText = QLatin1Char('<') + QString::number(timeSpanSec, 'f', 2) + QStringLiteral("s>");
+        drawLabel(p, 360, bottomY, timeSpanText, o.timeTextColour, o.background);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace GraphControls {
+
+void FixedScaleClicked(ScaleItems &items, ScaleFlags &flags)
+{
+    flags.fixedScale = items.fixedChecked;
+    items.adaptiveEnabled = items.fixedChecked;
+}
+
+void AdaptiveScaleClicked(ScaleItems &items, ScaleFlags &flags)
+{
+    if (!items.adaptiveChecked)
+        FixedScaleClicked(items, flags);
+    flags.adaptiveScale = items.adaptiveChecked;
+}
+
+void ClearHistory(GraphHistoryArray &history, std::int64_t &count)
+{
+    std::fill(history.begin(), history.end() - 1, GraphPoint{});
+    count = 0;
+}
+
+} // namespace GraphControls

@@ -1,0 +1,186 @@
+// The graph's picture: the recent history of voltage, current, power and
+// resistance as four curves, each with its own vertical scale and a top and
+// bottom label in its colour, the newest point at the right, an optional
+// cursor with marks, and the time that the drawn points cover.
+//
+// GraphRenderer draws into a QImage from a copy of the history
+// (GraphSnapshot, taken briefly under GraphLock by the caller) and a set of
+// options; it touches no shared state and no widget.
+#pragma once
+
+#include "core/sharedu.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// The widest picture that is drawn: one point per pixel column, 3601 places.
+inline constexpr int GraphMaxWidth = 3600;
+inline constexpr int GraphTraceCount = 4;
+
+// Label text of a value: two decimals with a prefix letter chosen by the
+// magnitude (μ, m, none, k, M, G): 12.5 -> "12.50", 0.05 -> "50.00m",
+// 2500 -> "2.50k", 0 -> "0.00μ".
+QString FormatAxisValue(double x);
+
+// "hh:nn:ss.zzz" of a date-time.
+QString GraphTimeText(TDateTime t);
+
+// The read-out of one point: value and unit with two blanks each, then the time.
+QString GraphCursorText(const GraphPoint &p);
+
+// The drawn part of the history: indices start .. start + last (last is the
+// number of drawn points minus one, -1 when none).
+struct GraphWindow {
+    int start = 0;
+    int last = -1;
+};
+
+// Which points a picture of the given width shows. With fewer points than
+// pixels they all are (from index 0); otherwise width points from index
+// 1 - scrollPos, but never past the oldest point that was ever filled
+// (index count - 1, at most 8192).
+GraphWindow ChooseGraphWindow(std::int64_t count, int width, int scrollPos);
+
+// The scroll bar's minimum for a history of count points and the picture's
+// width: the position at which the oldest filled point is the oldest drawn
+// one. currentMin is kept while the history is not longer than the picture.
+int GraphScrollMinimum(std::int64_t count, int width, int currentMin);
+
+// The points one picture needs, at their history indices: the drawn window,
+// index 0 and index last (for the time span). The storage is reused.
+class GraphSnapshot
+{
+public:
+    // Copies from the history; the caller holds GraphLock.
+    void take(const GraphPoint *history, std::int64_t count, int width, int scrollPos);
+    // The whole history (tests and benchmarks).
+    void takeAll(const GraphHistoryArray &history, std::int64_t count, int width, int scrollPos)
+    {
+        take(history.data(), count, width, scrollPos);
+    }
+
+    std::int64_t count = 0;
+    GraphWindow window;
+    const GraphPoint &at(int index) const { return m_points[static_cast<std::size_t>(index)]; }
+
+private:
+    GraphHistoryArray m_points{};
+};
+
+enum class GraphScaleMode { Automatic, Fixed, Adaptive };
+
+// Fixed without adaptive gives Fixed; adaptive alone has no effect.
+GraphScaleMode ScaleModeOf(bool fixedScale, bool adaptiveScale);
+
+struct GraphOptions {
+    std::array<bool, GraphTraceCount> show{true, true, true, true};   // volt, amp, pow, res
+    bool showTimeSpan = true;
+    GraphScaleMode scaleMode = GraphScaleMode::Automatic;
+
+    // Fixed scales: the unit's maxima.
+    double maxVolt = 0, maxAmp = 0, maxPow = 0, negAmpMax = 0, negPowMax = 0;
+    // Adaptive scales: the statistics' extremes.
+    double statVMax = -1e14, statVMin = 1e14, statAMax = -1e14, statAMin = 1e14;
+    double statWMax = -1e14, statWMin = 1e14, statRMax = -1e14, statRMin = 1e14;
+
+    std::array<QColor, GraphTraceCount> colours{QColor(0x00, 0x40, 0x80), QColor(0x40, 0x00, 0x00),
+                                                QColor(0x80, 0x00, 0xFF), QColor(0xFF, 0x80, 0x00)};
+    QColor timeTextColour = QColor(0x80, 0x90, 0x00);
+    QColor background = QColor(0xEF, 0xEF, 0xEF);
+    QColor cursorColour = QColor(0xC0, 0xC0, 0xC0);
+
+    QFont font;
+    int labelOffset = 20;   // distance of the bottom labels from the bottom edge
+    int cursorX = -1;       // -1 = no cursor
+};
+
+// $BBGGRR to QColor; clDefault gives an invalid colour.
+QColor ColourToQColor(Colour c);
+
+// The label offset of a font: the pixel height of "Q" x 1.81, truncated.
+int GraphLabelOffset(const QFont &font);
+
+class GraphRenderer
+{
+public:
+    GraphRenderer();
+
+    // Draws one picture of size into image (reallocated when its size
+    // differs). Pictures 3600 or more pixels wide are not drawn: the image
+    // keeps the previous picture and false is returned.
+    bool render(QImage &image, QSize size, const GraphSnapshot &snapshot, const GraphOptions &options);
+
+    // Vertical position of v on a scale, clamped before it becomes an int
+    // (a sentinel, an infinite or a NaN value stays just outside the picture).
+    static int positionY(double v, double scaleMin, double factor, int height);
+
+    // What the last picture computed.
+    std::array<double, GraphTraceCount> scaleMax{}, scaleMin{}, scaleFactor{};
+    double timeSpanSec = 0;
+    QString timeSpanText;
+    bool cursorShown = false;
+    QString cursorText;
+
+    // Forget the smoothed time span (history cleared).
+    void resetTimeSpan() { timeSpanSec = 0; }
+
+private:
+    void computeScales(const GraphSnapshot &snap, const GraphOptions &o);
+    void drawLabel(QPainter &p, int x, int y, const QString &text, const QColor &colour, const QColor &bg);
+
+    std::array<QPoint, GraphMaxWidth + 1> m_points;
+    QFont m_font;
+    std::optional<QFontMetrics> m_metrics;
+};
+
+// Running average of the drawing time: the first drawing sets it, then each
+// one adds 5 %.
+class DrawTimeAverage
+{
+public:
+    double update(double dtMs)
+    {
+        m_avg = m_avg < 0 ? dtMs : 0.95 * m_avg + 0.05 * dtMs;
+        return m_avg;
+    }
+    double value() const { return m_avg < 0 ? 0.0 : m_avg; }
+
+private:
+    double m_avg = -1;
+};
+
+// ---------------------------------------------------------------------------
+// The rules of the graph controls in the main window's "View" menu
+// ---------------------------------------------------------------------------
+namespace GraphControls {
+
+// The check states of the two scale items and whether the adaptive one is
+// enabled, and the flags they set.
+struct ScaleItems {
+    bool fixedChecked = false;
+    bool adaptiveChecked = true;
+    bool adaptiveEnabled = true;
+};
+struct ScaleFlags {
+    bool fixedScale = false;
+    bool adaptiveScale = false;
+};
+
+// "Fixed Scale on Graph" clicked (its check state already toggled).
+void FixedScaleClicked(ScaleItems &items, ScaleFlags &flags);
+// "Adaptive Fixed Scale" clicked (its check state already toggled): when it
+// is now unchecked, the fixed item's handler runs first.
+void AdaptiveScaleClicked(ScaleItems &items, ScaleFlags &flags);
+
+// Clears the history: records 0 .. 8191 to zero and the count to 0; the
+// caller holds GraphLock.
+void ClearHistory(GraphHistoryArray &history, std::int64_t &count);
+
+} // namespace GraphControls

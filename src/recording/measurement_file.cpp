@@ -1,0 +1,140 @@
+#include "recording/measurement_file.h"
+
+#include "recording/log_file.h"
+
+#include <QDate>
+#include <cmath>
+#include <exception>
+
+QString SerialFolderName(const QString &serial)
+{
+    bool dotsOnly = true;
+    for (const QChar c : serial) {
+        if (c != QLatin1Char('.')) {
+            dotsOnly = false;
+            break;
+        }
+    }
+    if (serial.isEmpty() || dotsOnly)
+        return QString();
+
+    QString name;
+    name.reserve(serial.size());
+    for (const QChar c : serial) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || c == QLatin1Char('/'))
+            name += QLatin1Char('_');
+        else
+            name += c;
+    }
+    name.replace(QStringLiteral(".."), QStringLiteral("__"));
+    return name;
+}
+
+QString MeasurementFileStamp(TDateTime t)
+{
+    // The log stamp plus the milliseconds, from the same rounding to ms.
+    const double total = std::isfinite(t) ? std::nearbyint(t * 86400000.0) : 0.0;
+    const double ms = std::fmod(total, 1000.0);
+    const int msec = static_cast<int>(ms < 0 ? ms + 1000.0 : ms);
+    return LogFileStamp(t) + QStringLiteral("_%1").arg(msec, 3, 10, QLatin1Char('0'));
+}
+
+QString MeasurementFolder(const QString &dataDir, bool dirForSN, const QString &serial)
+{
+    QString folder = dataDir + QStringLiteral("Measured");
+    if (dirForSN) {
+        const QString sub = SerialFolderName(serial);
+        if (!sub.isEmpty())
+            folder += QLatin1Char('/') + sub;
+    }
+    return folder;
+}
+
+QString MeasurementFileName(const QString &dataDir, bool dirForSN, const QString &serial, TDateTime appStartTime)
+{
+    return MeasurementFolder(dataDir, dirForSN, serial) + QLatin1Char('/') + MeasurementFileStamp(appStartTime)
+           + QStringLiteral(".txt");
+}
+
+QString MeasurementHeaderText(const QString &windowTitle, const QString &idn, const QString &pud)
+{
+    QString text;
+    text += QStringLiteral("# Title: \t") + windowTitle + QLatin1Char('\n');
+    text += QStringLiteral("# PSU IDN: \t") + idn + QLatin1Char('\n');
+    text += QStringLiteral("# PSU PUD: \t") + pud + QLatin1Char('\n');
+    text += QStringLiteral("# date time\t") + QStringLiteral("Voltage V\t") + QStringLiteral("Current A\tFlag DEC")
+            + QLatin1Char('\n');
+    return text;
+}
+
+QString MeasurementRow(const MeasurementSample &s)
+{
+    const QChar tab = QLatin1Char('\t');
+    return FileDateTimeText(s.Time) + tab + QString::number(s.Volt, 'f', 3) + tab + QString::number(s.Amp, 'f', 3)
+           + tab + QString::number(s.Status) + QLatin1Char('\n');
+}
+
+QByteArray MeasurementRows(const std::vector<MeasurementSample> &samples, int *rows)
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(samples.size()) * 48);
+    int n = 0;
+    for (const MeasurementSample &s : samples) {
+        if (s.Time > MeasurementMinTime) {
+            out += MeasurementRow(s).toUtf8();
+            ++n;
+        }
+    }
+    if (rows)
+        *rows = n;
+    return out;
+}
+
+MeasurementWriteResult WriteMeasurementBatch(const MeasurementBatch &batch)
+{
+    MeasurementWriteResult r;
+    r.fileName = batch.fileName;
+    r.serial = batch.serial;
+    r.lastIndex = static_cast<int>(batch.samples.size()) - 1;
+    int rows = 0;
+    const QByteArray body = MeasurementRows(batch.samples, &rows);
+    const FileAppendOutcome out = AppendOrCreateFile(
+        batch.fileName, MeasurementHeaderText(batch.windowTitle, batch.idn, batch.pud).toUtf8(), body);
+    r.ok = out.ok;
+    r.created = out.created;
+    r.error = out.error;
+    r.rows = out.ok ? rows : 0;
+    return r;
+}
+
+TSaveLogTH::TSaveLogTH(MeasurementBatch batch, QObject *parent) : QThread(parent), m_batch(std::move(batch))
+{
+    setObjectName(QStringLiteral("TSaveLogTH"));
+}
+
+TSaveLogTH::~TSaveLogTH()
+{
+    // Never destroy a running thread: its owner waits first, this is the
+    // last line of defence.
+    wait();
+}
+
+void TSaveLogTH::run()
+{
+    try {
+        m_result = WriteMeasurementBatch(m_batch);
+    } catch (const std::exception &e) {
+        m_result = MeasurementWriteResult{};
+        m_result.fileName = m_batch.fileName;
+        m_result.serial = m_batch.serial;
+        m_result.lastIndex = static_cast<int>(m_batch.samples.size()) - 1;
+        m_result.error = QStringLiteral("Measurements to file Error: ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        m_result = MeasurementWriteResult{};
+        m_result.fileName = m_batch.fileName;
+        m_result.serial = m_batch.serial;
+        m_result.error = QStringLiteral("Measurements to file Error: unexpected failure");
+    }
+    m_done.store(true, std::memory_order_release);
+}

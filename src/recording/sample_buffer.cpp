@@ -1,0 +1,260 @@
+#include "recording/sample_buffer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+
+int DecideSave(const SaveInputs &in)
+{
+    if (in.saveMeasEvery < 0)
+        return SaveDisabled;
+    if (!in.force) {
+        if (in.msSinceStart < SaveMinAgeMs)
+            return SaveTooEarly;
+        if (in.lastIndex < 2)
+            return SaveTooFew;
+    } else if (in.lastIndex < 0) {
+        return SaveTooFew;
+    }
+    if (in.writerBusy)
+        return SaveWriterBusy;
+    return SaveStarted;
+}
+
+QString MeasurementStatusText(int code)
+{
+    return QStringLiteral(" Writing data to measurement file ") + QString::number(code);
+}
+
+// ---------------------------------------------------------------------------
+
+SampleCollector::Admit SampleCollector::add(std::int64_t tick, std::int32_t saveMeasEvery,
+                                            const MeasurementSample &sample)
+{
+    if (!due(tick, saveMeasEvery))
+        return Admit::NotDue;
+    m_lastSampleTick = tick;
+    if (full()) {
+        ++m_dropped;
+        ++m_droppedTotal;
+        return Admit::Dropped;
+    }
+    ++m_index;
+    m_buffer[static_cast<std::size_t>(m_index)] = sample;
+    ++m_storedTotal;
+    return Admit::Stored;
+}
+
+int SampleCollector::sessionReady(std::int64_t tick)
+{
+    m_flushDeadline = tick + FirstFlushAfterReadyMs;
+    const int discarded = size();
+    m_index = -1;
+    return discarded;
+}
+
+std::vector<MeasurementSample> SampleCollector::take()
+{
+    std::vector<MeasurementSample> out(m_buffer.begin(), m_buffer.begin() + size());
+    m_index = -1;
+    m_dropped = 0;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+MeasurementRecorder::MeasurementRecorder(Hooks hooks, std::int64_t appStartTick, QObject *parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_appStartTick(appStartTick)
+{
+    qRegisterMetaType<MeasurementWriteResult>();
+}
+
+MeasurementRecorder::~MeasurementRecorder()
+{
+    for (const Writer &w : m_writers) {
+        w.thread->wait();
+        delete w.thread;
+    }
+    m_writers.clear();
+}
+
+std::int64_t MeasurementRecorder::tick() const { return m_hooks.tick ? m_hooks.tick() : TickMs(); }
+
+void MeasurementRecorder::log(const QString &text) const
+{
+    if (m_hooks.log)
+        m_hooks.log(text);
+}
+
+void MeasurementRecorder::AddMeasurementSample(std::uint32_t status, double volt, double amp)
+{
+    const std::int32_t every = m_hooks.saveMeasEvery ? m_hooks.saveMeasEvery() : SaveMeasEvery.load();
+    if (every < 0)
+        return;
+    if (!m_hooks.connected || !m_hooks.connected())
+        return;
+    const std::int64_t t = tick();
+    if (!m_samples.due(t, every))
+        return;
+    // A full buffer is handed over before the sample looks for its place;
+    // while a writer still runs, its report does that (no retry per sample).
+    if (m_samples.full() && !writerRunning())
+        FlushMeasurements(true);
+
+    MeasurementSample s;
+    s.Time = m_hooks.now ? m_hooks.now() : NowDateTime();
+    s.Status = status;
+    s.Volt = volt;
+    s.Amp = amp;
+    if (m_samples.add(t, every, s) == SampleCollector::Admit::Dropped) {
+        if (!m_dropNoticeShown) {
+            m_dropNoticeShown = true;
+            log(QStringLiteral("Measurements to file Error: buffer full, samples are dropped..."));
+        }
+        return;
+    }
+    if (m_samples.deadlinePassed(t))
+        FlushMeasurements();
+    if (m_samples.full())
+        FlushMeasurements(true);
+}
+
+int MeasurementRecorder::FlushMeasurements(bool force)
+{
+    m_samples.renewDeadline(tick());
+    const int code = SaveMeasurements(force);
+    if (m_hooks.status)
+        m_hooks.status(MeasurementStatusText(code));
+    return code;
+}
+
+int MeasurementRecorder::SaveMeasurements(bool force)
+{
+    SaveInputs in;
+    in.saveMeasEvery = m_hooks.saveMeasEvery ? m_hooks.saveMeasEvery() : SaveMeasEvery.load();
+    in.msSinceStart = tick() - m_appStartTick;
+    in.lastIndex = m_samples.lastIndex();
+    in.writerBusy = writerRunning();
+    in.force = force;
+    const int code = DecideSave(in);
+    if (code == SaveWriterBusy)
+        log(QStringLiteral("Measurements to file Error: thread conflict..."));
+    if (code != SaveStarted)
+        return code;
+
+    const SaveTarget target = m_hooks.target ? m_hooks.target() : SaveTarget{};
+    const std::int64_t dropped = m_samples.droppedSinceTake();
+    MeasurementBatch batch;
+    batch.samples = m_samples.take();
+    batch.windowTitle = target.windowTitle;
+    batch.idn = target.idn;
+    batch.pud = target.pud;
+    batch.serial = m_nextSerial++;
+
+    const QString measured = target.dataDir + QStringLiteral("Measured");
+    if (!QDir().mkpath(measured))
+        log(QStringLiteral("Error while creating directory: ") + measured);
+    const QString folder = MeasurementFolder(target.dataDir, target.dirForSN, target.serialText);
+    if (folder != measured && !QDir().mkpath(folder))
+        log(QStringLiteral("Error while creating directory: ") + folder);
+    batch.fileName = MeasurementFileName(target.dataDir, target.dirForSN, target.serialText, target.appStartTime);
+
+    const int serial = batch.serial;
+    auto *thread = new TSaveLogTH(std::move(batch));
+    m_writers.push_back({thread, serial});
+    connect(thread, &QThread::finished, this, [this, serial] { writerFinished(serial); }, Qt::QueuedConnection);
+    thread->start();
+
+    if (dropped > 0) {
+        log(QStringLiteral("Measurements to file Error: ") + QString::number(dropped)
+            + QStringLiteral(" samples dropped, the buffer was full"));
+    }
+    m_dropNoticeShown = false;
+    return SaveStarted;
+}
+
+int MeasurementRecorder::FlushAtDisconnect(int waitMs)
+{
+    if (m_samples.empty())
+        return SaveNothingToWrite;
+    if (writerRunning() && QCoreApplication::instance()) {
+        QElapsedTimer timer;
+        timer.start();
+        while (writerRunning() && timer.elapsed() < waitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (writerRunning())
+                QThread::msleep(1);
+        }
+    }
+    // A writer's report may have handed a full buffer over meanwhile.
+    if (m_samples.empty())
+        return SaveNothingToWrite;
+    const int code = SaveMeasurements(true);
+    if (m_hooks.status)
+        m_hooks.status(MeasurementStatusText(code));
+    return code;
+}
+
+void MeasurementRecorder::SessionReady()
+{
+    const int discarded = m_samples.sessionReady(tick());
+    if (discarded > 0) {
+        log(QStringLiteral("Measurements to file Error: ") + QString::number(discarded)
+            + QStringLiteral(" samples of the previous session dropped"));
+    }
+}
+
+void MeasurementRecorder::waitForWriters(int ms)
+{
+    if (QCoreApplication::instance()) {
+        QElapsedTimer timer;
+        timer.start();
+        while (writerRunning() && timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (writerRunning())
+                QThread::msleep(1);
+        }
+    }
+    // A writer never waits for the GUI thread, so waiting for it here
+    // cannot deadlock; it only takes as long as its file work.
+    while (!m_writers.empty())
+        writerFinished(m_writers.front().serial);
+}
+
+void MeasurementRecorder::writerFinished(int serial)
+{
+    const auto it = std::find_if(m_writers.begin(), m_writers.end(), [serial](const Writer &w) { return w.serial == serial; });
+    if (it == m_writers.end())
+        return;   // already taken by waitForWriters
+    TSaveLogTH *thread = it->thread;
+    m_writers.erase(it);
+    thread->wait();
+    MeasurementWriteResult result;
+    if (thread->done()) {
+        result = thread->result();
+    } else {
+        result.fileName = QStringLiteral("?");
+        result.error = QStringLiteral("Measurements to file Error: the writer ended without a result");
+    }
+    delete thread;
+
+    if (result.ok) {
+        m_rowsWritten += result.rows;
+        ++m_batchesWritten;
+        log(QStringLiteral("Measurements to file: ") + QString::number(result.lastIndex) + QLatin1Char(' ')
+            + result.fileName);
+    } else {
+        ++m_batchesFailed;
+        log(QStringLiteral("Measurements to file Error: ") + QString::number(result.lastIndex + 1)
+            + QStringLiteral(" samples not written to ") + result.fileName);
+        if (m_hooks.warn)
+            m_hooks.warn(result.error);
+    }
+    emit batchDone(result);
+    // A buffer that filled up meanwhile goes out at once.
+    if (m_samples.full() && !writerRunning())
+        FlushMeasurements(true);
+}

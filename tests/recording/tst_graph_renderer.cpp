@@ -1,0 +1,703 @@
+// The graph's picture: label texts, the choice of the drawn points and the
+// scroll range, positions of values (clamped), pictures of a known history
+// in each scale mode (rows and colours of the traces, labels, time text),
+// the cursor read-out, and the graph view's frozen history with its scroll
+// bar, wheel, cursor and clear. Pictures are written to pictures/*.png.
+#include "recording/graph_renderer.h"
+#include "recording/graph_view.h"
+
+#include "recording_support.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int W = 426;
+constexpr int H = 368;
+const TDateTime Base = MakeDateTime(2024, 3, 5, 14, 7, 9, 500);
+
+// count points, newest first, 10 ms apart; values from f(index).
+void Fill(GraphHistoryArray &h, int count, const std::function<GraphPoint(int)> &f)
+{
+    h.fill(GraphPoint{});
+    for (int i = 0; i < std::min(count, GraphHistorySize); ++i) {
+        GraphPoint p = f(i);
+        p.Time = Base - i * 0.01 / 86400.0;
+        h[static_cast<std::size_t>(i)] = p;
+    }
+}
+
+GraphPoint Flat(int) { return GraphPoint{0, 12.0, 1.5, 18.0, 8.0}; }
+
+QFont LabelFont() { return QFont(QStringLiteral("DejaVu Sans Mono"), 9); }
+
+GraphOptions Options(GraphScaleMode mode)
+{
+    GraphOptions o;
+    o.scaleMode = mode;
+    o.font = LabelFont();
+    o.labelOffset = GraphLabelOffset(o.font);
+    o.maxVolt = 30;
+    o.maxAmp = 5;
+    o.maxPow = 150;
+    o.statVMax = 12.4;
+    o.statVMin = 11.6;
+    o.statAMax = 1.6;
+    o.statAMin = 1.4;
+    o.statWMax = 18.5;
+    o.statWMin = 17.5;
+    return o;
+}
+
+// The row of a value as the picture's rule has it.
+int Row(double v, double mn, double mx)
+{
+    return static_cast<int>(std::nearbyint(H - (v - mn) * (H - 3) / (mx - mn + 0.001))) - 2;
+}
+
+int CountColour(const QImage &img, const QRect &r, const QColor &c)
+{
+    int n = 0;
+    const QRect box = r.intersected(img.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (img.pixelColor(x, y) == c)
+                ++n;
+    return n;
+}
+
+// Pixels near the colour (text is drawn smoothly: its edges are blends).
+int CountNear(const QImage &img, const QRect &r, const QColor &c)
+{
+    int n = 0;
+    const QRect box = r.intersected(img.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 90)
+                ++n;
+        }
+    return n;
+}
+
+// Columns of the row that show the colour.
+int RowRun(const QImage &img, int y, int x0, int x1, const QColor &c)
+{
+    return CountColour(img, QRect(x0, y, x1 - x0 + 1, 1), c);
+}
+
+void SavePicture(const QImage &img, const QString &name)
+{
+    QDir().mkpath(QStringLiteral("pictures"));
+    img.save(QStringLiteral("pictures/") + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TstGraphRenderer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void axisValue_data();
+    void axisValue();
+    void cursorText();
+    void window_data();
+    void window();
+    void scrollMinimum_data();
+    void scrollMinimum();
+    void position_data();
+    void position();
+    void pictureInEachMode_data();
+    void pictureInEachMode();
+    void hiddenTraces();
+    void emptyHistory();
+    void shortHistoryGrowsFromTheLeft();
+    void neverFilledRecordIsNotDrawn();
+    void cursor();
+    void sentinelValuesStayOutside();
+    void tooWideIsNotDrawn();
+    void viewFrozenScrolling();
+    void viewCursorAndLeave();
+    void viewHiddenAndBusy();
+    void viewSharedOptions();
+    void controls();
+};
+
+void TstGraphRenderer::axisValue_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("12.5") << 12.5 << "12.50";
+    QTest::newRow("0.05") << 0.05 << "50.00m";
+    QTest::newRow("0.0005") << 0.0005 << QString::fromUtf8("500.00μ");
+    QTest::newRow("2500") << 2500.0 << "2.50k";
+    QTest::newRow("0") << 0.0 << QString::fromUtf8("0.00μ");
+    QTest::newRow("0.1") << 0.1 << "0.10";
+    QTest::newRow("0.0999") << 0.0999 << "99.90m";
+    QTest::newRow("0.001") << 0.001 << "1.00m";
+    QTest::newRow("0.00099") << 0.00099 << QString::fromUtf8("990.00μ");
+    QTest::newRow("1999") << 1999.0 << "1999.00";
+    QTest::newRow("-12") << -12.0 << "-12.00";
+    QTest::newRow("2 M") << 2.5e6 << "2.50M";
+    QTest::newRow("empty automatic top") << -1e24 << "-1000000000000000.00G";
+    QTest::newRow("empty automatic bottom") << 1e24 << "1000000000000000.00G";
+}
+
+void TstGraphRenderer::axisValue()
+{
+    QFETCH(double, x);
+    QFETCH(QString, text);
+    QCOMPARE(FormatAxisValue(x), text);
+}
+
+void TstGraphRenderer::cursorText()
+{
+    const GraphPoint p{MakeDateTime(2024, 3, 5, 14, 7, 9, 42), 12.0, 1.5, 18.0, 8.0};
+    QCOMPARE(GraphCursorText(p), QString::fromUtf8("12.00V  1.50A  18.00W  8.00Ω  14:07:09.042"));
+}
+
+void TstGraphRenderer::window_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("last");
+    QTest::newRow("empty") << qint64(0) << W << 0 << 0 << -1;
+    QTest::newRow("shorter") << qint64(100) << W << 0 << 0 << 99;
+    QTest::newRow("as long: index W is never filled") << qint64(W) << W << 0 << 0 << W - 1;
+    QTest::newRow("one longer") << qint64(W + 1) << W << 0 << 1 << W - 1;
+    QTest::newRow("longer, at 0") << qint64(1000) << W << 0 << 1 << W - 1;
+    QTest::newRow("longer, back to the oldest") << qint64(1000) << W << -573 << 574 << W - 1;
+    QTest::newRow("longer, past the oldest") << qint64(1000) << W << -600 << 574 << W - 1;
+    QTest::newRow("full, at the minimum") << qint64(20000) << W << -7766 << 8193 - W << W - 1;
+    QTest::newRow("full, grown while frozen") << qint64(20000) << 3000 << -7766 << 8193 - 3000 << 2999;
+    QTest::newRow("positive position") << qint64(1000) << W << 5 << 0 << W - 1;
+}
+
+void TstGraphRenderer::window()
+{
+    QFETCH(qint64, count);
+    QFETCH(int, width);
+    QFETCH(int, pos);
+    QFETCH(int, start);
+    QFETCH(int, last);
+    const GraphWindow w = ChooseGraphWindow(count, width, pos);
+    QCOMPARE(w.start, start);
+    QCOMPARE(w.last, last);
+    QVERIFY(w.start + w.last <= std::min<qint64>(count, GraphHistorySize) - 1 || w.last < 0);
+}
+
+void TstGraphRenderer::scrollMinimum_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("minimum");
+    QTest::newRow("shorter keeps") << qint64(100) << -100 << -100;
+    QTest::newRow("as long keeps") << qint64(W) << -100 << -100;
+    QTest::newRow("one longer") << qint64(W + 1) << -100 << 0;
+    QTest::newRow("longer") << qint64(1000) << -100 << -573;
+    QTest::newRow("full") << qint64(20000) << -100 << -(8192 - W);
+}
+
+void TstGraphRenderer::scrollMinimum()
+{
+    QFETCH(qint64, count);
+    QFETCH(int, current);
+    QFETCH(int, minimum);
+    QCOMPARE(GraphScrollMinimum(count, W, current), minimum);
+    if (count > W) {
+        // At the minimum the oldest drawn point is the oldest filled one.
+        const GraphWindow w = ChooseGraphWindow(count, W, minimum);
+        QCOMPARE(qint64(w.start + w.last), std::min<qint64>(count, GraphHistorySize) - 1);
+    }
+}
+
+void TstGraphRenderer::position_data()
+{
+    QTest::addColumn<double>("v");
+    QTest::newRow("sentinel") << double(ErrSentinel);
+    QTest::newRow("huge") << 1e300;
+    QTest::newRow("minus huge") << -1e300;
+    QTest::newRow("inf") << std::numeric_limits<double>::infinity();
+    QTest::newRow("-inf") << -std::numeric_limits<double>::infinity();
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+}
+
+void TstGraphRenderer::position()
+{
+    QFETCH(double, v);
+    // Scale 0..30: the ends at rows 1 and H - 2, far values just outside.
+    const double f = (H - 3) / (30.0 + 0.001);
+    QCOMPARE(GraphRenderer::positionY(30.0, 0.0, f, H), 1);
+    QCOMPARE(GraphRenderer::positionY(0.0, 0.0, f, H), H - 2);
+    const int y = GraphRenderer::positionY(v, 0.0, f, H);
+    QVERIFY(y < 0 || y >= H);
+    QVERIFY(y >= -H - 18 && y <= 2 * H + 14);
+}
+
+// A flat history of 300 points (shorter than the picture) in each mode: each
+// trace lies on the row its scale gives, in its colour, from x = 0 to 299;
+// each trace has its labels; the time text covers 299 x 10 ms.
+void TstGraphRenderer::pictureInEachMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<double>>("mins");
+    QTest::addColumn<QList<double>>("maxs");
+    QTest::newRow("automatic") << int(GraphScaleMode::Automatic) << QList<double>{12, 1.5, 18, 8}
+                               << QList<double>{12, 1.5, 18, 8};
+    QTest::newRow("fixed") << int(GraphScaleMode::Fixed) << QList<double>{0, 0, 0, 8 * 0.99}
+                           << QList<double>{30, 5, 150, 8 * 1.01};
+    QTest::newRow("adaptive") << int(GraphScaleMode::Adaptive) << QList<double>{10, 0, 16, 0}
+                              << QList<double>{13, 2, 19, 1};
+}
+
+void TstGraphRenderer::pictureInEachMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<double>, mins);
+    QFETCH(QList<double>, maxs);
+    GraphHistoryArray h;
+    Fill(h, 300, Flat);
+    GraphSnapshot snap;
+    snap.takeAll(h, 300, W, 0);
+    const GraphOptions o = Options(GraphScaleMode(mode));
+    GraphRenderer r;
+    QImage img;
+    QVERIFY(r.render(img, QSize(W, H), snap, o));
+    SavePicture(img, QStringLiteral("graph_") + QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(img.size(), QSize(W, H));
+
+    const double values[4] = {12, 1.5, 18, 8};
+    int rows[4];
+    for (int t = 0; t < 4; ++t) {
+        QCOMPARE(r.scaleMin[t], mins[t]);
+        QCOMPARE(r.scaleMax[t], maxs[t]);
+        rows[t] = Row(values[t], mins[t], maxs[t]);
+    }
+    for (int t = 0; t < 4; ++t) {
+        const QColor c = o.colours[t];
+        // A later (lower-numbered) trace on the same row covers it.
+        bool covered = false;
+        for (int u = 0; u < t; ++u)
+            covered = covered || rows[u] == rows[t];
+        if (rows[t] < 0 || rows[t] >= H) {
+            QVERIFY(CountNear(img, QRect(0, 0, W, H), c) > 0);   // its labels only
+            QCOMPARE(RowRun(img, 0, 0, W - 1, c), 0);
+            continue;
+        }
+        if (!covered) {
+            // Across the drawn columns (the labels may hide a few), not beyond.
+            QVERIFY2(RowRun(img, rows[t], 0, 299, c) > 200, qPrintable(QStringLiteral("trace %1 row %2").arg(t).arg(rows[t])));
+            QCOMPARE(RowRun(img, rows[t], 301, W - 1, c), 0);
+        }
+        // Top and bottom labels in the trace's colour.
+        const int fh = QFontMetrics(o.font).height();
+        QVERIFY(CountNear(img, QRect(10 + 70 * t, 10, 66, fh), c) > 10);
+        QVERIFY(CountNear(img, QRect(10 + 70 * t, H - o.labelOffset, 66, fh), c) > 10);
+    }
+    QCOMPARE(r.timeSpanText, QStringLiteral("<2.99s>"));
+    QVERIFY(CountNear(img, QRect(360, H - o.labelOffset, W - 360, QFontMetrics(o.font).height()), o.timeTextColour) > 10);
+    QVERIFY(!r.cursorShown);
+}
+
+void TstGraphRenderer::hiddenTraces()
+{
+    GraphHistoryArray h;
+    Fill(h, 300, Flat);
+    GraphSnapshot snap;
+    snap.takeAll(h, 300, W, 0);
+    GraphOptions o = Options(GraphScaleMode::Automatic);
+    o.show = {false, true, false, true};
+    o.showTimeSpan = false;
+    GraphRenderer r;
+    QImage img;
+    QVERIFY(r.render(img, QSize(W, H), snap, o));
+    SavePicture(img, QStringLiteral("graph_hidden"));
+    // All flat at H - 2: the current (drawn last of the shown ones) is on top.
+    QVERIFY(RowRun(img, H - 2, 0, 299, o.colours[1]) > 200);
+    QCOMPARE(CountNear(img, img.rect(), o.colours[0]), 0);
+    QCOMPARE(CountNear(img, img.rect(), o.colours[2]), 0);
+    QCOMPARE(CountNear(img, img.rect(), o.timeTextColour), 0);
+    QVERIFY(CountNear(img, QRect(220, 10, 66, 20), o.colours[3]) > 10);
+}
+
+void TstGraphRenderer::emptyHistory()
+{
+    GraphHistoryArray h;
+    Fill(h, 0, Flat);
+    GraphSnapshot snap;
+    snap.takeAll(h, 0, W, 0);
+    const GraphOptions o = Options(GraphScaleMode::Automatic);
+    GraphRenderer r;
+    QImage img;
+    QVERIFY(r.render(img, QSize(W, H), snap, o));
+    SavePicture(img, QStringLiteral("graph_empty"));
+    QCOMPARE(r.timeSpanText, QStringLiteral("<0.00s>"));
+    QCOMPARE(r.scaleMax[0], -1e24);
+    QCOMPARE(r.scaleMin[0], 1e24);
+    for (int t = 0; t < 4; ++t)
+        QCOMPARE(RowRun(img, H - 2, 0, W - 1, o.colours[t]), 0);
+}
+
+// A rising ramp shorter than the picture: the newest (highest) point at
+// x = count - 1 on row 1, the oldest at x = 0 on row H - 2.
+void TstGraphRenderer::shortHistoryGrowsFromTheLeft()
+{
+    GraphHistoryArray h;
+    const int n = 200;
+    Fill(h, n, [](int i) { return GraphPoint{0, 100.0 - i, 1, 1, 1}; });
+    GraphSnapshot snap;
+    snap.takeAll(h, n, W, 0);
+    GraphOptions o = Options(GraphScaleMode::Automatic);
+    o.show = {true, false, false, false};
+    GraphRenderer r;
+    QImage img;
+    QVERIFY(r.render(img, QSize(W, H), snap, o));
+    SavePicture(img, QStringLiteral("graph_ramp"));
+    QCOMPARE(img.pixelColor(n - 1, 1), o.colours[0]);
+    QCOMPARE(img.pixelColor(0, H - 2), o.colours[0]);
+    QCOMPARE(CountColour(img, QRect(n + 1, 0, W - n - 1, H - 40), o.colours[0]), 0);
+}
+
+// As many points as pixels: the zero record behind them must not pull the
+// automatic scale to 0 (nor a line to the bottom).
+void TstGraphRenderer::neverFilledRecordIsNotDrawn()
+{
+    GraphHistoryArray h;
+    for (const qint64 count : {qint64(W), qint64(1000)}) {
+        Fill(h, int(count), Flat);
+        GraphSnapshot snap;
+        const int minimum = GraphScrollMinimum(count, W, -100);
+        snap.takeAll(h, count, W, count > W ? minimum : 0);
+        GraphRenderer r;
+        QImage img;
+        QVERIFY(r.render(img, QSize(W, H), snap, Options(GraphScaleMode::Automatic)));
+        QCOMPARE(r.scaleMin[0], 12.0);
+        QCOMPARE(r.scaleMin[3], 8.0);
+    }
+}
+
+void TstGraphRenderer::cursor()
+{
+    GraphHistoryArray h;
+    Fill(h, 300, Flat);
+    GraphSnapshot snap;
+    snap.takeAll(h, 300, W, 0);
+    GraphOptions o = Options(GraphScaleMode::Fixed);
+    o.cursorX = 100;
+    GraphRenderer r;
+    QImage img;
+    QVERIFY(r.render(img, QSize(W, H), snap, o));
+    SavePicture(img, QStringLiteral("graph_cursor"));
+    QVERIFY(r.cursorShown);
+    // The point under x = 100 is index 299 - 100 = 199, 1.99 s before the newest.
+    QCOMPARE(r.cursorText, QString::fromUtf8("12.00V  1.50A  18.00W  8.00Ω  14:07:07.510"));
+    QCOMPARE(img.pixelColor(100, 60), o.cursorColour);
+    // The voltage mark: a 5 x 5 outline around the trace's row.
+    const int y = Row(12, 0, 30);
+    QCOMPARE(img.pixelColor(98, y - 2), o.colours[0]);
+    QCOMPARE(img.pixelColor(102, y + 2), o.colours[0]);
+
+    o.cursorX = 300;   // right of the last drawn point
+    QVERIFY(r.render(img, QSize(W, H), snap, o));
+    QVERIFY(!r.cursorShown);
+    QCOMPARE(CountColour(img, img.rect(), o.cursorColour), 0);
+}
+
+void TstGraphRenderer::sentinelValuesStayOutside()
+{
+    GraphHistoryArray h;
+    Fill(h, 300, [](int i) {
+        GraphPoint p = Flat(i);
+        if (i == 50)
+            p.Volt = ErrSentinel;
+        if (i == 60)
+            p.Res = std::numeric_limits<double>::infinity();
+        if (i == 70)
+            p.Pow = std::numeric_limits<double>::quiet_NaN();
+        return p;
+    });
+    GraphSnapshot snap;
+    snap.takeAll(h, 300, W, 0);
+    for (const GraphScaleMode mode : {GraphScaleMode::Automatic, GraphScaleMode::Fixed, GraphScaleMode::Adaptive}) {
+        GraphRenderer r;
+        QImage img;
+        GraphOptions o = Options(mode);
+        o.cursorX = 299 - 60;
+        QVERIFY(r.render(img, QSize(W, H), snap, o));
+        if (mode == GraphScaleMode::Fixed)
+            SavePicture(img, QStringLiteral("graph_sentinels_fixed"));
+        QVERIFY(r.cursorText.contains(QStringLiteral("inf")));
+    }
+}
+
+void TstGraphRenderer::tooWideIsNotDrawn()
+{
+    GraphHistoryArray h;
+    Fill(h, 5000, Flat);
+    GraphSnapshot snap;
+    snap.takeAll(h, 5000, 3600, 0);
+    GraphRenderer r;
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QVERIFY(!r.render(img, QSize(3600, H), snap, Options(GraphScaleMode::Automatic)));
+    QCOMPARE(img.size(), QSize(10, 10));
+    snap.takeAll(h, 5000, 3599, 0);
+    QVERIFY(r.render(img, QSize(3599, H), snap, Options(GraphScaleMode::Automatic)));
+}
+
+// ---------------------------------------------------------------------------
+// The view
+// ---------------------------------------------------------------------------
+namespace {
+
+struct ViewRig {
+    GraphHistoryArray history{};
+    std::int64_t count = 0;
+    QMutex lock;
+    std::atomic<bool> paused{false};
+    std::atomic<bool> drawing{false};
+    std::atomic<double> drawTime{0};
+    GraphView view;
+
+    ViewRig()
+    {
+        GraphSource s;
+        s.history = &history;
+        s.count = &count;
+        s.lock = &lock;
+        s.paused = &paused;
+        s.drawing = &drawing;
+        s.drawTimeAvg = &drawTime;
+        view.setSource(s);
+        view.setLabelFont(LabelFont());
+        view.setOptionsSource([] { return Options(GraphScaleMode::Automatic); });
+        view.resize(W, H);
+    }
+};
+
+void Wheel(QWidget *w, int delta)
+{
+    QWheelEvent e(QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+// Volt = index, so the drawn window shows in the automatic scale: the
+// newest drawn point is the scale's minimum, the oldest its maximum.
+void TstGraphRenderer::viewFrozenScrolling()
+{
+    ViewRig rig;
+    Fill(rig.history, GraphHistorySize, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
+    rig.count = 20000;
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    rig.view.GraphUpdate();
+    QCOMPARE(rig.view.scrollBar()->minimum(), -(8192 - W));
+    QCOMPARE(rig.view.renderer().scaleMin[0], 1.0);
+    QCOMPARE(rig.view.renderer().scaleMax[0], double(W));
+    QVERIFY(rig.drawTime.load() > 0);
+    QVERIFY(!rig.drawing.load());
+
+    // Wheel steps while running do nothing.
+    Wheel(&rig.view, -120);
+    QCOMPARE(rig.view.scrollBar()->value(), 0);
+
+    QSignalSpy paused(&rig.view, &GraphView::pausedChanged);
+    QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QCOMPARE(paused.count(), 1);
+    QCOMPARE(paused.at(0).at(0).toBool(), true);
+    QVERIFY(rig.paused.load());
+    QVERIFY(rig.view.scrollBar()->isVisible());
+    QCOMPARE(rig.view.imageArea().height(), H - GraphView::ScrollBarHeight);
+    SavePicture(rig.view.grab().toImage(), QStringLiteral("view_frozen"));
+
+    // One notch back, two forward (clamped at 0), then to the oldest.
+    Wheel(&rig.view, -120);
+    QCOMPARE(rig.view.scrollBar()->value(), -1);
+    QCOMPARE(rig.view.renderer().scaleMin[0], 2.0);
+    QCOMPARE(rig.view.renderer().scaleMax[0], double(W + 1));
+    Wheel(&rig.view, 60);
+    QCOMPARE(rig.view.scrollBar()->value(), -1);   // half a notch
+    Wheel(&rig.view, 60);
+    QCOMPARE(rig.view.scrollBar()->value(), 0);
+    Wheel(&rig.view, 120);
+    QCOMPARE(rig.view.scrollBar()->value(), 0);
+    rig.view.scrollBar()->setValue(rig.view.scrollBar()->minimum());
+    QCOMPARE(rig.view.renderer().scaleMax[0], 8192.0);
+    QCOMPARE(rig.view.renderer().scaleMin[0], double(8193 - W));
+    SavePicture(rig.view.grab().toImage(), QStringLiteral("view_frozen_oldest"));
+
+    // A new point while frozen does not draw.
+    const std::int64_t drawn = rig.view.picturesDrawn();
+    rig.view.GraphUpdate();
+    QCOMPARE(rig.view.picturesDrawn(), drawn);
+
+    // Running again: the scroll bar hides, its position is kept.
+    QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QCOMPARE(paused.count(), 2);
+    QCOMPARE(paused.at(1).at(0).toBool(), false);
+    QVERIFY(!rig.paused.load());
+    QVERIFY(!rig.view.scrollBar()->isVisible());
+    QCOMPARE(rig.view.scrollBar()->value(), rig.view.scrollBar()->minimum());
+
+    // A clear takes the view back to the newest points.
+    {
+        QMutexLocker l(&rig.lock);
+        GraphControls::ClearHistory(rig.history, rig.count);
+    }
+    rig.view.historyCleared();
+    QCOMPARE(rig.view.scrollBar()->value(), 0);
+    QCOMPARE(rig.view.scrollBar()->minimum(), GraphView::ScrollDesignMinimum);
+    Fill(rig.history, 600, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
+    rig.count = 600;
+    rig.view.GraphUpdate();
+    QCOMPARE(rig.view.renderer().scaleMin[0], 1.0);
+}
+
+void TstGraphRenderer::viewCursorAndLeave()
+{
+    ViewRig rig;
+    Fill(rig.history, 300, Flat);
+    rig.count = 300;
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    QSignalSpy text(&rig.view, &GraphView::cursorTextChanged);
+
+    // Running: the cursor moves, the next point shows it.
+    QTest::mouseMove(&rig.view, QPoint(100, 100));
+    QCOMPARE(rig.view.cursorX(), 100);
+    QCOMPARE(text.count(), 0);
+    rig.view.GraphUpdate();
+    QCOMPARE(text.count(), 1);
+    QCOMPARE(text.at(0).at(0).toString(), QString::fromUtf8("12.00V  1.50A  18.00W  8.00Ω  14:07:07.510"));
+
+    // Frozen: a movement draws at once.
+    rig.view.setPaused(true);
+    QTest::mouseMove(&rig.view, QPoint(299, 100));
+    QCOMPARE(text.count(), 2);
+    QVERIFY(text.at(1).at(0).toString().endsWith(QStringLiteral("14:07:09.500")));
+    SavePicture(rig.view.grab().toImage(), QStringLiteral("view_cursor"));
+    QTest::mouseMove(&rig.view, QPoint(350, 100));   // right of the last point
+    QCOMPARE(text.count(), 2);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&rig.view, &leave);
+    QCOMPARE(rig.view.cursorX(), -1);
+}
+
+void TstGraphRenderer::viewHiddenAndBusy()
+{
+    ViewRig rig;
+    Fill(rig.history, 300, Flat);
+    rig.count = 300;
+    rig.view.GraphUpdate();   // hidden: nothing
+    QCOMPARE(rig.view.picturesDrawn(), 0);
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    rig.drawing = true;   // a drawing runs
+    rig.view.DrawGraph();
+    QCOMPARE(rig.view.picturesDrawn(), 0);
+    QTest::mouseMove(&rig.view, QPoint(30, 30));
+    QCOMPARE(rig.view.cursorX(), -1);   // a movement during a drawing does not move the cursor
+    rig.drawing = false;
+    rig.view.DrawGraph();
+    QCOMPARE(rig.view.picturesDrawn(), 1);
+    rig.view.resize(3700, H);
+    rig.view.DrawGraph();
+    QCOMPARE(rig.view.picturesDrawn(), 1);
+    QVERIFY(!rig.drawing.load());
+}
+
+// The default options come from the process-wide flags and colours.
+void TstGraphRenderer::viewSharedOptions()
+{
+    ShowVolt = true;
+    ShowAmp = false;
+    ShowPow = true;
+    ShowOhm = true;
+    ShowTimeSpan = true;
+    FixedScale = true;
+    AdaptiveScale = false;
+    MaxVolt = 60;
+    QPalette pal;
+    pal.setColor(QPalette::Window, QColor(1, 2, 3));
+    const GraphOptions o = GraphOptionsFromShared(pal);
+    QCOMPARE(o.show, (std::array<bool, 4>{true, false, true, true}));
+    QCOMPARE(int(o.scaleMode), int(GraphScaleMode::Fixed));
+    QCOMPARE(o.maxVolt, 60.0);
+    QCOMPARE(o.colours[0], QColor(0x00, 0x40, 0x80));   // $804000
+    QCOMPARE(o.colours[1], QColor(0x40, 0x00, 0x00));   // $000040
+    QCOMPARE(o.colours[2], QColor(0x80, 0x00, 0xFF));   // $FF0080
+    QCOMPARE(o.colours[3], QColor(0xFF, 0x80, 0x00));   // $0080FF
+    QCOMPARE(o.timeTextColour, QColor(0x80, 0x90, 0x00));
+    QCOMPARE(o.background, QColor(1, 2, 3));
+
+    // The shared history and flags by default.
+    {
+        QMutexLocker l(&GraphLock);
+        GraphHistory.fill(GraphPoint{});
+        GraphCount = 0;
+    }
+    for (int i = 0; i < 500; ++i)
+        GraphHistoryPush(GraphPoint{Base + i / 86400.0, 10.0 + (i % 50), 1.0, 10.0, 10.0});
+    GraphView view;
+    view.resize(W, H);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.GraphUpdate();
+    QCOMPARE(view.picturesDrawn(), 1);
+    QVERIFY(DrawTimeAvg.load() > 0);
+    QCOMPARE(CountColour(view.image(), view.image().rect(), o.colours[1]), 0);
+    QVERIFY(CountColour(view.image(), view.image().rect(), o.colours[0]) > 100);
+    SavePicture(view.grab().toImage(), QStringLiteral("view_shared"));
+}
+
+void TstGraphRenderer::controls()
+{
+    using namespace GraphControls;
+    ScaleItems items;   // at start: fixed unchecked, adaptive checked and enabled
+    ScaleFlags flags;
+    items.fixedChecked = true;
+    FixedScaleClicked(items, flags);
+    QVERIFY(flags.fixedScale && items.adaptiveEnabled);
+    items.adaptiveChecked = false;
+    AdaptiveScaleClicked(items, flags);
+    QVERIFY(flags.fixedScale && !flags.adaptiveScale && items.adaptiveEnabled);
+    QCOMPARE(int(ScaleModeOf(flags.fixedScale, flags.adaptiveScale)), int(GraphScaleMode::Fixed));
+
+    // Unchecking adaptive while fixed is unchecked disables the adaptive item.
+    items.fixedChecked = false;
+    FixedScaleClicked(items, flags);
+    QVERIFY(!items.adaptiveEnabled);
+    items.adaptiveEnabled = true;
+    items.adaptiveChecked = true;
+    AdaptiveScaleClicked(items, flags);
+    QVERIFY(flags.adaptiveScale);
+    QCOMPARE(int(ScaleModeOf(flags.fixedScale, flags.adaptiveScale)), int(GraphScaleMode::Automatic));
+    items.adaptiveChecked = false;
+    AdaptiveScaleClicked(items, flags);
+    QVERIFY(!items.adaptiveEnabled && !flags.adaptiveScale);
+
+    GraphHistoryArray h;
+    h.fill(GraphPoint{1, 2, 3, 4, 5});
+    std::int64_t count = 9000;
+    ClearHistory(h, count);
+    QCOMPARE(count, 0);
+    QCOMPARE(h[0].Volt, 0.0);
+    QCOMPARE(h[8191].Res, 0.0);
+    QCOMPARE(h[8192].Res, 5.0);
+}
+
+QTEST_MAIN(TstGraphRenderer)
+#include "tst_graph_renderer.moc"
