@@ -13,6 +13,7 @@
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
+#include "panel/front_recording.h"
 #include "panel/front_settings.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
@@ -172,6 +173,9 @@ int ProgramMain(int argc, char **argv)
         // A session still ending finishes its orderly end before the windows
         // and the application object go away.
         TClntTcpTh::waitForAllSessions(5000);
+        // The measurement files: what is still stored is written, and every
+        // writer finishes before the windows and the application object go.
+        mainWindow.Recording->FinishWriters(5000);
         Router::shutdown();
         TClntTcpTh::waitForAllSessions(2000);
     }

@@ -28,7 +28,6 @@ StatsRecord Stats;
 ProgramStateRecord ProgramState;
 WindowsRecord Windows;
 FoldersRecord Folders;
-SamplesRecord Samples;
 QString UdpLogLine;
 
 const QString IniFileName = QStringLiteral("UlvoPSUvex.ini");
@@ -57,6 +56,7 @@ void SetStartValues()
     Session.FilterB = 1.0 - Session.FilterA.load();
     Session.CurrentFilter = false;
     Folders.AppStartTime = NowDateTime();
+    Folders.AppStartTick = TickMs();
     Windows.PositionFixed = false;
     Windows.TitleGiven = false;
     Windows.PeerLeft = 0;
@@ -92,7 +92,6 @@ void ResetSharedState()
     ProgramState = ProgramStateRecord{};
     Windows = WindowsRecord{};
     Folders = FoldersRecord{};
-    Samples = SamplesRecord{};
     UdpLogLine.clear();
     // The folders and the poll timing as the start computes them, then the
     // start values of this unit.

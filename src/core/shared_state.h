@@ -23,11 +23,12 @@
 //   Colours      trace and statistics colours, and the identification colour
 //   Web          the unit's web status
 //   Graph        the graph history (under GraphLock) and the graph's switches
-//   Stats        the statistics and the log file's interval statistics
+//   Stats        the statistics of the shown measurements
 //   ProgramState the computer-side program's file and log time
 //   Windows      window state, options and start-up (titles, theme, layout)
 //   Folders      the data and settings folders and the program's start time
-//   Samples      the measurement sample buffer
+// The log file's interval statistics and the measurement samples are not
+// shared: the main window's recording area owns them (src/recording).
 // Beside them: the window handles (hMain, hComm, ...), which the windows set
 // and clear themselves, the locks, UdpLogLine and the constants.
 //
@@ -96,16 +97,6 @@ struct GraphPoint {
 
 constexpr int GraphHistorySize = 8193;
 using GraphHistoryArray = std::array<GraphPoint, GraphHistorySize>;
-
-struct MeasurementSample {
-    TDateTime Time = 0;
-    std::uint32_t Status = 0;   // register A + register B * 65536
-    double Volt = 0;
-    double Amp = 0;
-};
-
-constexpr int SampleBufferSize = 3601;
-using SampleBufferArray = std::array<MeasurementSample, SampleBufferSize>;
 
 // What the session publishes once per poll; also the session's working copy,
 // which outlives a single session (energies and the program clock go on).
@@ -367,9 +358,6 @@ struct StatsRecord {
     std::int64_t StatStartTick = 0;
     double StatVMax = 0, StatVMin = 0, StatVSum = 0, StatAMax = 0, StatAMin = 0, StatASum = 0;
     double StatWMax = 0, StatWMin = 0, StatWSum = 0, StatRMax = 0, StatRMin = 0, StatRSum = 0, StatRLast = 0;
-    double LogVMax = 0, LogVMin = 0, LogVSum = 0, LogAMax = 0, LogAMin = 0, LogASum = 0;
-    std::int64_t LogCount = 0;
-    std::int32_t LogFlags = 0;
     bool ClearStatsPending = false;
 };
 extern StatsRecord Stats;
@@ -410,18 +398,9 @@ struct FoldersRecord {
     QString DataDir;     // ends with '/'
     QString ConfigDir;   // ends with '/'
     TDateTime AppStartTime = 0;
+    std::int64_t AppStartTick = 0;   // the monotonic ms tick (TickMs) taken with AppStartTime
 };
 extern FoldersRecord Folders;
-
-// ---------------------------------------------------------------------------
-// Measurement samples
-// ---------------------------------------------------------------------------
-struct SamplesRecord {
-    SampleBufferArray SampleBuffer{};
-    std::int32_t SampleIndex = 0;
-    std::int64_t FlushDeadline = 0;    // ms tick
-};
-extern SamplesRecord Samples;
 
 // The UDP search's log line (handed over inside a synchronised call).
 extern QString UdpLogLine;

@@ -6,6 +6,7 @@
 #include "core/toolkit.h"
 #include "link/comm_window.h"
 #include "panel/front_manual.h"
+#include "panel/front_recording.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "panel/panel_logic.h"
@@ -49,8 +50,7 @@ void FrontCapabilities::ApplyDeviceCapabilities()
 
     // 2, 3. identification colour, measurement flush schedule
     w->Unbuilt->UpdateColorBar();
-    Samples.FlushDeadline = TickMs() + 66000;
-    Samples.SampleIndex = -1;
+    w->Recording->SessionReady();
 
     // 4. option groups
     const std::int32_t sink = Unit.SinkState;

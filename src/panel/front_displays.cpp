@@ -6,6 +6,7 @@
 #include "core/text_formats.h"
 #include "core/toolkit.h"
 #include "panel/front_manual.h"
+#include "panel/front_recording.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 
@@ -269,7 +270,9 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
         refreshStatisticsTable();
 
-    LogIntervalAdd(V, A);
+    // The log file's interval, paused statistics or not (its flags take the
+    // digital-output pattern).
+    w->Recording->LogIntervalAdd(V, A, s.DioPattern);
 
     if (withTexts) {
         const DisplayTexts t = FormatDisplays(V, A, P, Stats.StatRLast, ui->ShortDisplayMN->isChecked(), Unit.MaxVolt, Unit.MaxAmp);
@@ -284,8 +287,6 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     setBar(ui->voltbarp, VoltBar(V, Unit.MaxVolt));
     setBar(ui->ampbarp, AmpBar(s.MeasAmp, Unit.MaxAmp));
     setBar(ui->wattbarp, PowBar(P, Unit.MaxPow));
-
-    Stats.LogFlags = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.DioPattern) << 16);
 
     // Digital inputs
     for (int k = 0; k < 8 && 8 + k < ui->outsgb->count(); ++k) {
@@ -348,6 +349,11 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
         LastStatRegA = s.StatRegA;
     }
     w->Manual->AfterPoll(s.StatRegA);
+
+    // The measurement files' sample (stored when it is due).
+    if (Settings.SaveMeasEvery >= 0)
+        w->Recording->AddMeasurementSample(
+            static_cast<std::uint32_t>(s.StatRegA) + static_cast<std::uint32_t>(s.StatRegB) * 65536u, V, A);
 
     if (ui->vatittlemn->isChecked()) {
         Windows.ApplicationTitle = TaskbarTitle(P, V, A);

@@ -35,17 +35,6 @@ public:
     void UpdateColorBar();
     void ShowAbout();
 
-    // ---- Graph controls ----------------------------------------------------
-    void ClerGraphMNClick();
-    void voltcvisMNClick();
-    void currcvisMNClick();
-    void powcvisMNClick();
-    void rescvisMNClick();
-    void graphtimevisMNClick();
-    void fixedscalemnClick();
-    void adaptfixmnClick();
-    void GraphUpdate();                   // FE_GRAPH_SAMPLE
-
     // ---- Device programs panel ---------------------------------------------
     void UpdateSequencerButtons();        // FE_SEQ_STATE, end of a stored program
     void ShowSequencerStep(int step);     // FE_SEQ_STEP: hint of seqrunb
@@ -57,9 +46,4 @@ public:
     void ShowMacroDone();                 // FE_MACRO_DONE
     void ClearMacroMemo();
     void CreateMacroButtons();            // start-up, after the settings
-
-    // ---- Recording -----------------------------------------------------------
-    int SaveMeasurements();               // hand the samples to the file writer; rows handed
-    void outindpanClick();
-    void WaitForMeasurementWriters(int ms);   // at program end, events processed
 };

@@ -12,10 +12,12 @@
 #include "panel/front_capabilities.h"
 #include "panel/front_discovery.h"
 #include "panel/front_displays.h"
+#include "panel/front_graph_controls.h"
 #include "panel/front_io.h"
 #include "panel/front_manual.h"
 #include "panel/front_program.h"
 #include "panel/front_program_files.h"
+#include "panel/front_recording.h"
 #include "panel/front_settings.h"
 #include "panel/front_unbuilt.h"
 #include "program/program_file.h"
@@ -129,6 +131,8 @@ void TPsuFrontpF::FormCreate()
     IO = new FrontIO(this);
     Capabilities = new FrontCapabilities(this);
     Discovery = new FrontDiscovery(this);
+    Recording = new FrontRecording(this);
+    GraphControls = new FrontGraphControls(this);
     Unbuilt = new UnbuiltAreas(this);
 
     // Statistics start in the cleared state (the displays are filled once
@@ -140,13 +144,7 @@ void TPsuFrontpF::FormCreate()
     Stats.StatVMin = Stats.StatAMin = Stats.StatWMin = Stats.StatRMin = 1e14;
     Stats.StatCount = 0;
     Stats.StatStartTick = TickMs();
-    Stats.LogVSum = 0;
-    Stats.LogVMax = -1e14;
-    Stats.LogVMin = 1e14;
-    Stats.LogASum = 0;
-    Stats.LogAMax = -1e14;
-    Stats.LogAMin = 1e14;
-    Stats.LogCount = 0;
+    Recording->logFile().interval.reset();
 
     Wanted.SetpointVolt = 1.0;
     Wanted.SetpointAmp = 0.1;
@@ -222,8 +220,9 @@ void TPsuFrontpF::ShowDisconnected()
     ui->contrlm->setEnabled(false);
     ui->contrlm->menuAction()->setEnabled(false);
     ui->timerinf->setText(QStringLiteral("Not Connected"));
-    const int n = Unbuilt->SaveMeasurements();
-    SetStatusText(QStringLiteral(" Writing data to measurement file ") + QString::number(n));
+    // What is stored goes to the measurement file (the status bar says so
+    // only when something was written).
+    Recording->FlushAtDisconnect();
     ui->colorpan_top->setVisible(false);
     ui->colorpan_bottom->setVisible(false);
     // No session: the output indicator shows off.
@@ -407,7 +406,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         break;
     case FE_GRAPH_SAMPLE:
         if (!ui->autostop->isChecked() || Published.PeakPow > 5.0)
-            Unbuilt->GraphUpdate();
+            GraphControls->GraphUpdate();
         break;
     case FE_PEER_POSITION: {
         if (lParam > Windows.PeerLeft)

@@ -10,6 +10,8 @@
 //   Program       computer-side program: engine, grids, Control menu (front_program)
 //   Files         program files of the File menu (front_program_files)
 //   Configuration the settings file: LoadSettings, SaveSettings (front_settings)
+//   Recording     log file lines and measurement files (front_recording)
+//   GraphControls what the docked graph draws: traces, scales, clear (front_graph_controls)
 //   Unbuilt       every call of an area that is not built yet (front_unbuilt)
 // The window itself (front_window.cpp, front_window_shell.cpp) holds the
 // frame, the menus of the frame, the layouts, the close path, the connection
@@ -25,10 +27,12 @@ namespace Ui { class TPsuFrontpF; }
 class FrontCapabilities;
 class FrontDiscovery;
 class FrontDisplays;
+class FrontGraphControls;
 class FrontIO;
 class FrontManual;
 class FrontProgram;
 class FrontProgramFiles;
+class FrontRecording;
 class FrontSettings;
 class QFileDialog;
 class QSessionManager;
@@ -66,6 +70,8 @@ public:
     FrontProgram *Program = nullptr;
     FrontProgramFiles *Files = nullptr;
     FrontSettings *Configuration = nullptr;
+    FrontRecording *Recording = nullptr;
+    FrontGraphControls *GraphControls = nullptr;
     UnbuiltAreas *Unbuilt = nullptr;
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;

@@ -7,7 +7,9 @@
 #include "core/toolkit.h"
 #include "link/comm_window.h"
 #include "panel/front_discovery.h"
+#include "panel/front_graph_controls.h"
 #include "panel/front_manual.h"
+#include "panel/front_recording.h"
 #include "panel/front_unbuilt.h"
 #include "recording/graph_window.h"
 
@@ -118,8 +120,7 @@ void TPsuFrontpF::FormShow()
         if (frameGeometry().height() > work)
             resize(width(), qMax(minimumHeight(), height() - (frameGeometry().height() - work)));
     }
-    Graph.FixedScale = ui->fixedscalemn->isChecked();
-    Graph.AdaptiveScale = ui->adaptfixmn->isChecked();
+    GraphControls->FormShowGraphControls();
     if (Windows.DarkTheme) {
         ui->panelp->setColour(0x808080);
         ui->panelr->setColour(0x808080);
@@ -231,7 +232,7 @@ void TPsuFrontpF::waitForProgramEnd()
 {
     // A measurement file still being written is finished before the program
     // goes (the sessions are waited for after the event loop has ended).
-    Unbuilt->WaitForMeasurementWriters(10000);
+    Recording->WaitForWriters(10000);
 }
 
 void TPsuFrontpF::exitmnClick()

@@ -228,14 +228,6 @@ void StatisticsClearValues(std::int64_t tick)
     Stats.StatStartTick = tick;
 }
 
-void LogIntervalClear()
-{
-    Stats.LogVSum = Stats.LogASum = 0.0;
-    Stats.LogVMax = Stats.LogAMax = -1.0e14;
-    Stats.LogVMin = Stats.LogAMin = 1.0e14;
-    Stats.LogCount = 0;
-}
-
 namespace {
 void Take(double v, double &mx, double &mn, double &sum)
 {
@@ -266,13 +258,6 @@ bool StatisticsAdd(double volt, double amp, double pow, double res)
     Take(amp, Stats.StatAMax, Stats.StatAMin, Stats.StatASum);
     Take(pow, Stats.StatWMax, Stats.StatWMin, Stats.StatWSum);
     return valid;
-}
-
-void LogIntervalAdd(double volt, double amp)
-{
-    Stats.LogCount += 1;
-    Take(volt, Stats.LogVMax, Stats.LogVMin, Stats.LogVSum);
-    Take(amp, Stats.LogAMax, Stats.LogAMin, Stats.LogASum);
 }
 
 StatRow StatisticsRow(int row)

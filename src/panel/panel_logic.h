@@ -100,13 +100,11 @@ BarGeometry AmpBar(double amp, double maxAmp);   // not clamped
 BarGeometry PowBar(double pow, double maxPow);   // clamped
 
 // ---------------------------------------------------------------------------
-// Statistics (the shared Stat* and Log* values)
+// Statistics (the shared Stat* values; the log file's interval is LogInterval)
 // ---------------------------------------------------------------------------
 void StatisticsClearValues(std::int64_t tick);   // sums, extremes, count, start tick
-void LogIntervalClear();
 // One sample: count, extremes and sums. Returns whether the resistance was valid.
 bool StatisticsAdd(double volt, double amp, double pow, double res);
-void LogIntervalAdd(double volt, double amp);
 
 struct StatRow { QString min, mean, max, pkpk; bool hasMean = false; };
 // Rows 1..4 of the table: voltage, current, resistance, power.

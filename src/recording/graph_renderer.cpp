@@ -122,14 +122,6 @@ GraphScaleMode ScaleModeOf(bool fixedScale, bool adaptiveScale)
     return adaptiveScale ? GraphScaleMode::Adaptive : GraphScaleMode::Fixed;
 }
 
-QColor ColourToQColor(Colour c)
-{
-    if (c == clDefault)
-        return QColor();
-    const auto u = static_cast<std::uint32_t>(c);
-    return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
-}
-
 int GraphLabelOffset(const QFont &font)
 {
     const QFontMetrics fm(font);
@@ -304,7 +296,7 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
 
 // ---------------------------------------------------------------------------
 
-namespace GraphControls {
+namespace GraphControlRules {
 
 void FixedScaleClicked(ScaleItems &items, ScaleFlags &flags)
 {
@@ -325,4 +317,4 @@ void ClearHistory(GraphHistoryArray &history, std::int64_t &count)
     count = 0;
 }
 
-} // namespace GraphControls
+} // namespace GraphControlRules

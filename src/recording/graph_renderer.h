@@ -8,7 +8,7 @@
 // options; it touches no shared state and no widget.
 #pragma once
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 
 #include <QColor>
 #include <QFont>
@@ -101,9 +101,6 @@ struct GraphOptions {
     int cursorX = -1;       // -1 = no cursor
 };
 
-// $BBGGRR to QColor; clDefault gives an invalid colour.
-QColor ColourToQColor(Colour c);
-
 // The label offset of a font: the pixel height of "Q" x 1.81, truncated.
 int GraphLabelOffset(const QFont &font);
 
@@ -159,7 +156,7 @@ private:
 // ---------------------------------------------------------------------------
 // The rules of the graph controls in the main window's "View" menu
 // ---------------------------------------------------------------------------
-namespace GraphControls {
+namespace GraphControlRules {
 
 // The check states of the two scale items and whether the adaptive one is
 // enabled, and the flags they set.
@@ -183,4 +180,4 @@ void AdaptiveScaleClicked(ScaleItems &items, ScaleFlags &flags);
 // caller holds GraphLock.
 void ClearHistory(GraphHistoryArray &history, std::int64_t &count);
 
-} // namespace GraphControls
+} // namespace GraphControlRules

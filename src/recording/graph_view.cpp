@@ -1,5 +1,7 @@
 #include "recording/graph_view.h"
 
+#include "core/toolkit.h"
+
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QMutexLocker>
@@ -12,25 +14,25 @@
 GraphOptions GraphOptionsFromShared(const QPalette &palette)
 {
     GraphOptions o;
-    o.show = {ShowVolt.load(), ShowAmp.load(), ShowPow.load(), ShowOhm.load()};
-    o.showTimeSpan = ShowTimeSpan;
-    o.scaleMode = ScaleModeOf(FixedScale, AdaptiveScale);
-    o.maxVolt = MaxVolt;
-    o.maxAmp = MaxAmp;
-    o.maxPow = MaxPow;
-    o.negAmpMax = NegAmpMax;
-    o.negPowMax = NegPowMax;
-    o.statVMax = StatVMax;
-    o.statVMin = StatVMin;
-    o.statAMax = StatAMax;
-    o.statAMin = StatAMin;
-    o.statWMax = StatWMax;
-    o.statWMin = StatWMin;
-    o.statRMax = StatRMax;
-    o.statRMin = StatRMin;
-    o.colours = {ColourToQColor(ColourVolt), ColourToQColor(ColourAmp), ColourToQColor(ColourWatt),
-                 ColourToQColor(ColourOhm)};
-    o.timeTextColour = ColourToQColor(ColourTimeText);
+    o.show = {Graph.ShowVolt.load(), Graph.ShowAmp.load(), Graph.ShowPow.load(), Graph.ShowOhm.load()};
+    o.showTimeSpan = Graph.ShowTimeSpan;
+    o.scaleMode = ScaleModeOf(Graph.FixedScale, Graph.AdaptiveScale);
+    o.maxVolt = Unit.MaxVolt;
+    o.maxAmp = Unit.MaxAmp;
+    o.maxPow = Unit.MaxPow;
+    o.negAmpMax = Unit.NegAmpMax;
+    o.negPowMax = Unit.NegPowMax;
+    o.statVMax = Stats.StatVMax;
+    o.statVMin = Stats.StatVMin;
+    o.statAMax = Stats.StatAMax;
+    o.statAMin = Stats.StatAMin;
+    o.statWMax = Stats.StatWMax;
+    o.statWMin = Stats.StatWMin;
+    o.statRMax = Stats.StatRMax;
+    o.statRMin = Stats.StatRMin;
+    o.colours = {ToQColor(Colours.ColourVolt), ToQColor(Colours.ColourAmp),
+                 ToQColor(Colours.ColourWatt), ToQColor(Colours.ColourOhm)};
+    o.timeTextColour = ToQColor(Colours.ColourTimeText);
     o.background = palette.color(QPalette::Window);
     return o;
 }
@@ -41,7 +43,6 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m_snapshot(std::make_un
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(50, 50);
 
     m_scroll = new QScrollBar(Qt::Horizontal, this);
     m_scroll->setObjectName(QStringLiteral("GrafHistScB"));

@@ -7,7 +7,7 @@
 // copied under the history's lock, briefly, before each drawing.
 #pragma once
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "recording/graph_renderer.h"
 
 #include <QElapsedTimer>
@@ -23,12 +23,12 @@ class QScrollBar;
 // Where the view finds the history and the flags it shares with the
 // session thread; by default the process-wide ones.
 struct GraphSource {
-    const GraphHistoryArray *history = &GraphHistory;
-    const std::int64_t *count = &GraphCount;
+    const GraphHistoryArray *history = &Graph.GraphHistory;
+    const std::int64_t *count = &Graph.GraphCount;
     QMutex *lock = &GraphLock;
-    std::atomic<bool> *paused = &GraphPaused;     // the session adds no points meanwhile
-    std::atomic<bool> *drawing = &GraphDrawing;   // the session posts no samples meanwhile
-    std::atomic<double> *drawTimeAvg = &DrawTimeAvg;
+    std::atomic<bool> *paused = &Graph.GraphPaused;     // the session adds no points meanwhile
+    std::atomic<bool> *drawing = &Graph.GraphDrawing;   // the session posts no samples meanwhile
+    std::atomic<double> *drawTimeAvg = &Graph.DrawTimeAvg;
 };
 
 // The options from the shared flags, maxima, statistics and colours, with

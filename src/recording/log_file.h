@@ -10,7 +10,7 @@
 // learns from LogLineOutcome what happened.
 #pragma once
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 
 #include <QByteArray>
 #include <QString>

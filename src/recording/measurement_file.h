@@ -7,13 +7,27 @@
 // once the thread has finished (MeasurementRecorder, sample_buffer.h).
 #pragma once
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <array>
+#include <cstdint>
 #include <vector>
+
+// One stored measurement.
+struct MeasurementSample {
+    TDateTime Time = 0;
+    std::uint32_t Status = 0;   // register A + register B * 65536
+    double Volt = 0;
+    double Amp = 0;
+};
+
+// The sample buffer's places.
+constexpr int SampleBufferSize = 3601;
+using SampleBufferArray = std::array<MeasurementSample, SampleBufferSize>;
 
 // The folder of the unit's serial text inside "Measured": characters that
 // could lead out of the data folder ("/", "..", control characters) are

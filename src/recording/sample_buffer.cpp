@@ -1,5 +1,7 @@
 #include "recording/sample_buffer.h"
 
+#include "core/delay.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,7 +93,7 @@ void MeasurementRecorder::log(const QString &text) const
 
 void MeasurementRecorder::AddMeasurementSample(std::uint32_t status, double volt, double amp)
 {
-    const std::int32_t every = m_hooks.saveMeasEvery ? m_hooks.saveMeasEvery() : SaveMeasEvery.load();
+    const std::int32_t every = m_hooks.saveMeasEvery ? m_hooks.saveMeasEvery() : Settings.SaveMeasEvery.load();
     if (every < 0)
         return;
     if (!m_hooks.connected || !m_hooks.connected())
@@ -134,7 +136,7 @@ int MeasurementRecorder::FlushMeasurements(bool force)
 int MeasurementRecorder::SaveMeasurements(bool force)
 {
     SaveInputs in;
-    in.saveMeasEvery = m_hooks.saveMeasEvery ? m_hooks.saveMeasEvery() : SaveMeasEvery.load();
+    in.saveMeasEvery = m_hooks.saveMeasEvery ? m_hooks.saveMeasEvery() : Settings.SaveMeasEvery.load();
     in.msSinceStart = tick() - m_appStartTick;
     in.lastIndex = m_samples.lastIndex();
     in.writerBusy = writerRunning();

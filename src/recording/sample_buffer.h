@@ -13,7 +13,7 @@
 //    through hooks that the main window connects.
 #pragma once
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 #include "recording/measurement_file.h"
 
 #include <QObject>

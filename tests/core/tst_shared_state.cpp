@@ -34,7 +34,7 @@ private slots:
         Windows.MainShown = true;
         Windows.StartPicturePending = false;
         Folders.DataDir = QStringLiteral("/nowhere/");
-        Samples.SampleIndex = 17;
+        Folders.AppStartTick = -5;
         UdpLogLine = QStringLiteral("line");
 
         ResetSharedState();
@@ -67,7 +67,7 @@ private slots:
         QVERIFY(Windows.StartPicturePending);
         QVERIFY(Folders.DataDir.endsWith(QStringLiteral("Ulvo Norvane Service/PSU Vexal/")));
         QVERIFY(Folders.AppStartTime > 0);
-        QCOMPARE(Samples.SampleIndex, 0);
+        QVERIFY(Folders.AppStartTick > 0);   // taken with the start time
         QVERIFY(UdpLogLine.isEmpty());
         // The windows' handles belong to the windows that exist.
         QCOMPARE(hMain.load(), Handle(0x4242));

@@ -9,6 +9,7 @@
 #include "panel/front_capabilities.h"
 #include "panel/front_displays.h"
 #include "panel/front_manual.h"
+#include "panel/front_recording.h"
 #include "panel/front_window.h"
 
 #include "ui_PsuFrontpF.h"
@@ -447,14 +448,14 @@ private slots:
         Publish(5, 1, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         const QString v = ui->statv->text();
-        const qint64 count = Stats.StatCount, logCount = Stats.LogCount;
+        const qint64 count = Stats.StatCount, logCount = front->Recording->logInterval().Count;
         Publish(ErrSentinel, 1, 0x2001);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         Publish(7, ErrSentinel, 0x2001);
         front->WMFrontEvent(FE_POLL_DONE, 92);
         QCOMPARE(ui->statv->text(), v);
         QCOMPARE(Stats.StatCount, count);
-        QCOMPARE(Stats.LogCount, logCount);
+        QCOMPARE(front->Recording->logInterval().Count, logCount);
         QCOMPARE(ColourOf(ui->volted->palette().color(QPalette::Base)), 0);
     }
 
@@ -483,10 +484,10 @@ private slots:
         QCOMPARE(ui->StatSG->item(1, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
         // A click on the count pauses; the log accumulators go on.
         QTest::mouseClick(ui->spointsl, Qt::LeftButton);
-        const qint64 logCount = Stats.LogCount;
+        const qint64 logCount = front->Recording->logInterval().Count;
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(ui->spointsl->text(), QString("2 Points. Paused!"));
-        QCOMPARE(Stats.LogCount, logCount + 1);
+        QCOMPARE(front->Recording->logInterval().Count, logCount + 1);
         QTest::mouseClick(ui->spointsl, Qt::LeftButton);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(ui->spointsl->text(), QString("3"));

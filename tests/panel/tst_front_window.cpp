@@ -11,6 +11,7 @@
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
+#include "recording/graph_view.h"
 #include "testsupport.h"
 
 #include "ui_PsuFrontpF.h"
@@ -548,7 +549,7 @@ private slots:
         QTest::addColumn<QString>("request");   // what an unbuilt area was asked
         const QString timer = QStringLiteral("main timer, start picture, identification bar and About: ");
         QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << "connected" << "";
-        QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected" << "recording: SaveMeasurements";
+        QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected" << "";
         QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "discovery hidden" << "";
         // No address yet: the connect item opens the discovery window.
         QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "discovery shown" << "";
@@ -587,7 +588,7 @@ private slots:
         if (effect == QLatin1String("connected"))
             QCOMPARE(front->ConnectTag(), 1);
         else if (effect == QLatin1String("disconnected"))
-            QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file 0"));
+            QCOMPARE(front->StatusText(), QString());   // nothing was stored: nothing is written
         else if (effect == QLatin1String("wide"))
             QVERIFY(Windows.WideLayout && front->ui->wideMN->isChecked());
         else if (effect == QLatin1String("statistics cleared"))
@@ -624,7 +625,9 @@ private slots:
         QCOMPARE(front->ui->connectmi->text(), QStringLiteral("&Connect!"));
         QVERIFY(!front->ui->contrlm->menuAction()->isEnabled());
         QCOMPARE(front->ui->timerinf->text(), QStringLiteral("Not Connected"));
-        QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file 0"));
+        // No sample was stored, so no file was written, and the status bar
+        // does not claim one.
+        QVERIFY2(!front->StatusText().contains(QStringLiteral("measurement file")), qPrintable(front->StatusText()));
         QVERIFY(!front->ui->colorpan_top->isVisible());
         QVERIFY(!front->ui->colorpan_bottom->isVisible());
     }
@@ -803,16 +806,18 @@ private slots:
 
     void graphSample()
     {
-        // What the handler asks of the graph area is seen where that area's
-        // calls end until it is built.
+        // The docked graph draws a picture for the new point unless it
+        // pauses on low power.
         QFETCH(bool, autostop);
         QFETCH(double, peak);
         QFETCH(int, redraws);
+        front->WMFrontEvent(FE_SHOW_GRAPH, 0);
+        QVERIFY(graph->isVisible());
         front->ui->autostop->setChecked(autostop);
         Published.PeakPow = peak;
-        UnbuiltAreas::ClearLastRequest();
+        const qint64 before = graph->view()->picturesDrawn();
         front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
-        QCOMPARE(UnbuiltAreas::LastRequest(), redraws ? QStringLiteral("graph controls: GraphUpdate") : QString());
+        QCOMPARE(graph->view()->picturesDrawn() - before, qint64(redraws));
     }
 
     void peerPosition_data()

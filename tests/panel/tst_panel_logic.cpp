@@ -1,6 +1,7 @@
 // Table tests of the front panel's widget-free rules.
 #include "core/text_formats.h"
 #include "panel/panel_logic.h"
+#include "recording/log_file.h"
 
 #include <QtTest>
 #include <cmath>
@@ -317,13 +318,14 @@ void TstPanelLogic::statistics()
     QCOMPARE(r.max, FormatEng(12) + " ");
     QCOMPARE(r.pkpk, FormatEng(2) + " ");
 
-    LogIntervalClear();
-    LogIntervalAdd(3, -1);
-    LogIntervalAdd(5, 2);
-    QCOMPARE(Stats.LogCount, 2);
-    QCOMPARE(Stats.LogVMax, 5.0);
-    QCOMPARE(Stats.LogAMin, -1.0);
-    QCOMPARE(Stats.LogASum, 1.0);
+    // The log file's interval takes the same samples by the same rules.
+    LogInterval interval;
+    interval.add(3, -1, 0);
+    interval.add(5, 2, 0);
+    QCOMPARE(interval.Count, 2);
+    QCOMPARE(interval.VMax, 5.0);
+    QCOMPARE(interval.AMin, -1.0);
+    QCOMPARE(interval.ASum, 1.0);
 }
 
 void TstPanelLogic::statisticsTableAfterClear()

@@ -1,10 +1,9 @@
 // Small helpers of the recording tests.
 #pragma once
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 
 #include <QDate>
-#include <QFile>
 #include <QString>
 
 // The date-time value of a calendar moment (days since 1899-12-30).
@@ -12,20 +11,4 @@ inline TDateTime MakeDateTime(int y, int mo, int d, int h = 0, int mi = 0, int s
 {
     const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(y, mo, d)));
     return days + ((h * 3600 + mi * 60 + s) * 1000.0 + ms) / 86400000.0;
-}
-
-inline QByteArray ReadAll(const QString &fileName)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-inline bool WriteFile(const QString &fileName, const QByteArray &data)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(data) == data.size();
 }

@@ -105,6 +105,7 @@ class TstGraphRenderer : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { ResetSharedState(); }
     void axisValue_data();
     void axisValue();
     void cursorText();
@@ -554,7 +555,7 @@ void TstGraphRenderer::viewFrozenScrolling()
     // A clear takes the view back to the newest points.
     {
         QMutexLocker l(&rig.lock);
-        GraphControls::ClearHistory(rig.history, rig.count);
+        GraphControlRules::ClearHistory(rig.history, rig.count);
     }
     rig.view.historyCleared();
     QCOMPARE(rig.view.scrollBar()->value(), 0);
@@ -622,14 +623,14 @@ void TstGraphRenderer::viewHiddenAndBusy()
 // The default options come from the process-wide flags and colours.
 void TstGraphRenderer::viewSharedOptions()
 {
-    ShowVolt = true;
-    ShowAmp = false;
-    ShowPow = true;
-    ShowOhm = true;
-    ShowTimeSpan = true;
-    FixedScale = true;
-    AdaptiveScale = false;
-    MaxVolt = 60;
+    Graph.ShowVolt = true;
+    Graph.ShowAmp = false;
+    Graph.ShowPow = true;
+    Graph.ShowOhm = true;
+    Graph.ShowTimeSpan = true;
+    Graph.FixedScale = true;
+    Graph.AdaptiveScale = false;
+    Unit.MaxVolt = 60;
     QPalette pal;
     pal.setColor(QPalette::Window, QColor(1, 2, 3));
     const GraphOptions o = GraphOptionsFromShared(pal);
@@ -646,8 +647,8 @@ void TstGraphRenderer::viewSharedOptions()
     // The shared history and flags by default.
     {
         QMutexLocker l(&GraphLock);
-        GraphHistory.fill(GraphPoint{});
-        GraphCount = 0;
+        Graph.GraphHistory.fill(GraphPoint{});
+        Graph.GraphCount = 0;
     }
     for (int i = 0; i < 500; ++i)
         GraphHistoryPush(GraphPoint{Base + i / 86400.0, 10.0 + (i % 50), 1.0, 10.0, 10.0});
@@ -657,7 +658,7 @@ void TstGraphRenderer::viewSharedOptions()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.GraphUpdate();
     QCOMPARE(view.picturesDrawn(), 1);
-    QVERIFY(DrawTimeAvg.load() > 0);
+    QVERIFY(Graph.DrawTimeAvg.load() > 0);
     QCOMPARE(CountColour(view.image(), view.image().rect(), o.colours[1]), 0);
     QVERIFY(CountColour(view.image(), view.image().rect(), o.colours[0]) > 100);
     SavePicture(view.grab().toImage(), QStringLiteral("view_shared"));
@@ -665,7 +666,7 @@ void TstGraphRenderer::viewSharedOptions()
 
 void TstGraphRenderer::controls()
 {
-    using namespace GraphControls;
+    using namespace GraphControlRules;
     ScaleItems items;   // at start: fixed unchecked, adaptive checked and enabled
     ScaleFlags flags;
     items.fixedChecked = true;

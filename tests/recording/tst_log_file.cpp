@@ -4,6 +4,7 @@
 #include "recording/log_file.h"
 
 #include "recording_support.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@ class TstLogFile : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { ResetSharedState(); }
     void dateTimeText_data();
     void dateTimeText();
     void stamp();
@@ -172,7 +174,7 @@ void TstLogFile::createThenAppend()
     out = log.writeLine(720, ctx);
     QCOMPARE(out.kind, LogLineOutcome::Appended);
 
-    QCOMPARE(ReadAll(out.fileName), QByteArray("# File: \t/p/Default.time\n"
+    QCOMPARE(ReadFileBytes(out.fileName), QByteArray("# File: \t/p/Default.time\n"
                                                "# Title: \t\n"
                                                "# IP Address: \t127.0.0.1\n"
                                                "# PSU IDN: \tIDN\n"
@@ -187,7 +189,7 @@ void TstLogFile::existingFileGetsNoHeader()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data")));
     const QString name = dir.path() + QStringLiteral("/data/2024-03-05_14-07-09.txt");
-    QVERIFY(WriteFile(name, "earlier line\n"));
+    QVERIFY(WriteFileBytes(name, "earlier line\n"));
     LogFile log;
     LogFile::Context ctx;
     ctx.dataDir = dir.path() + QLatin1Char('/');
@@ -195,7 +197,7 @@ void TstLogFile::existingFileGetsNoHeader()
     ctx.now = MakeDateTime(2024, 3, 5, 14, 7, 10);
     log.interval.add(1.0, 2.0, 0);
     QCOMPARE(log.forceLine(0, ctx).kind, LogLineOutcome::Appended);
-    QCOMPARE(ReadAll(name), QByteArray("earlier line\n5-3-24 14:07:10\t1.00\t1.00\t1.00\t2.00\t2.00\t2.00\t0\n"));
+    QCOMPARE(ReadFileBytes(name), QByteArray("earlier line\n5-3-24 14:07:10\t1.00\t1.00\t1.00\t2.00\t2.00\t2.00\t0\n"));
 }
 
 // A folder that cannot be made and a file that cannot be opened: the line is
@@ -219,7 +221,7 @@ void TstLogFile::failureKeepsAccumulators()
     QTemporaryDir dir;
     const QString name = dir.path() + QStringLiteral("/data/2024-03-05_14-07-09.txt");
     if (dataIsFile)
-        QVERIFY(WriteFile(dir.path() + QStringLiteral("/data"), "x"));
+        QVERIFY(WriteFileBytes(dir.path() + QStringLiteral("/data"), "x"));
     else
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data/2024-03-05_14-07-09.txt")));
 
@@ -252,7 +254,7 @@ void TstLogFile::failureKeepsAccumulators()
         QVERIFY(QDir(name).removeRecursively());
     out = log.writeLine(1080, ctx);
     QCOMPARE(out.kind, LogLineOutcome::Created);
-    QVERIFY(ReadAll(name).endsWith("5-3-24 14:07:09\t7.00\t6.00\t5.00\t3.00\t2.00\t1.00\t0\n"));
+    QVERIFY(ReadFileBytes(name).endsWith("5-3-24 14:07:09\t7.00\t6.00\t5.00\t3.00\t2.00\t1.00\t0\n"));
     QCOMPARE(log.interval.Count, 0);
 }
 

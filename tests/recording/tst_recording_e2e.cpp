@@ -6,7 +6,9 @@
 // stored sample written over several flushes (deadline, output indicator,
 // disconnection), the log line of the interval, and the graph following the
 // unit (pictures/e2e_graph.png).
+#include "core/delay.h"
 #include "core/router.h"
+#include "core/toolkit.h"
 #include "fakeunit.h"
 #include "recording/graph_view.h"
 #include "recording/log_file.h"
@@ -52,7 +54,7 @@ public:
             SessionValuesRec v;
             {
                 QMutexLocker l(&SessionLock);
-                v = SessionValues;
+                v = Published.SessionValues;
             }
             if (v.MeasVolt == ErrSentinel || v.MeasAmp == ErrSentinel)
                 break;
@@ -97,6 +99,7 @@ class TstRecordingE2E : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { ResetSharedState(); }
     void measurementFileFollowsTheUnit();
 };
 
@@ -104,15 +107,15 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
 {
     QTemporaryDir dir;
     const QString dataDir = dir.path() + QLatin1Char('/');
-    PendingCmd = CMD_POLL;
-    PollInterval = 10;
-    IdleSleep = 2;
-    GraphAddEvery = 5;
-    GraphPaused = false;
-    DisplayBusy = false;
-    WindowTitle = QStringLiteral("vardix e2e");
+    Mailbox.PendingCmd = CMD_POLL;
+    Session.PollInterval = 10;
+    Session.IdleSleep = 2;
+    Session.GraphAddEvery = 5;
+    Graph.GraphPaused = false;
+    Session.DisplayBusy = false;
+    Windows.WindowTitle = QStringLiteral("vardix e2e");
     // As the graph window's creation sets them.
-    ShowVolt = ShowAmp = ShowPow = ShowOhm = ShowTimeSpan = true;
+    Graph.ShowVolt = Graph.ShowAmp = Graph.ShowPow = Graph.ShowOhm = Graph.ShowTimeSpan = true;
 
     FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
     cfg.regA = QStringLiteral("3");
@@ -132,12 +135,12 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
         SaveTarget t;
         t.dataDir = dataDir;
         t.dirForSN = true;
-        t.windowTitle = WindowTitle;
+        t.windowTitle = Windows.WindowTitle;
         t.appStartTime = MakeDateTime(2024, 3, 5, 14, 0, 0, 7);
         QMutexLocker l(&SessionLock);
-        t.serialText = SerialText;
-        t.idn = IdnText;
-        t.pud = PudText;
+        t.serialText = Unit.SerialText;
+        t.idn = Unit.IdnText;
+        t.pud = Unit.PudText;
         return t;
     };
     hooks.log = [&](const QString &s) { logs << s; };
@@ -191,7 +194,10 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
     ctx.dataDir = dataDir;
     ctx.logFileTime = MakeDateTime(2024, 3, 5, 14, 0, 0);
     ctx.now = NowDateTime();
-    ctx.header.idn = IdnText;
+    {
+        QMutexLocker l(&SessionLock);
+        ctx.header.idn = Unit.IdnText;
+    }
     const LogInterval interval = logFile.interval;
     QCOMPARE(logFile.forceLine(0, ctx).kind, LogLineOutcome::Created);
 
@@ -215,18 +221,18 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
     QString serial;
     {
         QMutexLocker l(&SessionLock);
-        serial = SerialText;
+        serial = Unit.SerialText;
     }
     QCOMPARE(serial, QStringLiteral("1234"));
     const QString fileName = dataDir + QStringLiteral("Measured/1234/2024-03-05_14-00-00_007.txt");
-    const QByteArray file = ReadAll(fileName);
+    const QByteArray file = ReadFileBytes(fileName);
     const QList<QByteArray> lines = file.split('\n');
     QCOMPARE(lines.at(0), QByteArray("# Title: \tvardix e2e"));
     QCOMPARE(lines.at(1), QByteArray("# PSU IDN: \t") + cfg.idn.toUtf8());
     QString pud;
     {
         QMutexLocker l(&SessionLock);
-        pud = PudText;
+        pud = Unit.PudText;
     }
     QCOMPARE(lines.at(2), QByteArray("# PSU PUD: \t") + pud.toUtf8());
     QCOMPARE(lines.at(3), QByteArray("# date time\tVoltage V\tCurrent A\tFlag DEC"));
@@ -251,7 +257,7 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
         QVERIFY2(n.endsWith(QLatin1Char(' ') + fileName), qPrintable(n));
 
     // The log line covers the interval's extremes and mean.
-    const QByteArray logText = ReadAll(dataDir + QStringLiteral("data/2024-03-05_14-00-00.txt"));
+    const QByteArray logText = ReadFileBytes(dataDir + QStringLiteral("data/2024-03-05_14-00-00.txt"));
     QVERIFY(logText.contains(LogDataLine(ctx.now, interval).section(QLatin1Char('\t'), 1).toUtf8()));
     QVERIFY(interval.VMax > interval.VMin);
 
@@ -262,7 +268,7 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
     int voltPixels = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            voltPixels += img.pixelColor(x, y) == ColourToQColor(ColourVolt);
+            voltPixels += img.pixelColor(x, y) == ToQColor(Colours.ColourVolt);
     QVERIFY(voltPixels > 100);
 }
 

@@ -120,6 +120,7 @@ class TstSampleBuffer : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { ResetSharedState(); }
     void decide_data();
     void decide();
     void statusText();
@@ -362,7 +363,7 @@ void TstSampleBuffer::deadlineFlushWritesExactFile()
     QCOMPARE(r.results.size(), 1);
     QVERIFY(r.results[0].ok && r.results[0].created);
     QCOMPARE(r.results[0].rows, 68);
-    QCOMPARE(ReadAll(r.fileName()), expected);
+    QCOMPARE(ReadFileBytes(r.fileName()), expected);
     QCOMPARE(r.rec->samples().flushDeadline(), r.tick - 1000 + FlushIntervalMs);
 }
 
@@ -387,7 +388,7 @@ void TstSampleBuffer::storedEqualsWrittenOverSeveralFlushes()
     QCOMPARE(r.rec->rowsWritten(), total);
     QVERIFY(r.rec->batchesWritten() >= 4);
     QCOMPARE(r.rec->batchesFailed(), 0);
-    const QByteArray file = ReadAll(r.fileName());
+    const QByteArray file = ReadFileBytes(r.fileName());
     QVERIFY(file.startsWith(Header));
     QCOMPARE(file.count("# Title"), 1);
     QCOMPARE(RowCount(file), total);
@@ -439,7 +440,7 @@ void TstSampleBuffer::busyWriterFullBufferDropsAndCounts()
     QVERIFY(r.logs.contains(QStringLiteral("Measurements to file Error: 7 samples dropped, the buffer was full")));
     QVERIFY(r.rec->samples().empty());
     QVERIFY(r.settle());
-    QCOMPARE(RowCount(ReadAll(second)), 3601);
+    QCOMPARE(RowCount(ReadFileBytes(second)), 3601);
 
     r.add(5.0, 1.0, 0, 10);
     QCOMPARE(r.rec->samples().size(), 1);
@@ -458,7 +459,7 @@ void TstSampleBuffer::disconnectWritesRegardlessOfThresholds()
         QCOMPARE(r.rec->FlushAtDisconnect(), 1);
         QCOMPARE(r.statuses, QStringList{MeasurementStatusText(1)});
         QVERIFY(r.settle());
-        QCOMPARE(RowCount(ReadAll(r.fileName())), 2);
+        QCOMPARE(RowCount(ReadFileBytes(r.fileName())), 2);
         // The next session's reset finds nothing to drop.
         r.rec->SessionReady();
         QVERIFY(!r.logs.join('|').contains(QStringLiteral("dropped")));
@@ -503,7 +504,7 @@ void TstSampleBuffer::disconnectWaitsForRunningWriter()
     reader.join();
     QVERIFY(r.settle());
     QCOMPARE(RowCount(reader.data), 3);
-    QCOMPARE(RowCount(ReadAll(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))), 1);
+    QCOMPARE(RowCount(ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))), 1);
     QVERIFY(r.rec->samples().empty());
     QCOMPARE(r.rec->rowsWritten(), 4);
 }
@@ -524,7 +525,7 @@ void TstSampleBuffer::sessionReadyDropsLeftoversWithNotice()
 void TstSampleBuffer::unwritableFolderIsReported()
 {
     Rig r;
-    QVERIFY(WriteFile(r.target.dataDir + QStringLiteral("Measured"), "not a folder"));
+    QVERIFY(WriteFileBytes(r.target.dataDir + QStringLiteral("Measured"), "not a folder"));
     for (int i = 0; i < 3; ++i)
         r.add();
     QCOMPARE(r.rec->SaveMeasurements(), 1);
@@ -543,13 +544,13 @@ void TstSampleBuffer::existingFileIsAppended()
 {
     Rig r;
     QVERIFY(QDir().mkpath(r.target.dataDir + QStringLiteral("Measured")));
-    QVERIFY(WriteFile(r.fileName(), "earlier\n"));
+    QVERIFY(WriteFileBytes(r.fileName(), "earlier\n"));
     for (int i = 0; i < 3; ++i)
         r.add();
     QCOMPARE(r.rec->SaveMeasurements(), 1);
     QVERIFY(r.settle());
     QVERIFY(!r.results[0].created);
-    const QByteArray file = ReadAll(r.fileName());
+    const QByteArray file = ReadFileBytes(r.fileName());
     QVERIFY(file.startsWith("earlier\n5-3-24 14:07:09\t12.000\t1.000\t0\n"));
     QCOMPARE(file.count('#'), 0);
 }
@@ -565,7 +566,7 @@ void TstSampleBuffer::serialFolderOfTheUnit()
     QVERIFY(r.settle());
     const QString name = r.target.dataDir + QStringLiteral("Measured/______x/2024-03-05_14-00-00_123.txt");
     QCOMPARE(r.results[0].fileName, name);
-    QCOMPARE(RowCount(ReadAll(name)), 3);
+    QCOMPARE(RowCount(ReadFileBytes(name)), 3);
     QCOMPARE(QDir(r.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Measured"});
 }
 

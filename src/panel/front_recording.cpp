@@ -1,0 +1,167 @@
+// Recording area of the main window: log file lines and measurement files.
+#include "panel/front_recording.h"
+
+#include "core/delay.h"
+#include "core/dialogs.h"
+#include "core/router.h"
+#include "core/toolkit.h"
+#include "link/comm_window.h"
+#include "panel/front_window.h"
+#include "recording/sample_buffer.h"
+
+#include "ui_PsuFrontpF.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QMutexLocker>
+
+FrontRecording::FrontRecording(TPsuFrontpF *window) : QObject(window), w(window)
+{
+    MeasurementRecorder::Hooks hooks;
+    hooks.connected = [this] { return w->IsConnected(); };
+    hooks.saveMeasEvery = [] { return Settings.SaveMeasEvery.load(); };
+    hooks.target = [] {
+        SaveTarget t;
+        t.dataDir = Folders.DataDir;
+        t.dirForSN = Settings.DirForSN;
+        t.windowTitle = Windows.WindowTitle;
+        t.appStartTime = Folders.AppStartTime;
+        QMutexLocker lock(&SessionLock);
+        t.serialText = Unit.SerialText;
+        t.idn = Unit.IdnText;
+        t.pud = Unit.PudText;
+        return t;
+    };
+    hooks.log = [](const QString &text) {
+        if (psucomf)
+            psucomf->AddLog(text);
+    };
+    hooks.status = [this](const QString &text) { w->SetStatusText(text); };
+    hooks.warn = [](const QString &text) { ShowWarningBox(text); };
+    m_recorder = std::make_unique<MeasurementRecorder>(hooks, Folders.AppStartTick);
+
+    Toolkit::bindClick(w->ui->outindpan, [this] { outindpanClick(); });
+    m_selprgl = w->ui->selprgl;
+    m_selprgl->installEventFilter(this);
+    // The interval starts with the statistics, when the window is made.
+    m_logFile.interval.reset();
+}
+
+FrontRecording::~FrontRecording()
+{
+    // The writers never wait for this thread: waiting for them cannot
+    // deadlock. The program's end has normally waited already.
+    m_recorder.reset();
+}
+
+bool FrontRecording::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_selprgl && event->type() == QEvent::MouseButtonDblClick)
+        Router::guarded([this] { selprglDblClick(); });
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Log file
+// ---------------------------------------------------------------------------
+void FrontRecording::LogIntervalAdd(double volt, double amp, std::int32_t dioPattern)
+{
+    m_logFile.interval.add(volt, amp, dioPattern);
+}
+
+std::int64_t FrontRecording::runSeconds() const
+{
+    QMutexLocker lock(&SessionLock);
+    return Published.SessionValues.RunSeconds;
+}
+
+LogFile::Context FrontRecording::logContext() const
+{
+    LogFile::Context c;
+    c.dataDir = Folders.DataDir;
+    c.logFileTime = ProgramState.LogFileTime;
+    c.now = NowDateTime();
+    c.header.programFile = ProgramState.ProgramFile;
+    c.header.title = Windows.TitleText;
+    c.header.host = psucomf ? psucomf->HostText() : QString();
+    QMutexLocker lock(&SessionLock);
+    c.header.idn = Unit.IdnText;
+    c.header.pud = Unit.PudText;
+    return c;
+}
+
+void FrontRecording::showLogOutcome(const LogLineOutcome &out)
+{
+    switch (out.kind) {
+    case LogLineOutcome::Skipped:
+        return;
+    case LogLineOutcome::Created:
+        if (psucomf)
+            psucomf->AddLog(LogCreatedNotice(out.fileName));
+        break;
+    case LogLineOutcome::Appended:
+        break;
+    case LogLineOutcome::Failed: {
+        // A plain box with the application's title (not the warning box).
+        QMessageBox box(QMessageBox::NoIcon, Windows.ApplicationTitle, out.error, QMessageBox::Ok, w);
+        box.setObjectName(QStringLiteral("logfileerror"));
+        box.exec();
+        break;
+    }
+    }
+}
+
+void FrontRecording::WriteLogLine()
+{
+    const std::int64_t seconds = runSeconds();
+    if (seconds == m_logFile.lastLogSecond)
+        return;
+    w->SetStatusText(LogWritingStatusText);
+    showLogOutcome(m_logFile.writeLine(seconds, logContext()));
+}
+
+void FrontRecording::selprglDblClick()
+{
+    // The second of the last line moves on by one: the line is written now
+    // unless that happens to be the clock's current second.
+    m_logFile.lastLogSecond += 1;
+    WriteLogLine();
+}
+
+// ---------------------------------------------------------------------------
+// Measurement files
+// ---------------------------------------------------------------------------
+void FrontRecording::AddMeasurementSample(std::uint32_t status, double volt, double amp)
+{
+    m_recorder->AddMeasurementSample(status, volt, amp);
+}
+
+void FrontRecording::outindpanClick()
+{
+    const int code = m_recorder->SaveMeasurements();
+    w->SetStatusText(MeasurementStatusText(code));
+    w->ui->frontstb->repaint();
+    Delay(100);
+}
+
+void FrontRecording::SessionReady()
+{
+    m_recorder->SessionReady();
+}
+
+void FrontRecording::FlushAtDisconnect()
+{
+    m_recorder->FlushAtDisconnect();
+}
+
+void FrontRecording::WaitForWriters(int ms)
+{
+    m_recorder->waitForWriters(ms);
+}
+
+void FrontRecording::FinishWriters(int ms)
+{
+    if (!m_recorder->samples().empty())
+        m_recorder->FlushAtDisconnect(ms);
+    m_recorder->waitForWriters(ms);
+}

@@ -1,0 +1,91 @@
+// Recording area of the main window: the log file's interval statistics and
+// its lines, and the measurement samples with their files.
+//
+// It owns the log file's writer (LogFile, with the interval accumulators)
+// and the sample buffer with its writer threads (MeasurementRecorder), and
+// connects them to the window: the status bar, the communication log, the
+// message boxes, the connection state and the unit's identity.
+//
+// Who calls what:
+//   UpdateDisplays        LogIntervalAdd for every shown measurement, and
+//                         AddMeasurementSample when SaveMeasEvery >= 0
+//   the main timer        WriteLogLine on every tick at which
+//                         LogFile::lineDue(RunSeconds) holds (the method
+//                         itself writes a second only once)
+//   selprgl double-click  selprglDblClick (a line at once)
+//   outindpan click       outindpanClick (the samples go to their file)
+//   FE_SESSION_READY      SessionReady (through ApplyDeviceCapabilities)
+//   ShowDisconnected      FlushAtDisconnect
+//   the program's end     WaitForWriters, then FinishWriters after the
+//                         sessions have ended
+#pragma once
+
+#include "recording/log_file.h"
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+class MeasurementRecorder;
+class QLabel;
+class TPsuFrontpF;
+
+class FrontRecording : public QObject
+{
+    Q_OBJECT
+public:
+    // Binds outindpan and the double-click on selprgl; the interval starts
+    // empty (the main window's statistics start).
+    explicit FrontRecording(TPsuFrontpF *window);
+    ~FrontRecording() override;
+
+    // ---- Log file ----------------------------------------------------------
+    // One shown measurement into the interval: the voltage, the shown current
+    // and the digital-output pattern (the flags take it shifted by 16).
+    void LogIntervalAdd(double volt, double amp, std::int32_t dioPattern);
+    // The line of the program clock's current second: the main timer calls it
+    // on each tick at which LogFile::lineDue(RunSeconds) holds. Nothing
+    // happens when that second has had its line (written or attempted).
+    // Shows " Writing data to log file", the notice "Log to file: ..." in the
+    // communication log when the file was created, and a message box when
+    // the file could not be written (the interval then goes on growing).
+    void WriteLogLine();
+    // Double-click on the program's name: a line at once.
+    void selprglDblClick();
+
+    LogFile &logFile() { return m_logFile; }
+    const LogInterval &logInterval() const { return m_logFile.interval; }
+
+    // ---- Measurement files ---------------------------------------------------
+    // A shown measurement (status = register A + register B * 65536); it is
+    // stored when it is due.
+    void AddMeasurementSample(std::uint32_t status, double volt, double amp);
+    // Output indicator click: the samples go to their file now; the status
+    // bar shows the code.
+    void outindpanClick();
+    // A session is ready: the first flush falls due 66 s later.
+    void SessionReady();
+    // The unit is gone: whatever is stored goes to the file. The status bar
+    // shows the code, and nothing when there was nothing to write.
+    void FlushAtDisconnect();
+    // Waits (events processed) until every writer has reported, at most ms.
+    void WaitForWriters(int ms);
+    // The program's end, after the sessions: samples still stored are
+    // written and every writer is waited for, so that no file is cut short.
+    void FinishWriters(int ms);
+
+    MeasurementRecorder *recorder() const { return m_recorder.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    LogFile::Context logContext() const;
+    void showLogOutcome(const LogLineOutcome &outcome);
+    std::int64_t runSeconds() const;
+
+    TPsuFrontpF *w;
+    QLabel *m_selprgl = nullptr;
+    LogFile m_logFile;
+    std::unique_ptr<MeasurementRecorder> m_recorder;
+};
