@@ -1,0 +1,501 @@
+// The recording and graph-control areas in the real windows, without a
+// session: the log file's header and lines for a known interval (automatic,
+// forced, repeated seconds), a file error with its box and the interval kept,
+// the output indicator's codes, the samples written at a disconnection
+// whatever the thresholds, the large displays and menu items that choose the
+// graph's traces and scales, and clearing the graph.
+#include "core/delay.h"
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "link/comm_window.h"
+#include "panel/front_displays.h"
+#include "panel/front_graph_controls.h"
+#include "panel/front_recording.h"
+#include "panel/front_window.h"
+#include "recording/graph_view.h"
+#include "recording/graph_window.h"
+#include "recording/log_file.h"
+#include "recording/measurement_file.h"
+#include "recording/sample_buffer.h"
+#include "testsupport.h"
+
+#include "ui_PsuFrontpF.h"
+#include "ui_psucomf.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void Publish(double volt, double amp, int regA = 0, int regB = 0, int dioPattern = 0)
+{
+    QMutexLocker lock(&SessionLock);
+    Published.SessionValues.MeasVolt = volt;
+    Published.SessionValues.MeasAmp = amp;
+    Published.SessionValues.AmpFilt = amp;
+    Published.SessionValues.StatRegA = regA;
+    Published.SessionValues.StatRegB = regB;
+    Published.SessionValues.DioPattern = dioPattern;
+}
+
+void SetRunSeconds(int s)
+{
+    QMutexLocker lock(&SessionLock);
+    Published.SessionValues.RunSeconds = s;
+}
+
+TDateTime DateTimeOf(int y, int mo, int d, int h, int mi, int s)
+{
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(y, mo, d))) + (h * 3600 + mi * 60 + s) / 86400.0;
+}
+
+const QRegularExpression DateTimeField(QStringLiteral("^\\d{1,2}-\\d{1,2}-\\d\\d( \\d\\d:\\d\\d:\\d\\d)?$"));
+
+} // namespace
+
+class TestFrontRecording : public QObject
+{
+    Q_OBJECT
+
+    TPsuFrontpF *front = nullptr;
+    Tpsucomf *comm = nullptr;
+    TNgrafF *graph = nullptr;
+    QTemporaryDir *data = nullptr;
+    QString dataDir;
+
+    void create()
+    {
+        destroy();
+        CreateWindows(front, comm, graph);
+        Folders.DataDir = dataDir;
+        Windows.StartPicturePending = false;
+        front->show();
+        QVERIFY(QTest::qWaitForWindowExposed(front));
+        QCoreApplication::processEvents();
+    }
+
+    void destroy() { DeleteWindows(front, comm, graph); }
+
+    QString commLog() const { return comm->ui->LogMemo->toPlainText(); }
+    FrontRecording *rec() const { return front->Recording; }
+
+    // The header the log file starts with, as the known set-up below has it.
+    static QByteArray KnownLogHeader()
+    {
+        return "# File: \t/programs/bench.time\n"
+               "# Title: \tBench 7\n"
+               "# IP Address: \t192.168.0.75\n"
+               "# PSU IDN: \tDUVAV DIDIVUZARIZ,MDL15-100,1234,P0201\n"
+               "# PSU PUD: \tBench 1\n"
+               "# date time\tmax V\tmean V\tmin V\tmax A\tmean A\tmin A\tflag\n";
+    }
+
+    void knownLogSetUp()
+    {
+        ProgramState.LogFileTime = DateTimeOf(2024, 3, 5, 14, 7, 9);
+        ProgramState.ProgramFile = QStringLiteral("/programs/bench.time");
+        Windows.TitleText = QStringLiteral("Bench 7");
+        comm->SetHostText(QStringLiteral("192.168.0.75"));
+        QMutexLocker lock(&SessionLock);
+        Unit.IdnText = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
+        Unit.PudText = QStringLiteral("Bench 1");
+    }
+
+    // Three shown measurements: 10 V 1 A, 12 V 2 A (with texts), 11 V 0.5 A
+    // with the digital-output pattern 0x2A.
+    void showKnownInterval()
+    {
+        Publish(10, 1);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        Publish(12, 2);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        Publish(11, 0.5, 0, 0, 0x2A);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+    }
+
+    // The data lines of a log file (after the six header lines), without
+    // their date-time field, which is checked for its form.
+    static QStringList LogValues(const QByteArray &file)
+    {
+        QStringList out;
+        const QList<QByteArray> lines = file.split('\n');
+        for (int i = 6; i < lines.size(); ++i) {
+            if (lines.at(i).isEmpty())
+                continue;
+            const QString line = QString::fromUtf8(lines.at(i));
+            const QString when = line.section(QLatin1Char('\t'), 0, 0);
+            if (!DateTimeField.match(when).hasMatch())
+                out << QStringLiteral("bad date-time: ") + line;
+            else
+                out << line.section(QLatin1Char('\t'), 1);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Router::setExceptionReporter([](const QString &) {});
+    }
+
+    void init()
+    {
+        ResetSharedState();
+        data = new QTemporaryDir;
+        QVERIFY(data->isValid());
+        dataDir = data->path() + QLatin1Char('/');
+        create();
+    }
+
+    void cleanup()
+    {
+        destroy();
+        delete data;
+        data = nullptr;
+    }
+
+    // ---- Log file ----------------------------------------------------------
+    void logLinesOfAKnownInterval()
+    {
+        knownLogSetUp();
+        showKnownInterval();
+        QCOMPARE(rec()->logInterval().Count, 3);
+
+        // Program clock at 0 since the start: no automatic line.
+        rec()->WriteLogLine();
+        const QString name = dataDir + QStringLiteral("data/2024-03-05_14-07-09.txt");
+        QVERIFY(!QFile::exists(name));
+
+        // The clock reaches 360 s: the header and the line; the main timer
+        // calls on every tick of that second, only the first writes.
+        SetRunSeconds(360);
+        QVERIFY(LogFile::lineDue(360));
+        front->SetStatusText(QString());
+        rec()->WriteLogLine();
+        QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to log file"));
+        rec()->WriteLogLine();
+        QByteArray file = ReadFileBytes(name);
+        QVERIFY2(file.startsWith(KnownLogHeader()), file.constData());
+        QCOMPARE(LogValues(file), QStringList{QStringLiteral("12.00\t11.00\t10.00\t2.00\t1.17\t0.50\t2A0000")});
+        QCOMPARE(commLog().count(QStringLiteral("Log to file: ") + name), 1);
+        QCOMPARE(rec()->logInterval().Count, 0);   // the interval starts again
+
+        // A double-click one second later writes nothing (the raised second
+        // is the clock's); a second one in the same second writes a line of
+        // an empty interval, appended without a header or a notice.
+        SetRunSeconds(361);
+        rec()->selprglDblClick();
+        QCOMPARE(ReadFileBytes(name), file);
+        QTest::mouseDClick(front->ui->selprgl, Qt::LeftButton);
+        file = ReadFileBytes(name);
+        QCOMPARE(LogValues(file),
+                 (QStringList{QStringLiteral("12.00\t11.00\t10.00\t2.00\t1.17\t0.50\t2A0000"),
+                              QStringLiteral("-100000000000000.00\t-\t100000000000000.00\t-100000000000000.00\t-\t"
+                                             "100000000000000.00\t2A0000")}));
+        QCOMPARE(file.count("# File"), 1);
+        QCOMPARE(commLog().count(QStringLiteral("Log to file: ")), 1);
+
+        // A new program start time begins a new file.
+        ProgramState.LogFileTime = DateTimeOf(2024, 3, 5, 15, 0, 0);
+        Publish(5, 0);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        SetRunSeconds(720);
+        rec()->WriteLogLine();
+        const QString second = dataDir + QStringLiteral("data/2024-03-05_15-00-00.txt");
+        QCOMPARE(LogValues(ReadFileBytes(second)),
+                 QStringList{QStringLiteral("5.00\t5.00\t5.00\t0.00\t0.00\t0.00\t0")});
+        QCOMPARE(commLog().count(QStringLiteral("Log to file: ") + second), 1);
+    }
+
+    void logFileErrorShowsTheBoxAndKeepsTheInterval()
+    {
+        knownLogSetUp();
+        // "data" is a file: the folder cannot be made, the file not created.
+        QVERIFY(WriteFileBytes(dataDir + QStringLiteral("data"), "not a folder"));
+        showKnownInterval();
+        SetRunSeconds(360);
+        QString text, title;
+        AnswerNextBox(QMessageBox::Ok, &text, &title);
+        rec()->WriteLogLine();
+        const QString name = dataDir + QStringLiteral("data/2024-03-05_14-07-09.txt");
+        QVERIFY2(text.startsWith(QStringLiteral("Error in file operation ReWrite: ")), qPrintable(text));
+        QVERIFY2(text.endsWith(QLatin1Char('\n') + name), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("nan")));
+        QCOMPARE(title, Windows.ApplicationTitle);
+        QCOMPARE(rec()->logInterval().Count, 3);   // kept for the next line
+        QVERIFY(!commLog().contains(QStringLiteral("Log to file: ")));
+
+        // The same second is not tried again (no second box).
+        rec()->WriteLogLine();
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // The folder can be made again: the next line covers both intervals.
+        QVERIFY(QFile::remove(dataDir + QStringLiteral("data")));
+        Publish(13, 2.9);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        SetRunSeconds(720);
+        rec()->WriteLogLine();
+        QCOMPARE(LogValues(ReadFileBytes(name)),
+                 QStringList{QStringLiteral("13.00\t11.50\t10.00\t2.90\t1.60\t0.50\t0")});
+        QCOMPARE(rec()->logInterval().Count, 0);
+    }
+
+    void sentinelsAndBusyDisplaysAreNotCounted()
+    {
+        Publish(ErrSentinel, 1);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        Session.DisplayBusy = true;
+        Publish(3, 1);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        Session.DisplayBusy = false;
+        QCOMPARE(rec()->logInterval().Count, 0);
+        // Every other page counts as well.
+        front->ui->tabInfo->setCurrentWidget(front->ui->Tabstatistic);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(rec()->logInterval().Count, 1);
+    }
+
+    // ---- Measurement files ---------------------------------------------------
+    void outputIndicatorCodes()
+    {
+        // A program that started moments ago: too early, whatever is stored.
+        Settings.SaveMeasEvery = 0;
+        front->WMFrontEvent(FE_CONNECTED, 0);
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
+        QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -3"));
+        QVERIFY(t.elapsed() >= 100);   // the status shows for a moment
+        // Switched off.
+        Settings.SaveMeasEvery = -1;
+        QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
+        QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -2"));
+        Publish(4, 1);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QVERIFY(rec()->recorder()->samples().empty());   // nothing stored while switched off
+    }
+
+    void outputIndicatorWritesTheSamples()
+    {
+        // A program started a minute ago.
+        Folders.AppStartTick = TickMs() - 60000;
+        create();
+        Settings.SaveMeasEvery = 0;
+        Settings.DirForSN = true;
+        Windows.WindowTitle = QStringLiteral("Vexal Controller - rack 2");
+        {
+            QMutexLocker lock(&SessionLock);
+            Unit.SerialText = QStringLiteral("1234");
+            Unit.IdnText = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
+            Unit.PudText = QStringLiteral("Bench 1");
+        }
+        // Not connected: nothing is stored.
+        Publish(5, 1, 0x2000, 2);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QVERIFY(rec()->recorder()->samples().empty());
+
+        front->WMFrontEvent(FE_CONNECTED, 0);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        Publish(6.125, 1.5, 0x2000, 2);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
+        QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -4"));
+        QCOMPARE(rec()->recorder()->samples().size(), 2);   // kept for the next attempt
+
+        Publish(7, -0.25, 1, 0);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
+        QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file 1"));
+        rec()->WaitForWriters(5000);
+        const QString name = dataDir + QStringLiteral("Measured/1234/") + MeasurementFileStamp(Folders.AppStartTime)
+                             + QStringLiteral(".txt");
+        const QList<QByteArray> lines = ReadFileBytes(name).split('\n');
+        QCOMPARE(lines.size(), 4 + 3 + 1);
+        QCOMPARE(lines.at(0), QByteArray("# Title: \tVexal Controller - rack 2"));
+        QCOMPARE(lines.at(1), QByteArray("# PSU IDN: \tDUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
+        QCOMPARE(lines.at(2), QByteArray("# PSU PUD: \tBench 1"));
+        QCOMPARE(lines.at(3), QByteArray("# date time\tVoltage V\tCurrent A\tFlag DEC"));
+        const QStringList rows = {QStringLiteral("5.000\t1.000\t139264"), QStringLiteral("6.125\t1.500\t139264"),
+                                  QStringLiteral("7.000\t-0.250\t1")};
+        for (int i = 0; i < 3; ++i) {
+            const QString row = QString::fromUtf8(lines.at(4 + i));
+            QVERIFY2(DateTimeField.match(row.section(QLatin1Char('\t'), 0, 0)).hasMatch(), qPrintable(row));
+            QCOMPARE(row.section(QLatin1Char('\t'), 1), rows.at(i));
+        }
+        QVERIFY(commLog().contains(QStringLiteral("Measurements to file: 2 ") + name));
+        QVERIFY(rec()->recorder()->samples().empty());
+    }
+
+    void disconnectionWritesWhatIsStored()
+    {
+        // Just started and only two samples: a click would be refused (-3),
+        // the disconnection writes them all the same.
+        Settings.SaveMeasEvery = 0;
+        Settings.DirForSN = false;
+        front->WMFrontEvent(FE_CONNECTED, 0);
+        Publish(1, 2, 0, 0);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        front->WMFrontEvent(FE_DISCONNECTED, 0);
+        QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file 1"));
+        rec()->WaitForWriters(5000);
+        const QString name = dataDir + QStringLiteral("Measured/") + MeasurementFileStamp(Folders.AppStartTime)
+                             + QStringLiteral(".txt");
+        QCOMPARE(ReadFileBytes(name).count("\t1.000\t2.000\t0\n"), 2);
+        QCOMPARE(rec()->recorder()->rowsWritten(), 2);
+        // A new session's readiness finds nothing left to drop.
+        front->WMFrontEvent(FE_SESSION_READY, 0);
+        QVERIFY(!commLog().contains(QStringLiteral("dropped")));
+    }
+
+    // ---- Graph controls ------------------------------------------------------
+    void largeDisplaysToggleTheirTraces_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("trace");
+        QTest::newRow("statv") << "statv" << "voltcvisMN" << 0;
+        QTest::newRow("stata") << "stata" << "currcvisMN" << 1;
+        QTest::newRow("statp") << "statp" << "powcvisMN" << 2;
+        QTest::newRow("statr") << "statr" << "rescvisMN" << 3;
+    }
+
+    void largeDisplaysToggleTheirTraces()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, item);
+        QFETCH(int, trace);
+        auto *label = front->findChild<QWidget *>(display);
+        auto *action = front->findChild<QAction *>(item);
+        const std::array<SharedAtomic<bool> *, 4> flags{&Graph.ShowVolt, &Graph.ShowAmp, &Graph.ShowPow, &Graph.ShowOhm};
+        QVERIFY(action->isChecked() && flags[trace]->load());   // the graph window's creation shows all four
+        QTest::mouseClick(label, Qt::LeftButton);
+        QVERIFY(!action->isChecked());
+        QVERIFY(!flags[trace]->load());
+        for (int t = 0; t < 4; ++t)
+            QCOMPARE(flags[t]->load(), t != trace);
+        QTest::mouseClick(label, Qt::LeftButton);
+        QVERIFY(action->isChecked() && flags[trace]->load());
+        // The menu item itself.
+        action->trigger();
+        QVERIFY(!flags[trace]->load());
+        action->trigger();
+        QVERIFY(flags[trace]->load());
+    }
+
+    void hiddenTraceIsNotDrawn()
+    {
+        front->WMFrontEvent(FE_SHOW_GRAPH, 0);
+        QVERIFY(graph->isVisible());
+        for (int i = 0; i < 200; ++i)
+            GraphHistoryPush(GraphPoint{NowDateTime(), 10.0 + (i % 20), 1.0 + (i % 7) * 0.1, 20.0, 5.0});
+        auto voltPixels = [&] {
+            const QImage img = graph->view()->image();
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    n += img.pixelColor(x, y) == ToQColor(Colours.ColourVolt);
+            return n;
+        };
+        front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
+        const int shown = voltPixels();
+        QVERIFY(shown > 50);
+        QTest::mouseClick(front->ui->statv, Qt::LeftButton);
+        QCOMPARE(voltPixels(), shown);   // the switch draws nothing itself: the next point does
+        front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
+        QCOMPARE(voltPixels(), 0);
+        front->ui->graphtimevisMN->trigger();
+        QVERIFY(!Graph.ShowTimeSpan);
+    }
+
+    void scaleItems()
+    {
+        auto *ui = front->ui;
+        // The flags take the items' start states when the window is shown.
+        QVERIFY(!Graph.FixedScale && Graph.AdaptiveScale);
+        QVERIFY(ui->adaptfixmn->isEnabled());
+        ui->fixedscalemn->trigger();
+        QVERIFY(Graph.FixedScale && Graph.AdaptiveScale && ui->adaptfixmn->isEnabled());
+        ui->adaptfixmn->trigger();
+        QVERIFY(Graph.FixedScale && !Graph.AdaptiveScale && ui->adaptfixmn->isEnabled());
+        ui->adaptfixmn->trigger();
+        QVERIFY(Graph.AdaptiveScale);
+        // Fixed off: adaptive changes nothing on the graph and stays enabled...
+        ui->fixedscalemn->trigger();
+        QVERIFY(!Graph.FixedScale && !ui->adaptfixmn->isEnabled());
+        // ...until it is unchecked while fixed is off: then it is disabled
+        // until fixed is checked again.
+        ui->adaptfixmn->setEnabled(true);
+        ui->adaptfixmn->trigger();
+        QVERIFY(!Graph.AdaptiveScale && !ui->adaptfixmn->isEnabled());
+        ui->fixedscalemn->trigger();
+        QVERIFY(Graph.FixedScale && ui->adaptfixmn->isEnabled());
+    }
+
+    void clearGraph()
+    {
+        front->WMFrontEvent(FE_SHOW_GRAPH, 0);
+        for (int i = 0; i < 9000; ++i)
+            GraphHistoryPush(GraphPoint{40000.0 + i, 1, 2, 3, 4});
+        front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
+        Stats.StatCount = 17;
+        // Frozen and scrolled back.
+        graph->view()->setPaused(true);
+        QScrollBar *bar = graph->view()->scrollBar();
+        QVERIFY(bar->minimum() < -100);
+        bar->setValue(bar->minimum());
+        const GraphPoint last = Graph.GraphHistory[8192];
+        front->ui->ClerGraphMN->trigger();
+        {
+            QMutexLocker lock(&GraphLock);
+            QCOMPARE(Graph.GraphCount, 0);
+            QCOMPARE(Graph.GraphHistory[0].Time, 0.0);
+            QCOMPARE(Graph.GraphHistory[8191].Res, 0.0);
+            QCOMPARE(Graph.GraphHistory[8192].Time, last.Time);   // the last record keeps its contents
+        }
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(Stats.StatCount, 17);   // the statistics are not touched
+        graph->view()->DrawGraph();
+        QCOMPARE(graph->view()->renderer().timeSpanText, QStringLiteral("<0.00s>"));
+        graph->view()->setPaused(false);
+    }
+
+    void graphWindowMessages()
+    {
+        front->WMFrontEvent(FE_SHOW_GRAPH, 0);
+        const qint64 before = graph->view()->picturesDrawn();
+        front->Displays->runpanClick();   // posts GR_REDRAW
+        QTRY_COMPARE(graph->view()->picturesDrawn(), before + 1);
+        Router::postMessage(hGraph, WM_GRAPH, GR_RESIZE, 0);
+        QTRY_COMPARE(graph->view()->picturesDrawn(), before + 2);
+        Router::postMessage(hGraph, WM_GRAPH, 3, 0);   // other codes are ignored
+        QTest::qWait(20);
+        QCOMPARE(graph->view()->picturesDrawn(), before + 2);
+    }
+
+    void freezingAndTheCursorReachTheMainWindow()
+    {
+        front->WMFrontEvent(FE_SHOW_GRAPH, 0);
+        for (int i = 0; i < 100; ++i)
+            GraphHistoryPush(GraphPoint{DateTimeOf(2024, 3, 5, 14, 7, 9), 12, 1.5, 18, 8});
+        GraphView *view = graph->view();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(Graph.GraphPaused);
+        QTRY_VERIFY(front->ui->freezel->isVisible());
+        QCOMPARE(front->ui->freezel->text(), QStringLiteral("Graph Paused!"));
+        QTest::mouseMove(view, QPoint(10, 30));
+        QTRY_COMPARE(front->StatusText(),
+                     QStringLiteral(" 12.00V  1.50A  18.00W  8.00Ω  14:07:09.000"));
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(!Graph.GraphPaused);
+        QTRY_VERIFY(!front->ui->freezel->isVisible());
+    }
+};
+
+QTEST_MAIN(TestFrontRecording)
+#include "tst_front_recording.moc"
