@@ -6,7 +6,7 @@
 // Printed per case: median and 99th percentile of the picture and of the
 // locked copy, in ms. Target: picture at 1920 px under 1.5 ms.
 //
-//   bench_graph [pictures per case]        default 2000
+//   bench_graph [pictures per case] [height]        default 2000, 368
 //
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "recording/graph_renderer.h"
@@ -39,6 +39,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const int pictures = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    const int height = argc > 2 ? std::max(50, std::atoi(argv[2])) : 368;
 
     auto history = std::make_unique<GraphHistoryArray>();
     std::mt19937 rng(7);
@@ -52,7 +53,7 @@ int main(int argc, char **argv)
     const std::int64_t count = 50000;
     QMutex lock;
 
-    std::printf("graph picture, %d pictures per case, height 368, full history, cursor shown\n", pictures);
+    std::printf("graph picture, %d pictures per case, height %d, full history, cursor shown\n", pictures, height);
     std::printf("%6s %-9s %12s %12s %12s %12s\n", "width", "mode", "median ms", "p99 ms", "lock med ms", "lock p99 ms");
 
     const struct { GraphScaleMode mode; const char *name; } modes[] = {
@@ -91,7 +92,7 @@ int main(int argc, char **argv)
                     snap->takeAll(*history, count, width, -(i % 300));
                 }
                 const double lockMs = t.nsecsElapsed() / 1e6;
-                renderer.render(image, QSize(width, 368), *snap, o);
+                renderer.render(image, QSize(width, height), *snap, o);
                 const double ms = t.nsecsElapsed() / 1e6;
                 if (i >= 0) {
                     total.push_back(ms);

@@ -197,7 +197,14 @@ void GraphRenderer::computeScales(const GraphSnapshot &snap, const GraphOptions 
 void GraphRenderer::drawLabel(QPainter &p, int x, int y, const QString &text, const QColor &colour, const QColor &bg)
 {
     const QFontMetrics &fm = *m_metrics;
-    p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), bg);
+    // The labels change only with the scales: their widths are kept.
+    auto it = m_labelWidths.constFind(text);
+    if (it == m_labelWidths.constEnd()) {
+        if (m_labelWidths.size() >= 256)
+            m_labelWidths.clear();
+        it = m_labelWidths.insert(text, fm.horizontalAdvance(text));
+    }
+    p.fillRect(QRect(x, y, it.value(), fm.height()), bg);
     p.setPen(colour);
     p.drawText(QPoint(x, y + fm.ascent()), text);
 }
@@ -213,6 +220,7 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
     if (!m_metrics || !(m_font == o.font)) {
         m_font = o.font;
         m_metrics.emplace(m_font);
+        m_labelWidths.clear();
     }
 
     computeScales(snap, o);

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -135,6 +136,7 @@ private:
     std::array<QPoint, GraphMaxWidth + 1> m_points;
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
+    QHash<QString, int> m_labelWidths;   // label text -> width in the font
 };
 
 // Running average of the drawing time: the first drawing sets it, then each

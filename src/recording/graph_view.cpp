@@ -105,6 +105,7 @@ void GraphView::DrawGraph()
     QElapsedTimer timer;
     timer.start();
     bool cursorShown = false;
+    bool drawn = false;
     try {
         const QRect area = imageArea();
         if (area.width() < GraphMaxWidth && !area.isEmpty()) {
@@ -118,6 +119,7 @@ void GraphView::DrawGraph()
             o.cursorX = m_cursorX;
             if (m_renderer.render(m_image, area.size(), *m_snapshot, o)) {
                 ++m_pictures;
+                drawn = true;
                 cursorShown = m_renderer.cursorShown;
                 update(area);
             }
@@ -133,6 +135,8 @@ void GraphView::DrawGraph()
     m_drawing = false;
     if (cursorShown)
         emit cursorTextChanged(m_renderer.cursorText);
+    if (drawn)
+        emit pictureDrawn(ms);
 }
 
 void GraphView::historyCleared()

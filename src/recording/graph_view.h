@@ -83,6 +83,9 @@ signals:
     void pausedChanged(bool paused);
     // After every drawing that shows the cursor.
     void cursorTextChanged(const QString &text);
+    // After every picture drawn: what it took (the copy under the lock and
+    // the drawing), in ms.
+    void pictureDrawn(double ms);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
