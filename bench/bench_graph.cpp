@@ -10,6 +10,7 @@
 //
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "recording/graph_renderer.h"
+#include "testsupport.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -23,17 +24,6 @@
 #include <memory>
 #include <random>
 #include <vector>
-
-namespace {
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(std::min<double>(v.size() - 1, std::floor(p * (v.size() - 1) + 0.5)));
-    return v[i];
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

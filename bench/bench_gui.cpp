@@ -21,6 +21,7 @@
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,15 +66,6 @@ double ThreadCpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
-    return v[i];
 }
 
 } // namespace

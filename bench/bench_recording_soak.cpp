@@ -46,15 +46,6 @@
 
 namespace {
 
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
-    return v[i];
-}
-
 // Resident memory in kB.
 long long RssKb()
 {
@@ -186,6 +177,9 @@ int main(int argc, char **argv)
                     static_cast<long long>(rec->batchesWritten()), rss);
         std::fflush(stdout);
         polls0 = polls;
+        // The fake unit keeps every line it receives: dropped here, so that
+        // the memory figure is the program's.
+        unit.clearLines();
         allPictures.insert(allPictures.end(), pictures.begin(), pictures.end());
         allProbes.insert(allProbes.end(), probes.begin(), probes.end());
         pictures.clear();

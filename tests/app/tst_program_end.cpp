@@ -8,6 +8,7 @@
 #include "discovery/discovery_window.h"
 #include "fake_discovery.h"
 #include "panel/front_window.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,17 +42,7 @@ void CloseDuringTheSearch()
     });
     poll->start(20);
     // A program that does not end after the close is a failure, not a hang.
-    QTimer::singleShot(30000, QCoreApplication::instance(), [] {
-        std::printf("FAIL!  : the program did not end within 30 s of the close\n");
-        std::fflush(stdout);
-        std::_Exit(1);
-    });
-}
-
-bool check(bool ok, const char *what)
-{
-    std::printf("%s : %s\n", ok ? "PASS  " : "FAIL! ", what);
-    return ok;
+    FailAfter(30000, "the program did not end within 30 s of the close");
 }
 
 } // namespace
@@ -87,10 +78,10 @@ int main(int, char **)
     const int rc = ProgramMain(argc, argv);
     running = false;
 
-    bool ok = check(rc == 0, "the program ends normally");
-    ok &= check(closedWhileSearching, "the main window closed while the search's listener ran");
-    ok &= check(!units.requests().isEmpty(), "the search sent its request");
-    ok &= check(DiscoveryF == nullptr, "the discovery window is gone");
-    ok &= check(hDiscovery.load() == 0, "its handle is released");
+    bool ok = CheckLine(rc == 0, "the program ends normally");
+    ok &= CheckLine(closedWhileSearching, "the main window closed while the search's listener ran");
+    ok &= CheckLine(!units.requests().isEmpty(), "the search sent its request");
+    ok &= CheckLine(DiscoveryF == nullptr, "the discovery window is gone");
+    ok &= CheckLine(hDiscovery.load() == 0, "its handle is released");
     return ok ? 0 : 1;
 }

@@ -68,17 +68,7 @@ void WatchAndClose()
         PsuFrontpF->close();
     });
     poll->start(20);
-    QTimer::singleShot(60000, QCoreApplication::instance(), [] {
-        std::printf("FAIL!  : the program did not end within 60 s\n");
-        std::fflush(stdout);
-        std::_Exit(1);
-    });
-}
-
-bool check(bool ok, const char *what)
-{
-    std::printf("%s : %s\n", ok ? "PASS  " : "FAIL! ", what);
-    return ok;
+    FailAfter(60000, "the program did not end within 60 s");
 }
 
 } // namespace
@@ -128,14 +118,14 @@ int main(int, char **)
         whole = lines.at(i).count('\t') == 3 && lines.at(i).endsWith("\t0");
     const std::int64_t rows = lines.size() - 5;
 
-    bool ok = check(rc == 0, "the program ends normally");
-    ok &= check(closed, "the main window was closed while samples were stored");
-    ok &= check(batches >= 1 && failed == 0, "every writer reported success");
-    ok &= check(reportWhileRunning, "the writers reported before the program ended");
-    ok &= check(reportedDropped == 0, "no sample was dropped");
-    ok &= check(reportedRows == reportedStored, "rows written equal samples stored");
-    ok &= check(whole, "every row of the file is whole");
-    ok &= check(rows == reportedRows, "the file holds every row written");
+    bool ok = CheckLine(rc == 0, "the program ends normally");
+    ok &= CheckLine(closed, "the main window was closed while samples were stored");
+    ok &= CheckLine(batches >= 1 && failed == 0, "every writer reported success");
+    ok &= CheckLine(reportWhileRunning, "the writers reported before the program ended");
+    ok &= CheckLine(reportedDropped == 0, "no sample was dropped");
+    ok &= CheckLine(reportedRows == reportedStored, "rows written equal samples stored");
+    ok &= CheckLine(whole, "every row of the file is whole");
+    ok &= CheckLine(rows == reportedRows, "the file holds every row written");
     std::printf("stored %lld, rows in the file %lld, batches %lld\n", static_cast<long long>(reportedStored),
                 static_cast<long long>(rows), static_cast<long long>(batches));
     return ok ? 0 : 1;

@@ -12,6 +12,10 @@
 #include "ui_psucomf.h"
 
 #include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -20,6 +24,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 bool IsPollLine(const QString &line)
 {
@@ -199,4 +207,62 @@ void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
     comm = nullptr;
     delete front;
     front = nullptr;
+}
+
+void PublishPoll(double volt, double amp, int regA, int regB, int dioIn, int dioPattern)
+{
+    QMutexLocker lock(&SessionLock);
+    Published.SessionValues.MeasVolt = volt;
+    Published.SessionValues.MeasAmp = amp;
+    Published.SessionValues.AmpFilt = amp;
+    Published.SessionValues.StatRegA = regA;
+    Published.SessionValues.StatRegB = regB;
+    Published.SessionValues.DioIn = dioIn;
+    Published.SessionValues.DioPattern = dioPattern;
+}
+
+QPixmap ScreenShot(QWidget *w)
+{
+    QCoreApplication::processEvents();
+    QTest::qWait(150);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QWidget *top = w->window();
+        const QPoint at = w->mapTo(top, QPoint(0, 0));
+        return top->screen()->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height());
+    }
+    return w->grab();
+}
+
+bool SaveScreenShot(const QPixmap &shot, const char *name)
+{
+    const QString dir = QString::fromLocal8Bit(qgetenv("VARDIX_SCREENSHOT_DIR"));
+    if (dir.isEmpty())
+        return true;
+    return shot.save(QDir(dir).filePath(QString::fromLatin1(name)), "PNG");
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const auto i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+bool CheckLine(bool ok, const char *what)
+{
+    std::printf("%s : %s\n", ok ? "PASS  " : "FAIL! ", what);
+    std::fflush(stdout);
+    return ok;
+}
+
+void FailAfter(int ms, const char *what)
+{
+    const QByteArray text(what);
+    QTimer::singleShot(ms, QCoreApplication::instance(), [text] {
+        std::printf("FAIL!  : %s\n", text.constData());
+        std::fflush(stdout);
+        std::_Exit(1);
+    });
 }

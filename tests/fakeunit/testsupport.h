@@ -11,10 +11,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class TPsuFrontpF;
 class Tpsucomf;
 class TNgrafF;
+class QPixmap;
+class QWidget;
 
 // The poll query as the session sends it; extras (outputs of a pulse train,
 // inputs of interface cards) may follow it on the same line.
@@ -96,3 +99,26 @@ void AnswerNextBox(int button, QString *text = nullptr, QString *title = nullptr
 // Deletes them in the reverse order (those that exist, and a discovery window
 // the main window opened) and clears the pointers.
 void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);
+
+// The values of one poll as the session publishes them (under SessionLock):
+// voltage, current (also the filtered one), registers A and B, digital
+// inputs and the digital-output pattern.
+void PublishPoll(double volt, double amp, int regA = 0, int regB = 0, int dioIn = 0, int dioPattern = 0);
+
+// The widget as the screen shows it (after the pending paints): under a real
+// X server (QT_QPA_PLATFORM=xcb) the part of its window it covers, taken from
+// the screen; otherwise grabbed from the widget.
+QPixmap ScreenShot(QWidget *widget);
+// Saves the picture as <VARDIX_SCREENSHOT_DIR>/<name> when that variable is
+// set; false only when saving failed.
+bool SaveScreenShot(const QPixmap &shot, const char *name);
+
+// The p-quantile of the values by nearest rank (0 when there are none).
+double Percentile(std::vector<double> values, double p);
+
+// For tests that run the whole program from their own main(): one result
+// line ("PASS   : what" or "FAIL!  : what"), returning ok; and a guard that
+// ends the process as failed when it has not ended after ms (a hang is a
+// failure).
+bool CheckLine(bool ok, const char *what);
+void FailAfter(int ms, const char *what);

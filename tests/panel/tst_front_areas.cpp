@@ -11,6 +11,7 @@
 #include "panel/front_manual.h"
 #include "panel/front_recording.h"
 #include "panel/front_window.h"
+#include "testsupport.h"
 
 #include "ui_PsuFrontpF.h"
 
@@ -68,13 +69,8 @@ Colour FontOf(QWidget *w)
 
 void Publish(double volt, double amp, int regA, int regB = 0, int dioIn = 0)
 {
+    PublishPoll(volt, amp, regA, regB, dioIn);
     QMutexLocker lock(&SessionLock);
-    Published.SessionValues.MeasVolt = volt;
-    Published.SessionValues.MeasAmp = amp;
-    Published.SessionValues.AmpFilt = amp;
-    Published.SessionValues.StatRegA = regA;
-    Published.SessionValues.StatRegB = regB;
-    Published.SessionValues.DioIn = dioIn;
     Published.SessionValues.WatchdogLeft = 4;
 }
 

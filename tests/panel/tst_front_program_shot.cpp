@@ -33,16 +33,10 @@ class TestFrontProgramShot : public QObject
 
     void save(const char *name)
     {
-        QTest::qWait(300);
-        QPixmap shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            shot = front->screen()->grabWindow(front->winId());
-        else
-            shot = front->grab();
+        QTest::qWait(150);
+        const QPixmap shot = ScreenShot(front);
         QVERIFY(!shot.isNull());
-        const QString dir = QString::fromLocal8Bit(qgetenv("VARDIX_SCREENSHOT_DIR"));
-        if (!dir.isEmpty())
-            QVERIFY(shot.save(QDir(dir).filePath(QString::fromLatin1(name)), "PNG"));
+        QVERIFY(SaveScreenShot(shot, name));
     }
 
 private slots:

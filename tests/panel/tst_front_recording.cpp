@@ -32,17 +32,6 @@
 
 namespace {
 
-void Publish(double volt, double amp, int regA = 0, int regB = 0, int dioPattern = 0)
-{
-    QMutexLocker lock(&SessionLock);
-    Published.SessionValues.MeasVolt = volt;
-    Published.SessionValues.MeasAmp = amp;
-    Published.SessionValues.AmpFilt = amp;
-    Published.SessionValues.StatRegA = regA;
-    Published.SessionValues.StatRegB = regB;
-    Published.SessionValues.DioPattern = dioPattern;
-}
-
 void SetRunSeconds(int s)
 {
     QMutexLocker lock(&SessionLock);
@@ -110,11 +99,11 @@ class TestFrontRecording : public QObject
     // with the digital-output pattern 0x2A.
     void showKnownInterval()
     {
-        Publish(10, 1);
+        PublishPoll(10, 1);
         front->WMFrontEvent(FE_POLL_DONE, 0);
-        Publish(12, 2);
+        PublishPoll(12, 2);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
-        Publish(11, 0.5, 0, 0, 0x2A);
+        PublishPoll(11, 0.5, 0, 0, 0, 0x2A);
         front->WMFrontEvent(FE_POLL_DONE, 0);
     }
 
@@ -202,7 +191,7 @@ private slots:
 
         // A new program start time begins a new file.
         ProgramState.LogFileTime = DateTimeOf(2024, 3, 5, 15, 0, 0);
-        Publish(5, 0);
+        PublishPoll(5, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         SetRunSeconds(720);
         rec()->WriteLogLine();
@@ -236,7 +225,7 @@ private slots:
 
         // The folder can be made again: the next line covers both intervals.
         QVERIFY(QFile::remove(dataDir + QStringLiteral("data")));
-        Publish(13, 2.9);
+        PublishPoll(13, 2.9);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         SetRunSeconds(720);
         rec()->WriteLogLine();
@@ -247,10 +236,10 @@ private slots:
 
     void sentinelsAndBusyDisplaysAreNotCounted()
     {
-        Publish(ErrSentinel, 1);
+        PublishPoll(ErrSentinel, 1);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         Session.DisplayBusy = true;
-        Publish(3, 1);
+        PublishPoll(3, 1);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         Session.DisplayBusy = false;
         QCOMPARE(rec()->logInterval().Count, 0);
@@ -275,7 +264,7 @@ private slots:
         Settings.SaveMeasEvery = -1;
         QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
         QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -2"));
-        Publish(4, 1);
+        PublishPoll(4, 1);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QVERIFY(rec()->recorder()->samples().empty());   // nothing stored while switched off
     }
@@ -295,19 +284,19 @@ private slots:
             Unit.PudText = QStringLiteral("Bench 1");
         }
         // Not connected: nothing is stored.
-        Publish(5, 1, 0x2000, 2);
+        PublishPoll(5, 1, 0x2000, 2);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QVERIFY(rec()->recorder()->samples().empty());
 
         front->WMFrontEvent(FE_CONNECTED, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);
-        Publish(6.125, 1.5, 0x2000, 2);
+        PublishPoll(6.125, 1.5, 0x2000, 2);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
         QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -4"));
         QCOMPARE(rec()->recorder()->samples().size(), 2);   // kept for the next attempt
 
-        Publish(7, -0.25, 1, 0);
+        PublishPoll(7, -0.25, 1, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
         QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file 1"));
@@ -338,7 +327,7 @@ private slots:
         Settings.SaveMeasEvery = 0;
         Settings.DirForSN = false;
         front->WMFrontEvent(FE_CONNECTED, 0);
-        Publish(1, 2, 0, 0);
+        PublishPoll(1, 2, 0, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         front->WMFrontEvent(FE_DISCONNECTED, 0);

@@ -29,25 +29,6 @@
 
 namespace {
 
-QPixmap Shot(QWidget *w)
-{
-    QCoreApplication::processEvents();
-    QTest::qWait(100);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QWidget *top = w->window();
-        const QPoint at = w->mapTo(top, QPoint(0, 0));
-        return top->screen()->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height());
-    }
-    return w->grab();
-}
-
-void Save(const QPixmap &shot, const char *name)
-{
-    const QByteArray dir = qgetenv("VARDIX_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name), "PNG"));
-}
-
 // Pixels of a colour in an image.
 int Count(const QImage &img, const QColor &c)
 {
@@ -113,15 +94,11 @@ private slots:
         for (Colour c : {Colours.ColourVolt, Colours.ColourAmp, Colours.ColourWatt, Colours.ColourOhm})
             QVERIFY2(Count(second, ToQColor(c)) > 40, qPrintable(QString::number(c, 16)));
         QVERIFY(view->renderer().scaleMax[0] - view->renderer().scaleMin[0] > 3.0);
-        Save(Shot(view), "graph-1.png");
+        QVERIFY(SaveScreenShot(ScreenShot(view), "graph-1.png"));
         QTest::qWait(1000);
-        Save(Shot(view), "graph-2.png");
+        QVERIFY(SaveScreenShot(ScreenShot(view), "graph-2.png"));
 
-        QPixmap shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            shot = front->screen()->grabWindow(front->winId());
-        else
-            shot = front->grab();
+        const QPixmap shot = ScreenShot(front);
         QVERIFY(!shot.isNull());
         const QByteArray path = qgetenv("VARDIX_SCREENSHOT");
         if (!path.isEmpty())
@@ -136,7 +113,7 @@ private slots:
         QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &move);
         QTRY_VERIFY(front->StatusText().contains(QLatin1Char('V')));
-        Save(Shot(front), "graph-frozen.png");
+        QVERIFY(SaveScreenShot(ScreenShot(front), "graph-frozen.png"));
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, 40));
 
         ramp.stop();

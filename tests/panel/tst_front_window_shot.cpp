@@ -16,6 +16,7 @@
 #include "panel/front_capabilities.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
+#include "testsupport.h"
 
 #include "ui_PsuFrontpF.h"
 
@@ -43,25 +44,9 @@ void Publish(double volt, double amp, int regA, int dioIn = 0)
     Published.SessionValues.WhNeg = -0.5;
 }
 
-// The widget as the screen shows it (from the X server under xcb).
-QPixmap Shot(QWidget *w)
-{
-    QCoreApplication::processEvents();
-    QTest::qWait(150);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QWidget *top = w->window();
-        const QPoint at = w->mapTo(top, QPoint(0, 0));
-        return top->screen()->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height());
-    }
-    return w->grab();
-}
-
 void Save(const QPixmap &shot, const char *name)
 {
-    const QByteArray dir = qgetenv("VARDIX_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QVERIFY(shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name), "PNG"));
+    QVERIFY(SaveScreenShot(shot, name));
 }
 
 QPalette DarkPalette()
@@ -154,13 +139,13 @@ private slots:
     void menuBarCaptions()
     {
         fitTo(false);
-        Save(Shot(front->menuBar()), "menubar-start.png");
+        Save(ScreenShot(front->menuBar()), "menubar-start.png");
         Publish(12.0, 1.5, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
-        Save(Shot(front->menuBar()), "menubar-on.png");
+        Save(ScreenShot(front->menuBar()), "menubar-on.png");
         Publish(12.0, 0.0, 0);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
-        Save(Shot(front->menuBar()), "menubar-off.png");
+        Save(ScreenShot(front->menuBar()), "menubar-off.png");
     }
 
     void ioPage()
@@ -172,14 +157,14 @@ private slots:
         Publish(1.0, 0.0, 0, 0x81);   // inputs 1a and 1h
         front->WMFrontEvent(FE_POLL_DONE, 0);
         front->ui->relaygb->setChecked(1, true);
-        Save(Shot(front->ui->tabInfo), "io-page.png");
+        Save(ScreenShot(front->ui->tabInfo), "io-page.png");
     }
 
     void manualPage()
     {
         fitTo(false);
         front->ui->tabInfo->setCurrentWidget(front->ui->Tabmanual);
-        Save(Shot(front->ui->tabInfo), "manual-page.png");
+        Save(ScreenShot(front->ui->tabInfo), "manual-page.png");
     }
 
     void statisticsDark()
@@ -196,7 +181,7 @@ private slots:
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         Publish(12.5, 1.25, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
-        Save(Shot(front->ui->tabInfo), "statistics-dark.png");
+        Save(ScreenShot(front->ui->tabInfo), "statistics-dark.png");
         cleanup();
         QApplication::setPalette(light);
         open();
