@@ -135,8 +135,14 @@ int main(int argc, char **argv)
     });
 
     std::vector<double> pictures, allPictures, probes, allProbes;
-    allPictures.reserve(static_cast<size_t>(seconds) * 130);
-    allProbes.reserve(static_cast<size_t>(seconds) * 100);
+    // The whole run's figures, in memory touched now: the bench's own
+    // bookkeeping does not show as growth.
+    allPictures.resize(static_cast<size_t>(seconds) * 200);
+    allPictures.clear();
+    allProbes.resize(static_cast<size_t>(seconds) * 150);
+    allProbes.clear();
+    pictures.reserve(4000);
+    probes.reserve(4000);
     QObject::connect(view, &GraphView::pictureDrawn, [&](double ms) { pictures.push_back(ms); });
     QElapsedTimer probeClock;
     probeClock.start();

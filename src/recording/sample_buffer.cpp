@@ -1,6 +1,7 @@
 #include "recording/sample_buffer.h"
 
 #include "core/delay.h"
+#include "core/router.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,7 +168,9 @@ int MeasurementRecorder::SaveMeasurements(bool force)
     const int serial = batch.serial;
     auto *thread = new TSaveLogTH(std::move(batch));
     m_writers.push_back({thread, serial});
-    connect(thread, &QThread::finished, this, [this, serial] { writerFinished(serial); }, Qt::QueuedConnection);
+    connect(
+        thread, &QThread::finished, this, [this, serial] { Router::guarded([this, serial] { writerFinished(serial); }); },
+        Qt::QueuedConnection);
     thread->start();
 
     if (dropped > 0) {
