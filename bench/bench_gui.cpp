@@ -2,11 +2,15 @@
 // poll: the real main window, communication window and session against the
 // fake unit on 127.0.0.1 (run inside a private network namespace).
 //
-// Every 10 ms a probe schedules a zero timer on the GUI thread and measures
-// how late it runs. Printed: the probe delays (50th, 99th percentile, max),
-// the poll rate, the CPU share of the GUI thread and of the program's
-// threads (the fake unit's thread left out), and the program's context
-// switches per second (the fake unit's left out).
+// Three phases of the given length each:
+//  1. displays updating, with a probe: every 10 ms it schedules a zero timer
+//     on the GUI thread and measures how late it runs (50th, 99th
+//     percentile, max);
+//  2. displays updating, without the probe: the program's own cost;
+//  3. displays held busy (no poll event reaches them), without the probe.
+// Each prints the poll rate, the CPU share of the GUI thread and of the
+// program's threads, and the context switches per second of the program's
+// threads (the fake unit's thread left out).
 //
 //   bench_gui [seconds] [fast|normal]     default 10 fast
 //
@@ -164,7 +168,7 @@ int main(int argc, char **argv)
     Delay(500);   // settle: sink set-points, first displays
 
     struct Result { int polls; double wall, gui, program, switches; std::vector<double> delays; };
-    auto measure = [&](int secs) {
+    auto measure = [&](int secs, bool withProbe) {
         Result r;
         r.delays.reserve(static_cast<size_t>(secs) * 110);
         QElapsedTimer clock;
@@ -180,7 +184,8 @@ int main(int argc, char **argv)
         const std::map<int, long long> switches0 = ThreadSwitches();
         const double gui0 = ThreadCpuSeconds();
         const int polls0 = unit.pollCount();
-        probe.start();
+        if (withProbe)
+            probe.start();
         QTimer::singleShot(secs * 1000, &app, [] { QCoreApplication::exit(0); });
         app.exec();
         probe.stop();
@@ -210,9 +215,10 @@ int main(int argc, char **argv)
     auto print = [](const char *what, const Result &r) {
         std::printf("%s\n", what);
         std::printf("  polls: %d (%.0f per s)\n", r.polls, r.polls / r.wall);
-        std::printf("  zero-timer probe on the GUI thread: %zu samples, p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                    r.delays.size(), Percentile(r.delays, 0.5), Percentile(r.delays, 0.99),
-                    r.delays.empty() ? 0.0 : *std::max_element(r.delays.begin(), r.delays.end()));
+        if (!r.delays.empty())
+            std::printf("  zero-timer probe on the GUI thread: %zu samples, p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                        r.delays.size(), Percentile(r.delays, 0.5), Percentile(r.delays, 0.99),
+                        *std::max_element(r.delays.begin(), r.delays.end()));
         std::printf("  CPU: GUI thread %.1f %% of a core, program threads %.1f %% of a core (fake unit excluded)\n",
                     100.0 * r.gui / r.wall, 100.0 * r.program / r.wall);
         std::printf("  context switches of the program's threads: %.0f per s\n", r.switches / r.wall);
@@ -220,16 +226,20 @@ int main(int argc, char **argv)
 
     std::printf("bench_gui: %d s each, %s polling (PollInterval %d ms), statistics page shown\n", seconds,
                 fast ? "fast" : "normal", Session.PollInterval.load());
-    const Result live = measure(seconds);
-    print("displays updating on every poll:", live);
+    const Result probed = measure(seconds, true);
+    print("displays updating on every poll, latency probe every 10 ms:", probed);
+    const Result live = measure(seconds, false);
+    print("displays updating on every poll, no probe (the program's own cost):", live);
     // For comparison: the same session with the displays held busy, so
     // that no poll event reaches them.
     Session.DisplayBusy = true;
-    const Result idle = measure(seconds);
+    const Result idle = measure(seconds, false);
     Session.DisplayBusy = false;
-    print("displays held busy (session, windows and probe only):", idle);
-    const bool ok = Percentile(live.delays, 0.99) < 16.0 && 100.0 * live.program / live.wall < 10.0;
-    std::printf("target p99 < 16 ms and CPU < 10 %% of a core with the displays updating: %s\n", ok ? "met" : "NOT met");
+    print("displays held busy, no probe (session and windows only):", idle);
+    const double cpuTarget = fast ? 4.0 : 1.5;
+    const bool ok = Percentile(probed.delays, 0.99) < 16.0 && 100.0 * live.program / live.wall < cpuTarget;
+    std::printf("target probe p99 < 16 ms, and without the probe CPU < %.1f %% of a core with the displays updating: %s\n",
+                cpuTarget, ok ? "met" : "NOT met");
 
     Router::sendComm(CC_DISCONNECT);
     Delay(300);

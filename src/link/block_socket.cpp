@@ -214,10 +214,12 @@ QByteArray TBlockSocket::recvPacket(int timeoutMs)
         setError(ErrTimedOut);
         return {};
     }
-    QByteArray buf(65536, Qt::Uninitialized);
+    // The socket's own buffer: a receive runs on every poll.
+    if (!rxBuffer_)
+        rxBuffer_ = std::make_unique<char[]>(RxBufferSize);
     ssize_t got;
     do {
-        got = ::recv(fd_, buf.data(), static_cast<size_t>(buf.size()), MSG_DONTWAIT);
+        got = ::recv(fd_, rxBuffer_.get(), RxBufferSize, MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
     if (got == 0) {
         peerClosed_ = true;
@@ -235,9 +237,8 @@ QByteArray TBlockSocket::recvPacket(int timeoutMs)
         }
         return {};
     }
-    buf.truncate(got);
     setError(0);
-    return buf;
+    return QByteArray(rxBuffer_.get(), static_cast<qsizetype>(got));
 }
 
 bool TBlockSocket::canRead(int timeoutMs)

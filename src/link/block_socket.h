@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class TBlockSocket
 {
@@ -71,4 +73,6 @@ private:
     QString peerAddress_;
     int peerPort_ = 0;
     QString errorDetail_;
+    static constexpr std::size_t RxBufferSize = 65536;
+    std::unique_ptr<char[]> rxBuffer_;
 };

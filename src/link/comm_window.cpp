@@ -14,8 +14,7 @@
 #include <QCompleter>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QHostAddress>
-#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -38,23 +37,22 @@ bool isEnterKey(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// This machine's IPv4 addresses, each followed by ",".
-QString localIpList()
+constexpr int MaxLogLines = 201;
+
+// The addresses of this machine's interfaces that are up, as the system
+// lists them: no name is looked up, so the window never waits for a
+// resolver.
+QStringList interfaceAddresses()
 {
-    QString name = QHostInfo::localHostName();
-    if (name.isEmpty())
-        name = QStringLiteral("127.0.0.1");
-    QList<QHostAddress> addresses = QHostInfo::fromName(name).addresses();
-    if (addresses.isEmpty())
-        addresses << QHostAddress(QStringLiteral("0.0.0.0"));
-    QString text;
-    for (const QHostAddress &a : addresses) {
-        const QString s = a.toString();
-        if (s.contains(QLatin1Char(':')))
+    QStringList addresses;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        if (!(iface.flags() & QNetworkInterface::IsUp))
             continue;
-        text += s + QLatin1Char(',');
+        for (const QNetworkAddressEntry &entry : iface.addressEntries())
+            addresses << entry.ip().toString();
     }
-    return text.isEmpty() ? QStringLiteral(",") : text;
+    return addresses;
 }
 
 } // namespace
@@ -161,15 +159,17 @@ void Tpsucomf::AddLog(const QString &text)
     const bool empty = LogLineCount() == 0;
     QTextCursor cursor(memo->document());
     cursor.beginEditBlock();
-    if (LogLineCount() > 200) {
-        cursor.movePosition(QTextCursor::Start);
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
     cursor.movePosition(QTextCursor::End);
     if (!empty)
         cursor.insertBlock();
     cursor.insertText(entry);
+    // The log keeps its newest 201 lines, also when an entry holds several.
+    const int excess = LogLineCount() - MaxLogLines;
+    if (excess > 0) {
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+        cursor.removeSelectedText();
+    }
     cursor.endEditBlock();
     memo->setUpdatesEnabled(true);
 
@@ -309,7 +309,7 @@ void Tpsucomf::MenuItem8Click()
     cursor.movePosition(QTextCursor::End);
     if (!empty)
         cursor.insertBlock();
-    cursor.insertText(QStringLiteral("Local machine IP addresses: ") + localIpList());
+    cursor.insertText(QStringLiteral("Local machine IP addresses: ") + Composers::IpListText(interfaceAddresses()));
 }
 
 void Tpsucomf::saveccfgmnClick()

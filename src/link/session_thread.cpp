@@ -15,9 +15,22 @@
 namespace {
 std::atomic<quint64> lastSessionId{0};
 std::atomic<int> liveSessions{0};
+std::atomic<std::uint64_t> synchronisedTakes{0};
+// Orders a new session's start with an older session's writes of
+// Unit.SessionOnline, so that only the newest session ever sets it.
+QMutex newestLock;
+
+// A new session becomes the newest one, and no unit is online until it has
+// set its own up: a session still ending leaves nothing behind.
+quint64 StartNewestSession()
+{
+    QMutexLocker lock(&newestLock);
+    Unit.SessionOnline = false;
+    return ++lastSessionId;
+}
 } // namespace
 
-TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id_(++lastSessionId)
+TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id_(StartNewestSession())
 {
     ++liveSessions;
     setObjectName(QStringLiteral("TClntTcpTh"));   // the thread's name in the system's tools
@@ -66,6 +79,18 @@ bool TClntTcpTh::IsLatest() const
     return id_ == lastSessionId.load();
 }
 
+void TClntTcpTh::SetOnline(bool online)
+{
+    QMutexLocker lock(&newestLock);
+    if (IsLatest())
+        Unit.SessionOnline = online;
+}
+
+std::uint64_t TClntTcpTh::synchronisedTakeCount()
+{
+    return synchronisedTakes.load();
+}
+
 // --------------------------------------------------------------------------
 // GUI-thread parts (run through Router::syncCall)
 // --------------------------------------------------------------------------
@@ -84,9 +109,27 @@ void TClntTcpTh::SyncLogStatus()
 void TClntTcpTh::FetchCommand()
 {
     QMutexLocker lock(&SessionLock);
-    SessionMailbox::Request request = Mailbox.Take(Wanted.MeasureAutoOff);
+    const bool autoOff = Wanted.MeasureAutoOff;
+    const std::uint64_t writes = Mailbox.Writes();
+    SessionMailbox::Request request = Mailbox.Take(autoOff);
     Command = request.command;
     CommandText = std::move(request.text);
+    takenAutoOff_ = autoOff;
+    ++synchronisedTakes;
+    // Published last: the session thread reads the fields above after it.
+    takenWrites_.store(writes, std::memory_order_release);
+}
+
+bool TClntTcpTh::TakeWithoutCall()
+{
+    // Nothing was written since the last take, and the automatic request it
+    // left is still the one it would leave now: a take would hand over that
+    // request and the same text, and change nothing in the box.
+    const std::uint64_t taken = takenWrites_.load(std::memory_order_acquire);
+    if (taken == NeverTaken || Mailbox.Writes() != taken || Wanted.MeasureAutoOff != takenAutoOff_)
+        return false;
+    Command = SessionMailbox::AutomaticRequest(takenAutoOff_);
+    return true;
 }
 
 // --------------------------------------------------------------------------
@@ -230,8 +273,7 @@ void TClntTcpTh::EndWith(const QString &words)
 
 void TClntTcpTh::CloseSession()
 {
-    if (IsLatest())
-        Unit.SessionOnline = false;
+    SetOnline(false);
     Log(Status + QStringLiteral(". Connection closed!"));
     sock_.reset();
     PostDisconnect();

@@ -47,8 +47,9 @@ void TClntTcpTh::Loop()
             WaitForTerminate();
             break;
         }
-        // 1. Take the mailbox on the GUI thread.
-        if (!Router::syncCall([this] { FetchCommand(); })) {
+        // 1. Take the mailbox on the GUI thread, unless nothing was written
+        //    since the last take.
+        if (!TakeWithoutCall() && !Router::syncCall([this] { FetchCommand(); })) {
             syncFailed_ = true;
             break;
         }
@@ -373,8 +374,7 @@ void TClntTcpTh::DoSetClock()
 
 void TClntTcpTh::EndSequence()
 {
-    if (IsLatest())
-        Unit.SessionOnline = false;
+    SetOnline(false);
     Log(QStringLiteral("Ending..."));
     // Where the connection still works the unit is left stopped, unwatched
     // and in local control.

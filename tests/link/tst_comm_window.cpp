@@ -445,7 +445,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, logged);
         comm->ui->clearlogmn->trigger();
-        Mailbox.PendingCmdText = QStringLiteral("before");
+        Mailbox.Post(CMD_NONE, QStringLiteral("before"));
         comm->findChild<QAction *>(action)->trigger();
         QCOMPARE(Mailbox.PendingCmd, request);
         QCOMPARE(Mailbox.PendingCmdText, text.isEmpty() ? QStringLiteral("before") : text);
@@ -504,7 +504,7 @@ private slots:
         comm->ui->setdatemn->trigger();
         QCOMPARE(Mailbox.PendingCmd, int(CMD_SET_CLOCK));
         comm->ui->logingmi->setChecked(true);
-        Mailbox.PendingCmd = CMD_NONE;
+        Mailbox.Clear();
         Router::sendComm(CC_DETAIL_LOG_OFF);
         QVERIFY(!comm->ui->logingmi->isChecked());
         QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
@@ -534,7 +534,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, request);
         comm->ui->clearlogmn->trigger();
-        Mailbox.PendingCmdText = QStringLiteral("kept");
+        Mailbox.Post(CMD_NONE, QStringLiteral("kept"));
         Router::sendComm(code, 1);
         QCOMPARE(Mailbox.PendingCmd, request);
         QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("kept"));
@@ -548,7 +548,7 @@ private slots:
         QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND));
         QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("output 1"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> output 1"));
-        Mailbox.PendingCmd = CMD_POLL;   // the session took it
+        Mailbox.Take(false);   // the session took it
         Router::sendComm(CC_RESEND);
         QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND_CHECKED));
         QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("output 1"));
@@ -678,7 +678,7 @@ private slots:
         comm->ui->clearlogmn->trigger();
         Unit.SessionOnline = online;
         Unit.IsCpModel = cp;
-        Mailbox.PendingCmdText = QStringLiteral("old");
+        Mailbox.Post(CMD_NONE, QStringLiteral("old"));
         Router::sendComm(code);
         QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
         QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("old"));
@@ -718,7 +718,7 @@ private slots:
         Wanted.SinkSettings = 9;
         Router::sendComm(code);
         QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
-        QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("NOT SENT (no session online)> ") + line);
+        QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("NOT SENT (no session)> ") + line);
     }
 
     // --- Adjustment page ---------------------------------------------------

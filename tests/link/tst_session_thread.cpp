@@ -73,8 +73,7 @@ bool TestSessionThread::endSession(int ms)
 
 void TestSessionThread::setCommand(int cmd, const QString &text)
 {
-    Mailbox.PendingCmdText = text;
-    Mailbox.PendingCmd = cmd;
+    Mailbox.Post(cmd, text);
 }
 
 void TestSessionThread::setupSequence_data()
@@ -195,8 +194,7 @@ void TestSessionThread::pollPublishesValues()
         QMutexLocker lock(&SessionLock);
         Published.SessionWork.WhPos = Published.SessionWork.AhPos = 0;
     }
-    Mailbox.PendingCmd = CMD_SEND;   // queued before the set-up: dropped
-    Mailbox.PendingCmdText = QStringLiteral("dropped");
+    Mailbox.Post(CMD_SEND, QStringLiteral("dropped"));   // queued before the set-up: dropped
     StartSession(*comm, unit.port());
     QVERIFY(waitRunning());
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 5000);
