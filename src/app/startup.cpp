@@ -25,6 +25,7 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 const char *const ConnectionHelpText =
     "Connect to an PSU first.\n"
@@ -164,11 +165,15 @@ int ProgramMain(int argc, char **argv)
 
         mainWindow.show();
         rc = app.exec();
-        // A session still ending finishes its orderly end before the windows
-        // and the application object go away.
-        TClntTcpTh::waitForAllSessions(5000);
-        Router::shutdown();
-        TClntTcpTh::waitForAllSessions(2000);
+        // Every session finishes its orderly end before the windows, the
+        // router and the shared state go away. One that cannot (it would
+        // have to be stuck) is not pulled from under its feet: the program
+        // leaves without destroying anything.
+        if (!TClntTcpTh::EndAllSessions(10000, 5000)) {
+            std::fprintf(stderr, "vardix: a session did not end; leaving without tidying up\n");
+            std::fflush(nullptr);
+            std::_Exit(rc);
+        }
     }
     return rc;
 }

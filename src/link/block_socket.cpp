@@ -73,6 +73,7 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
 {
     close();
     peerClosed_ = false;
+    sendStalled_ = false;
     errorDetail_.clear();
     const int p = parsePort(port);
     if (p == 0) {
@@ -160,26 +161,50 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
     return true;
 }
 
-bool TBlockSocket::sendBytes(const QByteArray &data)
+bool TBlockSocket::sendBytes(const QByteArray &data, int timeoutMs)
 {
     errorDetail_.clear();
     if (fd_ < 0) {
         setError(ErrNotConnected);
         return false;
     }
+    if (sendStalled_) {
+        setError(ErrSendTimedOut);
+        errorDetail_ = QStringLiteral("Send timed out earlier: the connection takes no more data");
+        return false;
+    }
+    const std::int64_t deadline = nowMs() + std::max(0, timeoutMs);
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::send(fd_, data.constData() + done, static_cast<size_t>(data.size() - done), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            if (e == EPIPE || e == ECONNRESET)
-                peerClosed_ = true;
-            setError(e);
-            return false;
+        const ssize_t n = ::send(fd_, data.constData() + done, static_cast<size_t>(data.size() - done),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            done += n;
+            continue;
         }
-        done += n;
+        const int e = errno;
+        if (e == EINTR)
+            continue;
+        if (e == EAGAIN || e == EWOULDBLOCK) {
+            // The buffer is full: wait for room, but not for ever.
+            const std::int64_t left = deadline - nowMs();
+            if (left <= 0) {
+                sendStalled_ = true;
+                setError(ErrSendTimedOut);
+                errorDetail_ = QStringLiteral("Send timed out: the peer takes no data");
+                return false;
+            }
+            pollfd pfd{fd_, POLLOUT, 0};
+            if (::poll(&pfd, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+                setError(errno);
+                return false;
+            }
+            continue;
+        }
+        if (e == EPIPE || e == ECONNRESET)
+            peerClosed_ = true;
+        setError(e);
+        return false;
     }
     setError(0);
     return true;
@@ -287,6 +312,14 @@ void TBlockSocket::applyLinger()
 void TBlockSocket::close()
 {
     if (fd_ >= 0) {
+        // A stalled connection is not lingered on: its unsent data would
+        // hold the close for the whole linger time.
+        if (sendStalled_) {
+            linger l{};
+            l.l_onoff = 1;
+            l.l_linger = 0;
+            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
         ::close(fd_);
         fd_ = -1;
     }

@@ -2,9 +2,10 @@
 // has arrived (waiting at most a time-out for the first byte), readable test,
 // linger, and the error code and text of the last operation.
 //
-// Error codes are the system's errno values; the session relies on two:
-// ErrPeerClosed (104) when the peer has closed the connection and
-// ErrTimedOut (110) when nothing arrived in time. Sends never raise SIGPIPE.
+// Error codes are the system's errno values; the session relies on three:
+// ErrPeerClosed (104) when the peer has closed the connection, ErrTimedOut
+// (110) when nothing arrived in time, and ErrSendTimedOut (11) when a peer
+// took no data for the whole send time-out. Sends never raise SIGPIPE.
 #pragma once
 
 #include <QByteArray>
@@ -23,6 +24,7 @@ public:
     static constexpr int ErrHostNotFound = 11001; // name resolution failed
     static constexpr int ErrAborted = 125;        // ECANCELED: connect given up on request
     static constexpr int ErrNotConnected = 107;   // ENOTCONN
+    static constexpr int ErrSendTimedOut = 11;    // EAGAIN: the peer takes no data
 
     TBlockSocket();
     ~TBlockSocket();
@@ -35,8 +37,12 @@ public:
     bool connectTo(const QString &host, const QString &port, int timeoutMs = 20000,
                    const std::atomic<bool> *abort = nullptr);
 
-    // Sends all of data as one write (MSG_NOSIGNAL). Returns true on success.
-    bool sendBytes(const QByteArray &data);
+    // Sends all of data (MSG_NOSIGNAL), waiting at most timeoutMs for room
+    // in the socket's buffer. Returns true on success. A peer that takes no
+    // data for timeoutMs fails the send with ErrSendTimedOut; the socket is
+    // then stalled (a part of the line may have gone out) and every later
+    // send fails at once.
+    bool sendBytes(const QByteArray &data, int timeoutMs);
 
     // Waits at most timeoutMs for data, then takes all bytes that have
     // arrived. Empty result with lastError() ErrTimedOut (nothing came) or
@@ -54,6 +60,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // The peer has closed the connection (EOF seen, or a reset / broken pipe).
     bool peerClosed() const { return peerClosed_; }
+    // A send timed out: nothing more can be said on this connection.
+    bool sendStalled() const { return sendStalled_; }
 
     int lastError() const { return lastError_; }
     QString lastErrorText() const;
@@ -70,6 +78,7 @@ private:
     int fd_ = -1;
     int lastError_ = 0;
     bool peerClosed_ = false;
+    bool sendStalled_ = false;
     QString peerAddress_;
     int peerPort_ = 0;
     QString errorDetail_;

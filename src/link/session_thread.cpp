@@ -10,12 +10,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSet>
 #include <exception>
 
 namespace {
 std::atomic<quint64> lastSessionId{0};
 std::atomic<int> liveSessions{0};
 std::atomic<std::uint64_t> synchronisedTakes{0};
+// Every session object that exists (GUI thread and the sessions' own
+// constructors and destructors, which run there).
+QMutex sessionsLock;
+QSet<TClntTcpTh *> sessions;
 // Orders a new session's start with an older session's writes of
 // Unit.SessionOnline, so that only the newest session ever sets it.
 QMutex newestLock;
@@ -33,12 +38,20 @@ quint64 StartNewestSession()
 TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id_(StartNewestSession())
 {
     ++liveSessions;
+    {
+        QMutexLocker lock(&sessionsLock);
+        sessions.insert(this);
+    }
     setObjectName(QStringLiteral("TClntTcpTh"));   // the thread's name in the system's tools
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
 TClntTcpTh::~TClntTcpTh()
 {
+    {
+        QMutexLocker lock(&sessionsLock);
+        sessions.remove(this);
+    }
     --liveSessions;
 }
 
@@ -72,6 +85,27 @@ bool TClntTcpTh::waitForAllSessions(int timeoutMs)
             return false;
         QThread::msleep(1);
     }
+}
+
+bool TClntTcpTh::EndAllSessions(int waitMs, int afterShutdownMs)
+{
+    {
+        QMutexLocker lock(&sessionsLock);
+        for (TClntTcpTh *s : std::as_const(sessions))
+            s->requestTerminate();
+    }
+    // The orderly ends need the GUI thread for their log lines: wait with
+    // live events first. Then nobody is left to serve a synchronised call.
+    bool gone = waitForAllSessions(waitMs);
+    Router::shutdown();
+    if (!gone)
+        gone = waitForAllSessions(afterShutdownMs);
+    return gone;
+}
+
+bool TClntTcpTh::ConnectionLost() const
+{
+    return !sock_ || !sock_->isOpen() || sock_->peerClosed() || sock_->sendStalled();
 }
 
 bool TClntTcpTh::IsLatest() const
@@ -197,7 +231,10 @@ void TClntTcpTh::SendCommand(const QString &text)
         LastSocketError = TBlockSocket::ErrNotConnected;
         return;
     }
-    sock_->sendBytes(text.toUtf8() + '\n');
+    // A unit that takes no data for the receive time-out fails the send: the
+    // session must not hang on a unit that keeps the connection but stops
+    // reading.
+    sock_->sendBytes(text.toUtf8() + '\n', Comm.RecvTimeout);
     LastSocketError = sock_->lastError();
     if (LastSocketError > 0 && LastSocketError != TBlockSocket::ErrTimedOut) {
         Log(QStringLiteral("Send error: ") + QString::number(LastSocketError) + u'\t' + sock_->lastErrorText());

@@ -76,6 +76,12 @@ public:
     // GUI thread: processes events until every session object is gone, at
     // most timeoutMs. Asks none of them to stop. True when all are gone.
     static bool waitForAllSessions(int timeoutMs);
+    // GUI thread, at program end: asks every session to end, waits for their
+    // orderly ends while processing events (at most waitMs), then refuses
+    // any further synchronised call (Router::shutdown) and waits once more
+    // (at most afterShutdownMs). True when every session object is gone;
+    // until then nothing a session uses may be destroyed.
+    static bool EndAllSessions(int waitMs, int afterShutdownMs);
 
     // Tests only: called on the session thread at the top of every loop
     // pass (may throw, to prove the thread's edge).
@@ -107,6 +113,8 @@ private:
     void PostDisconnect();
     bool Query(const QString &q, QString &reply, bool pauseBefore = true);
     bool IsLatest() const;
+    // The unit has closed the connection, or a send timed out.
+    bool ConnectionLost() const;
     // Unit.SessionOnline := online, when this is the newest session.
     void SetOnline(bool online);
 

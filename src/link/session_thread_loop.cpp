@@ -40,9 +40,10 @@ void TClntTcpTh::Loop()
     while (!terminate_) {
         if (passHook)
             passHook();
-        // The unit has closed the connection: nothing more can be said to
-        // it. The disconnect has been asked for; wait for it.
-        if (!sock_ || sock_->peerClosed()) {
+        // The unit has closed the connection or takes no more data: nothing
+        // more can be said to it. The disconnect has been asked for; wait
+        // for it.
+        if (ConnectionLost()) {
             PostDisconnect();
             WaitForTerminate();
             break;
@@ -378,7 +379,7 @@ void TClntTcpTh::EndSequence()
     Log(QStringLiteral("Ending..."));
     // Where the connection still works the unit is left stopped, unwatched
     // and in local control.
-    if (sock_ && sock_->isOpen() && !sock_->peerClosed()) {
+    if (!ConnectionLost()) {
         if (Settings.StopSequenceAtDisconnect) {
             SendCommand(QStringLiteral("prog:sel:sta stop"));
             Pause(5);

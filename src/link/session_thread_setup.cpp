@@ -56,12 +56,12 @@ bool TClntTcpTh::SetupInterrupted(bool remoteDone)
     // afterwards it skips to the loop, which ends with the orderly end
     // sequence where the connection still works.
     // A unit that has closed the connection cannot be set up.
-    if (sock_ && sock_->peerClosed() && !remoteDone) {
+    if (ConnectionLost() && !remoteDone) {
         EndWith(QStringLiteral("Communication not established ..."));
         setupEnded_ = true;
         return true;
     }
-    if (!terminate_ && !(sock_ && sock_->peerClosed()))
+    if (!terminate_ && !ConnectionLost())
         return false;
     if (!remoteDone) {
         EndWith(QStringLiteral("Disconnect requested ..."));
