@@ -1,5 +1,7 @@
 #include "link/block_socket.h"
 
+#include "link/composers.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -81,7 +83,10 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
         errorDetail_ = QStringLiteral("Invalid port number \"%1\" (1..65535)").arg(port);
         return false;
     }
-    const QByteArray hostBytes = host.trimmed().toLocal8Bit();
+    // Four decimal numbers are an address as written: the resolver would
+    // read a leading 0 as octal ("192.168.0.075" would become .61).
+    const QString plain = Composers::DottedDecimalAddress(host.trimmed());
+    const QByteArray hostBytes = (plain.isEmpty() ? host.trimmed() : plain).toLocal8Bit();
     if (hostBytes.isEmpty()) {
         setError(ErrHostNotFound);
         return false;

@@ -31,7 +31,8 @@ public:
     TBlockSocket(const TBlockSocket &) = delete;
     TBlockSocket &operator=(const TBlockSocket &) = delete;
 
-    // Resolves host (name or IPv4 address) and connects to port (decimal
+    // Resolves host (name or IPv4 address; four dotted numbers are read as
+    // decimal, whatever their leading zeros) and connects to port (decimal
     // text 1..65535). Waits at most timeoutMs; gives up early when abort
     // becomes true. Returns true on success; else lastError() tells why.
     bool connectTo(const QString &host, const QString &port, int timeoutMs = 20000,

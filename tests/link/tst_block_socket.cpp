@@ -13,12 +13,12 @@ namespace {
 class Peer
 {
 public:
-    Peer()
+    explicit Peer(const char *address = "127.0.0.1")
     {
         lfd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, address, &a.sin_addr);
         ::bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a);
         ::listen(lfd, 1);
         socklen_t len = sizeof a;
@@ -60,6 +60,7 @@ private slots:
     void peerClosed();
     void sendToClosedPeerRaisesNoSignal();
     void sendTimesOutWhenPeerStopsReading();
+    void dottedNumbersAreDecimal();
     void connectErrors_data();
     void connectErrors();
 };
@@ -162,6 +163,15 @@ void TestBlockSocket::sendTimesOutWhenPeerStopsReading()
     QCOMPARE(s.lastError(), TBlockSocket::ErrSendTimedOut);
     s.close();
     QVERIFY(t.elapsed() < 500);
+}
+
+void TestBlockSocket::dottedNumbersAreDecimal()
+{
+    // 010 is ten, as the web page reads it, not eight.
+    Peer peer("127.0.0.10");
+    TBlockSocket s;
+    QVERIFY(s.connectTo(QStringLiteral("127.0.0.010"), QString::number(peer.port), 2000));
+    QCOMPARE(s.peerAddress(), QStringLiteral("127.0.0.10"));
 }
 
 void TestBlockSocket::connectErrors_data()
