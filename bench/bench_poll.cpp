@@ -121,6 +121,7 @@ bool runMode(const Mode &mode, int seconds)
     const std::int64_t cpu0 = processCpuUs() - unit.cpuTimeUs();
     const ThreadCpu t0 = threadCpu();
     const std::int64_t switches0 = processSwitches();
+    const std::uint64_t takes0 = TClntTcpTh::synchronisedTakeCount();
     QElapsedTimer wall;
     wall.start();
     runEvents(seconds * 1000);
@@ -128,6 +129,7 @@ bool runMode(const Mode &mode, int seconds)
     const std::int64_t cpu1 = processCpuUs() - unit.cpuTimeUs();
     const ThreadCpu t1 = threadCpu();
     const std::int64_t switches = processSwitches() - switches0;
+    const std::uint64_t takes = TClntTcpTh::synchronisedTakeCount() - takes0;
 
     const QStringList lines = unit.lines();
     const std::vector<std::int64_t> times = unit.lineTimesUs();
@@ -153,11 +155,11 @@ bool runMode(const Mode &mode, int seconds)
     const double p99 = percentile(spacing, 99);
     std::printf("%-7s interval %3d ms idle %2d ms: %6.1f polls/s (ideal %6.1f, %5.1f %%)  spacing p50 %6.2f ms p99 %6.2f ms "
                 "(design %3.0f ms, %s)  CPU %6.3f ms/poll, %5.2f %% of one core (session thread %5.2f %%, GUI thread %5.2f %%)  "
-                "%5.0f context switches/s (fake unit included)\n",
+                "%5.0f context switches/s (fake unit included), %5.1f synchronised takes/s\n",
                 mode.name, mode.interval, mode.idle, rate, ideal, 100.0 * rate / ideal, percentile(spacing, 50), p99,
                 design, p99 <= design + 1 ? "ok" : "OVER", polls ? cpuMs / polls : 0.0, 100.0 * cpuMs / wallMs,
                 100.0 * double(t1.session - t0.session) / 1000.0 / wallMs, 100.0 * double(t1.gui - t0.gui) / 1000.0 / wallMs,
-                double(switches) * 1000.0 / wallMs);
+                double(switches) * 1000.0 / wallMs, double(takes) * 1000.0 / wallMs);
     std::fflush(stdout);
     return true;
 }
