@@ -50,9 +50,14 @@ void TClntTcpTh::Loop()
         }
         // 1. Take the mailbox on the GUI thread, unless nothing was written
         //    since the last take.
-        if (!TakeWithoutCall() && !Router::syncCall([this] { FetchCommand(); })) {
-            syncFailed_ = true;
-            break;
+        if (!TakeWithoutCall()) {
+            if (!Router::syncCall([this] { FetchCommand(); })) {
+                syncFailed_ = true;
+                break;
+            }
+            // Pairs with the release in FetchCommand: Command and
+            // CommandText are read after it.
+            takenWrites_.load(std::memory_order_acquire);
         }
         // 2. Program clock.
         const std::int64_t now = TickMs();
