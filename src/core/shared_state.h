@@ -183,7 +183,7 @@ extern UnitRecord Unit;
 // ---------------------------------------------------------------------------
 struct PublishedRecord {
     SessionValuesRec SessionValues;   // the published copy, under SessionLock
-    SessionValuesRec SessionWork;     // the session's working copy, under SessionLock where the GUI touches it
+    SessionValuesRec SessionWork;     // the session's working copy, under SessionLock (a session still ending may run beside the newest)
     SharedAtomic<double> PeakPow{0};  // smoothed absolute power (W)
     SharedAtomic<double> AbsPow{0};
     QString MacroReply;               // read only after FE_MACRO_REPLY

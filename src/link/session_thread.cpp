@@ -131,8 +131,6 @@ std::uint64_t TClntTcpTh::synchronisedTakeCount()
 
 void TClntTcpTh::SyncLogStatus()
 {
-    // Pairs with the release in Log: Status is read after it.
-    handOver_.load(std::memory_order_acquire);
     if (Status == QLatin1String(";"))
         return;
     if (Comm.LogBuffer.isEmpty())
@@ -175,7 +173,6 @@ bool TClntTcpTh::TakeWithoutCall()
 void TClntTcpTh::Log(const QString &line)
 {
     Status = line;
-    handOver_.fetch_add(1, std::memory_order_release);
     if (!Router::syncCall([this] { SyncLogStatus(); }))
         syncFailed_ = true;
 }

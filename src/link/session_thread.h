@@ -154,9 +154,6 @@ private:
     static constexpr std::uint64_t NeverTaken = ~std::uint64_t(0);
     std::atomic<std::uint64_t> takenWrites_{NeverTaken};
     bool takenAutoOff_ = false;
-    // Orders the log line in Status before its hand-over on the GUI thread
-    // (the synchronised call itself is not seen by thread checkers).
-    std::atomic<std::uint64_t> handOver_{0};
     QMutex waitLock_;
     QWaitCondition waitCond_;
 

@@ -50,10 +50,10 @@ void TestSessionThreadFaults::init()
 
 void TestSessionThreadFaults::cleanup()
 {
-    TClntTcpTh::setPassHookForTests({});
     if (comm->session)
         comm->session->requestTerminate();
     QVERIFY(TClntTcpTh::waitForAllSessions(10000));
+    TClntTcpTh::setPassHookForTests({});   // no session reads it any more
     delete comm;
     delete front;
 }
