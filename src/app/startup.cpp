@@ -10,8 +10,10 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/version_info.h"
+#include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
+#include "panel/front_settings.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -150,7 +152,7 @@ int ProgramMain(int argc, char **argv)
         TNgrafF graphWindow;
         WireWindows(&mainWindow, &commWindow);
 
-        mainWindow.Unbuilt->LoadSettings();
+        mainWindow.Configuration->LoadSettings();
         mainWindow.Unbuilt->CreateMacroButtons();
         const StartOptions options = StartOptions::parse(ProgramCommandLine());
         ApplyStartOptions(options);
@@ -165,6 +167,9 @@ int ProgramMain(int argc, char **argv)
 
         mainWindow.show();
         rc = app.exec();
+        // The discovery window, when one is open, stops its UDP workers as it
+        // goes; it never outlives the application object.
+        delete DiscoveryF;
         // Every session finishes its orderly end before the windows, the
         // router and the shared state go away. One that cannot (it would
         // have to be stuck) is not pulled from under its feet: the program

@@ -5,6 +5,7 @@
 #include "core/application.h"
 #include "core/shared_state.h"
 #include "core/text_formats.h"
+#include "discovery/udp_net.h"
 #include "link/composers.h"
 #include "link/session_thread.h"
 
@@ -14,7 +15,6 @@
 #include <QCompleter>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QNetworkInterface>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -38,22 +38,6 @@ bool isEnterKey(const QEvent *event)
 }
 
 constexpr int MaxLogLines = 201;
-
-// The addresses of this machine's interfaces that are up, as the system
-// lists them: no name is looked up, so the window never waits for a
-// resolver.
-QStringList interfaceAddresses()
-{
-    QStringList addresses;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
-        if (!(iface.flags() & QNetworkInterface::IsUp))
-            continue;
-        for (const QNetworkAddressEntry &entry : iface.addressEntries())
-            addresses << entry.ip().toString();
-    }
-    return addresses;
-}
 
 } // namespace
 
@@ -123,6 +107,19 @@ QString Tpsucomf::PortText() const { return ui->porte->text(); }
 void Tpsucomf::SetPortText(const QString &text) { ui->porte->setText(text); }
 bool Tpsucomf::AutoConnectChecked() const { return ui->autoconnectmn->isChecked(); }
 void Tpsucomf::SetAutoConnectChecked(bool on) { ui->autoconnectmn->setChecked(on); }
+bool Tpsucomf::RestartAtEndChecked() const { return ui->prgrestartmn->isChecked(); }
+void Tpsucomf::SetRestartAtEndChecked(bool on) { ui->prgrestartmn->setChecked(on); }
+bool Tpsucomf::FastModeChecked() const { return ui->fastmodecb->isChecked(); }
+void Tpsucomf::SetFastModeChecked(bool on) { ui->fastmodecb->setChecked(on); }
+bool Tpsucomf::WebStatusChecked() const { return ui->psuwebstmn->isChecked(); }
+void Tpsucomf::SetWebStatusChecked(bool on) { ui->psuwebstmn->setChecked(on); }
+
+void Tpsucomf::SetLogFontFamily(const QString &family)
+{
+    QFont f = ui->LogMemo->font();
+    f.setFamily(family);
+    ui->LogMemo->setFont(f);
+}
 
 void Tpsucomf::EnableFullModelItems(bool on)
 {
@@ -309,7 +306,9 @@ void Tpsucomf::MenuItem8Click()
     cursor.movePosition(QTextCursor::End);
     if (!empty)
         cursor.insertBlock();
-    cursor.insertText(QStringLiteral("Local machine IP addresses: ") + Composers::IpListText(interfaceAddresses()));
+    // The interfaces' addresses: no name is looked up, so the window never
+    // waits for a resolver.
+    cursor.insertText(QStringLiteral("Local machine IP addresses: ") + LocalIPList());
 }
 
 void Tpsucomf::saveccfgmnClick()

@@ -227,17 +227,5 @@ QString LogTimeStamp(const QDateTime &when)
     return QLocale::c().toString(when, QStringLiteral("yyMMdd-HHmmss "));
 }
 
-QString IpListText(const QStringList &addresses)
-{
-    if (addresses.isEmpty())
-        return QStringLiteral("0.0.0.0,");
-    QString text;
-    for (const QString &a : addresses) {
-        if (a.contains(QLatin1Char(':')))
-            continue;
-        text += a + QLatin1Char(',');
-    }
-    return text.isEmpty() ? QStringLiteral(",") : text;
-}
 
 } // namespace Composers

@@ -73,9 +73,5 @@ int PortFromText(const QString &text);
 QString HostFromText(const QString &text);
 // Time stamp of a log entry: "yymmdd-hhnnss ".
 QString LogTimeStamp(const QDateTime &when);
-// The machine's IPv4 addresses for the log: each followed by ","; IPv6
-// addresses (those holding ":") left out; "0.0.0.0," when there is no
-// address at all, "," when there are only IPv6 ones.
-QString IpListText(const QStringList &addresses);
 
 } // namespace Composers

@@ -6,6 +6,7 @@
 #include "core/delay.h"
 #include "core/toolkit.h"
 #include "link/comm_window.h"
+#include "panel/front_discovery.h"
 #include "panel/front_manual.h"
 #include "panel/front_unbuilt.h"
 #include "recording/graph_window.h"
@@ -107,8 +108,7 @@ void TPsuFrontpF::FormShow()
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     SaveDialog1->setDirectory(Folders.DataDir);
     OpenDialog1->setDirectory(Folders.DataDir);
-    Unbuilt->TimingGridToArray();
-    Unbuilt->CurveGridToArray();
+    // The grids show the program's records themselves: nothing to copy back.
     if (!Windows.MainShown) {
         Router::postFront(FE_START_TIMER);
         Windows.MainShown = true;
@@ -139,6 +139,22 @@ void TPsuFrontpF::changeEvent(QEvent *e)
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
         Router::guarded([this] { FormActivate(); });
+    if (e->type() == QEvent::WindowTitleChange && !m_writingTaskbarTitle) {
+        // A new caption (a session's title, the unit's user data, the end of
+        // a session): kept; while the values are shown they stay in the title.
+        m_caption = windowTitle();
+        if (!m_taskbarValues.isEmpty())
+            ShowTaskbarValues(m_taskbarValues);
+    }
+}
+
+void TPsuFrontpF::ShowTaskbarValues(const QString &text)
+{
+    m_taskbarValues = text;
+    m_writingTaskbarTitle = true;
+    setWindowTitle(text.isEmpty() ? m_caption : text);
+    setWindowIconText(text);   // empty: as at start, the window manager takes the title
+    m_writingTaskbarTitle = false;
 }
 
 void TPsuFrontpF::FormActivate()
@@ -187,6 +203,10 @@ void TPsuFrontpF::closeEvent(QCloseEvent *e)
     m_closed = true;
     e->accept();
     // Closing the main window ends the program, whatever other windows show.
+    // The quit asks every shown window to close and gives up when one refuses:
+    // the discovery window, which refuses while it is busy, is hidden first
+    // (the program's end frees it).
+    Discovery->HideDiscoveryWindow();
     QCoreApplication::quit();
 }
 
@@ -441,10 +461,12 @@ void TPsuFrontpF::staytop_mnClick()
 
 void TPsuFrontpF::vatittlemnClick()
 {
-    // The item has toggled its own check mark.
+    // The item has toggled its own check mark. Ticked, the next shown poll
+    // puts the values into the title.
     if (!ui->vatittlemn->isChecked()) {
         Windows.ApplicationTitle = Windows.TitleText.isEmpty() ? QStringLiteral("Ulvo Vexaline power supply controller")
                                                : QStringLiteral("Vexal - ") + Windows.TitleText;
+        ShowTaskbarValues(QString());
     }
 }
 
@@ -464,7 +486,7 @@ void TPsuFrontpF::commmnClick()
 
 void TPsuFrontpF::SearchPSuMNClick()
 {
-    Unbuilt->OpenDiscoveryWindow();
+    Discovery->OpenDiscoveryWindow();
 }
 
 void TPsuFrontpF::opendatadirmnClick()

@@ -163,23 +163,6 @@ private slots:
         QCOMPARE(QString::fromLatin1(TriggerLine), QStringLiteral("trig:imm"));
     }
 
-    void ipList_data()
-    {
-        QTest::addColumn<QStringList>("addresses");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("two") << QStringList{"192.168.0.20", "10.1.1.7"} << "192.168.0.20,10.1.1.7,";
-        QTest::newRow("v6 left out") << QStringList{"127.0.0.1", "::1", "fe80::1%lo"} << "127.0.0.1,";
-        QTest::newRow("only v6") << QStringList{"::1"} << ",";
-        QTest::newRow("none") << QStringList{} << "0.0.0.0,";
-    }
-
-    void ipList()
-    {
-        QFETCH(QStringList, addresses);
-        QFETCH(QString, text);
-        QCOMPARE(IpListText(addresses), text);
-    }
-
     void webPage_data()
     {
         QTest::addColumn<QString>("host");

@@ -5,7 +5,9 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/toolkit.h"
+#include "discovery/discovery_window.h"
 #include "link/comm_window.h"
+#include "panel/front_discovery.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -27,6 +29,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -215,8 +218,9 @@ private slots:
         QCOMPARE(front->ui->tabInfo->minimumHeight(), 60);
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(front->HlavnyCasovac->interval(), 100);
-        QCOMPARE(front->SaveDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*.*)"}));
-        QCOMPARE(front->OpenDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*.*)"}));
+        // "all files" shows every file, names without a dot among them.
+        QCOMPARE(front->SaveDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
+        QCOMPARE(front->OpenDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
         // The first showing started the main timer through FE_START_TIMER.
         QVERIFY(Windows.MainShown);
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
@@ -258,7 +262,9 @@ private slots:
         row("filemn", "readtimingmn", "Load program ...");
         row("filemn", "savetimesmn", "Save actual program!");
         row("filemn", "saveasmn", "Save actual program as ...");
-        row("filemn", "selprgmn", "Default.time", "", -1, false);
+        // As the settings' loading leaves them (no settings file: the first
+        // of the design steps is the active line).
+        row("filemn", "selprgmn", "Program loaded from Program configuration...", "", -1, false);
         row("filemn", "aboutmn", "&About", "F1");
         row("filemn", "ulvoMN", QString::fromLatin1(MakerWebAddress));
         row("filemn", "exitmn", "E&xit ...");
@@ -289,7 +295,7 @@ private slots:
         row("MenuItem8", "vatittlemn", "Show Voltage && Current in &Taskbar", "", 0);
         row("contrlm", "statstopmenu", "S&TART");
         row("contrlm", "restartm", "&Restart");
-        row("contrlm", "curveposmn", "0", "", -1, false);
+        row("contrlm", "curveposmn", "Active line: 1", "", -1, false);
         row("contrlm", "setactualmn", "Set current line as actual position in program ");
         row("", "runtimem", QString());   // the time of creation; checked below
         row("", "OutputMN", "&OUTPUT", "Shift+F9");
@@ -543,16 +549,17 @@ private slots:
         const QString timer = QStringLiteral("main timer, start picture, identification bar and About: ");
         QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << "connected" << "";
         QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected" << "recording: SaveMeasurements";
-        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "" << "discovery: HideDiscoveryWindow";
-        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "" << "discovery: OpenDiscoveryWindow";
+        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "discovery hidden" << "";
+        // No address yet: the connect item opens the discovery window.
+        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "discovery shown" << "";
         QTest::newRow("FE_WIDE_LAYOUT") << int(FE_WIDE_LAYOUT) << "wide" << "";
         QTest::newRow("FE_CLEAR_STATISTICS") << int(FE_CLEAR_STATISTICS) << "statistics cleared" << "";
         QTest::newRow("FE_SESSION_READY") << int(FE_SESSION_READY) << "capabilities" << timer + "UpdateColorBar";
         QTest::newRow("FE_SEQ_STATE") << int(FE_SEQ_STATE) << "" << "device programs: UpdateSequencerButtons";
         QTest::newRow("FE_SEQ_CATALOG") << int(FE_SEQ_CATALOG) << "" << "device programs: ShowSequencerCatalog";
         QTest::newRow("FE_WEB_STATUS") << int(FE_WEB_STATUS) << "web status" << "";
-        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "" << "discovery: DiscoverySearch";
-        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "" << "discovery: OpenDiscoveryWindow";
+        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "discovery searching" << "";
+        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "discovery shown" << "";
         QTest::newRow("FE_MACRO_REPLY") << int(FE_MACRO_REPLY) << "" << "macros: ShowMacroReply";
         QTest::newRow("FE_MACRO_DONE") << int(FE_MACRO_DONE) << "" << "macros: ShowMacroDone";
         QTest::newRow("FE_SHOW_ABOUT") << int(FE_SHOW_ABOUT) << "" << timer + "ShowAbout";
@@ -568,8 +575,15 @@ private slots:
         Web.WebStatusText = QStringLiteral("Temp 31 C");
         front->SetStatusText(QString());
         UnbuiltAreas::ClearLastRequest();
+        if (effect == QLatin1String("discovery hidden") || effect == QLatin1String("discovery searching"))
+            front->Discovery->OpenDiscoveryWindow();
         front->WMFrontEvent(code, 0);
         QCOMPARE(UnbuiltAreas::LastRequest(), request);
+        // The search's timer has not ticked yet (no event ran): the window
+        // goes before any socket is opened.
+        const bool discoveryShown = DiscoveryF && DiscoveryF->isVisible();
+        const bool discoverySearching = DiscoveryF && DiscoveryF->Searching();
+        delete DiscoveryF;
         if (effect == QLatin1String("connected"))
             QCOMPARE(front->ConnectTag(), 1);
         else if (effect == QLatin1String("disconnected"))
@@ -582,6 +596,12 @@ private slots:
             QCOMPARE(front->ui->psuwebinfl->text(), QStringLiteral("Waiting for data..."));
         else if (effect == QLatin1String("web status"))
             QCOMPARE(front->ui->psuwebinfl->text(), Web.WebStatusText);
+        else if (effect == QLatin1String("discovery shown"))
+            QVERIFY(discoveryShown && !discoverySearching);
+        else if (effect == QLatin1String("discovery hidden"))
+            QVERIFY(!discoveryShown && !discoverySearching);
+        else if (effect == QLatin1String("discovery searching"))
+            QVERIFY(discoveryShown && discoverySearching);
         else
             QCOMPARE(front->ConnectTag(), 2);
     }
@@ -783,15 +803,16 @@ private slots:
 
     void graphSample()
     {
-        // GraphUpdate is the graph's own; only the condition is checked here.
+        // What the handler asks of the graph area is seen where that area's
+        // calls end until it is built.
         QFETCH(bool, autostop);
         QFETCH(double, peak);
         QFETCH(int, redraws);
         front->ui->autostop->setChecked(autostop);
         Published.PeakPow = peak;
-        const bool updates = !front->ui->autostop->isChecked() || Published.PeakPow > 5.0;
-        QCOMPARE(int(updates), redraws);
-        front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);   // must not fail either way
+        UnbuiltAreas::ClearLastRequest();
+        front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
+        QCOMPARE(UnbuiltAreas::LastRequest(), redraws ? QStringLiteral("graph controls: GraphUpdate") : QString());
     }
 
     void peerPosition_data()
@@ -910,6 +931,59 @@ private slots:
         front->ui->commmn->trigger();
         QVERIFY(comm->isVisible());
         comm->hide();
+    }
+
+    // The hints of the output, slow-change and single-measurement items, and
+    // the menus show them.
+    void menuHints()
+    {
+        QCOMPARE(front->ui->OutputMN->toolTip(), QStringLiteral(" turn Output On / Off "));
+        QCOMPARE(front->ui->animateMN->toolTip(),
+                 QStringLiteral(" When checked, Voltage, Current and Power is changed slowly (5 seconds) "));
+        QCOMPARE(front->ui->singlemeasuremn->toolTip(),
+                 QStringLiteral(" Measure single time when automatic measurement is OFF "));
+        for (QMenu *m : front->menuBar()->findChildren<QMenu *>())
+            QVERIFY2(m->toolTipsVisible(), qPrintable(m->objectName()));
+        // The output item's hint shows over the menu bar.
+        QMenuBar *bar = front->menuBar();
+        const QPoint at = bar->actionGeometry(front->ui->OutputMN).center();
+        QHelpEvent e(QEvent::ToolTip, at, bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &e);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral(" turn Output On / Off "));
+        QToolTip::hideText();
+    }
+
+    // The output item shows its caption beside its picture in each state,
+    // and the narrow window's bar holds every item.
+    void outputItemShowsItsCaption()
+    {
+        QMenuBar *bar = front->menuBar();
+        QAction *item = front->ui->OutputMN;
+        auto show = [&](int regA) {
+            {
+                QMutexLocker lock(&SessionLock);
+                Published.SessionValues.MeasVolt = 1;
+                Published.SessionValues.MeasAmp = 0;
+                Published.SessionValues.StatRegA = regA;
+            }
+            front->WMFrontEvent(FE_POLL_DONE, 0);
+            QCoreApplication::processEvents();
+        };
+        for (int regA : {-1, 0x2000, 0}) {
+            if (regA >= 0)
+                show(regA);
+            const QString caption = regA < 0 ? QStringLiteral("OUTPUT") : regA ? QStringLiteral("OUTPUT !")
+                                                                                : QStringLiteral("output");
+            QCOMPARE(item->text(), QLatin1Char('&') + caption);
+            QVERIFY(!item->icon().isNull());
+            const int textWidth = bar->fontMetrics().horizontalAdvance(caption);
+            QVERIFY2(bar->actionGeometry(item).width() > 16 + textWidth, qPrintable(caption));
+            QVERIFY2(bar->sizeHint().width() <= bar->width(), qPrintable(caption));
+            for (QAction *a : bar->actions())
+                QVERIFY2(bar->rect().contains(bar->actionGeometry(a)), qPrintable(a->text()));
+        }
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Shift+F9")));
     }
 
     void keyboardActionsWinOverMnemonics_data()
