@@ -6,7 +6,8 @@
 //
 // Every 10 s a line: polls and pictures per second, the GUI thread's latency
 // (a zero timer scheduled every 10 ms, 50th and 99th percentile), the
-// pictures' time (median, 99th percentile, running average), samples stored,
+// pictures' time (median, 99th percentile, running average; at the end also
+// in the GUI thread's CPU time), samples stored,
 // rows written, samples waiting in the buffer and dropped, writer batches and
 // the resident memory. At the end the session is closed, the writers are
 // waited for and the measurement file's rows are counted.
@@ -134,16 +135,22 @@ int main(int argc, char **argv)
             rssAtFirstBatch = RssKb();
     });
 
-    std::vector<double> pictures, allPictures, probes, allProbes;
+    std::vector<double> pictures, allPictures, probes, allProbes, cpu, allCpu;
     // The whole run's figures, in memory touched now: the bench's own
     // bookkeeping does not show as growth.
     allPictures.resize(static_cast<size_t>(seconds) * 200);
     allPictures.clear();
     allProbes.resize(static_cast<size_t>(seconds) * 150);
     allProbes.clear();
+    allCpu.resize(static_cast<size_t>(seconds) * 200);
+    allCpu.clear();
+    cpu.reserve(4000);
     pictures.reserve(4000);
     probes.reserve(4000);
-    QObject::connect(view, &GraphView::pictureDrawn, [&](double ms) { pictures.push_back(ms); });
+    QObject::connect(view, &GraphView::pictureDrawn, [&](double ms, double cpuMs) {
+        pictures.push_back(ms);
+        cpu.push_back(cpuMs);
+    });
     QElapsedTimer probeClock;
     probeClock.start();
     QTimer probe;
@@ -188,6 +195,8 @@ int main(int argc, char **argv)
         unit.clearLines();
         allPictures.insert(allPictures.end(), pictures.begin(), pictures.end());
         allProbes.insert(allProbes.end(), probes.begin(), probes.end());
+        allCpu.insert(allCpu.end(), cpu.begin(), cpu.end());
+        cpu.clear();
         pictures.clear();
         probes.clear();
     });
@@ -224,6 +233,9 @@ int main(int argc, char **argv)
                 allPictures.empty() ? 0.0 : *std::max_element(allPictures.begin(), allPictures.end()),
                 Percentile(allProbes, 0.5), Percentile(allProbes, 0.99),
                 allProbes.empty() ? 0.0 : *std::max_element(allProbes.begin(), allProbes.end()));
+    std::printf("picture in the GUI thread's CPU time: p50 %.3f ms, p99 %.3f ms (the rest of the clock time the "
+                "thread waited for a processor)\n",
+                Percentile(allCpu, 0.5), Percentile(allCpu, 0.99));
     std::printf("samples stored %lld, rows written %lld, rows in the file %lld, dropped %lld, batches %lld "
                 "(failed %lld)\n",
                 stored, written, rows, dropped, static_cast<long long>(rec->batchesWritten()),

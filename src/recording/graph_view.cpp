@@ -9,7 +9,20 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <ctime>
 #include <exception>
+
+namespace {
+
+// CPU time of the calling thread, in ms.
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+} // namespace
 
 GraphOptions GraphOptionsFromShared(const QPalette &palette)
 {
@@ -104,6 +117,7 @@ void GraphView::DrawGraph()
     m_source.drawing->store(true);
     QElapsedTimer timer;
     timer.start();
+    const double cpu0 = ThreadCpuMs();
     bool cursorShown = false;
     bool drawn = false;
     try {
@@ -136,7 +150,7 @@ void GraphView::DrawGraph()
     if (cursorShown)
         emit cursorTextChanged(m_renderer.cursorText);
     if (drawn)
-        emit pictureDrawn(ms);
+        emit pictureDrawn(ms, ThreadCpuMs() - cpu0);
 }
 
 void GraphView::historyCleared()

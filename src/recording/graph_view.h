@@ -84,8 +84,9 @@ signals:
     // After every drawing that shows the cursor.
     void cursorTextChanged(const QString &text);
     // After every picture drawn: what it took (the copy under the lock and
-    // the drawing), in ms.
-    void pictureDrawn(double ms);
+    // the drawing) in ms, on the clock and in the GUI thread's CPU time (the
+    // difference is time the thread was not running).
+    void pictureDrawn(double ms, double cpuMs);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -107,7 +107,6 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
 {
     QTemporaryDir dir;
     const QString dataDir = dir.path() + QLatin1Char('/');
-    Mailbox.PendingCmd = CMD_POLL;
     Session.PollInterval = 10;
     Session.IdleSleep = 2;
     Session.GraphAddEvery = 5;
