@@ -51,14 +51,9 @@ Q_COREAPP_STARTUP_FUNCTION(CloseDuringTheSearch)
 
 int main(int, char **)
 {
-    if (!OnlyLoopbackNetwork()) {
-        std::printf("SKIP   : needs a private network namespace (see README: the test command)\n");
-        return 0;
-    }
     QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
+    if (const int rc = StartProgramTest(home); rc >= 0)
+        return rc;
     UdpNet().ListenPort = ListenPort;
     UdpNet().RequestPort = RequestPort;
 

@@ -8,7 +8,6 @@
 #include "app/startup.h"
 #include "core/folders.h"
 #include "core/shared_state.h"
-#include "fake_discovery.h"
 #include "fakeunit.h"
 #include "panel/front_recording.h"
 #include "panel/front_window.h"
@@ -77,14 +76,9 @@ Q_COREAPP_STARTUP_FUNCTION(WatchAndClose)
 
 int main(int, char **)
 {
-    if (!OnlyLoopbackNetwork()) {
-        std::printf("SKIP   : needs a private network namespace (see README: the test command)\n");
-        return 0;
-    }
     QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
+    if (const int rc = StartProgramTest(home); rc >= 0)
+        return rc;
     // The settings file: a sample at every shown poll.
     InitDirectories();
     QDir().mkpath(Folders.ConfigDir);

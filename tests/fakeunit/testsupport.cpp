@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "app/wiring.h"
+#include "fake_discovery.h"
 
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QPushButton>
 
@@ -265,4 +267,16 @@ void FailAfter(int ms, const char *what)
         std::fflush(stdout);
         std::_Exit(1);
     });
+}
+
+int StartProgramTest(const QTemporaryDir &home)
+{
+    if (!OnlyLoopbackNetwork()) {
+        std::printf("SKIP   : needs a private network namespace (see README: the test command)\n");
+        return 0;
+    }
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    return -1;
 }

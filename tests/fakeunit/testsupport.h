@@ -18,6 +18,7 @@ class Tpsucomf;
 class TNgrafF;
 class QPixmap;
 class QWidget;
+class QTemporaryDir;
 
 // The poll query as the session sends it; extras (outputs of a pulse train,
 // inputs of interface cards) may follow it on the same line.
@@ -122,3 +123,7 @@ double Percentile(std::vector<double> values, double p);
 // failure).
 bool CheckLine(bool ok, const char *what);
 void FailAfter(int ms, const char *what);
+// The start of such a test: only inside a private network namespace, with
+// HOME in the given temporary folder. -1: go on; otherwise the exit code
+// (0 after the SKIP line outside a namespace, 1 without the folder).
+int StartProgramTest(const QTemporaryDir &home);

@@ -55,6 +55,12 @@ struct Rig {
                          [this](const MeasurementWriteResult &r) { results << r; });
     }
     QString fileName() const { return target.dataDir + QStringLiteral("Measured/2024-03-05_14-00-00_123.txt"); }
+    // A pipe in the file's place: a writer blocks on it until it is read.
+    bool fifoAsTheFile() const
+    {
+        return QDir().mkpath(target.dataDir + QStringLiteral("Measured"))
+               && ::mkfifo(QFile::encodeName(fileName()).constData(), 0644) == 0;
+    }
     void add(double volt = 12.0, double amp = 1.0, std::uint32_t status = 0, std::int64_t stepMs = 1000)
     {
         rec->AddMeasurementSample(status, volt, amp);
@@ -403,8 +409,7 @@ void TstSampleBuffer::busyWriterFullBufferDropsAndCounts()
 {
     Rig r;
     r.every = 0;
-    QVERIFY(QDir().mkpath(r.target.dataDir + QStringLiteral("Measured")));
-    QCOMPARE(::mkfifo(QFile::encodeName(r.fileName()).constData(), 0644), 0);
+    QVERIFY(r.fifoAsTheFile());
 
     for (int i = 0; i < 3; ++i)
         r.add(1.0, 1.0, 0, 10);
@@ -486,8 +491,7 @@ void TstSampleBuffer::disconnectWritesRegardlessOfThresholds()
 void TstSampleBuffer::disconnectWaitsForRunningWriter()
 {
     Rig r;
-    QVERIFY(QDir().mkpath(r.target.dataDir + QStringLiteral("Measured")));
-    QCOMPARE(::mkfifo(QFile::encodeName(r.fileName()).constData(), 0644), 0);
+    QVERIFY(r.fifoAsTheFile());
     for (int i = 0; i < 3; ++i)
         r.add();
     QCOMPARE(r.rec->SaveMeasurements(), 1);
@@ -575,8 +579,7 @@ void TstSampleBuffer::serialFolderOfTheUnit()
 void TstSampleBuffer::waitForWritersAtExit()
 {
     Rig r;
-    QVERIFY(QDir().mkpath(r.target.dataDir + QStringLiteral("Measured")));
-    QCOMPARE(::mkfifo(QFile::encodeName(r.fileName()).constData(), 0644), 0);
+    QVERIFY(r.fifoAsTheFile());
     for (int i = 0; i < 3; ++i)
         r.add();
     QCOMPARE(r.rec->SaveMeasurements(), 1);
