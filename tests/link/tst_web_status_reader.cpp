@@ -4,6 +4,7 @@
 #include "link/web_status.h"
 
 #include "fakeunit/fake_web_server.h"
+#include "panel/main_timer_rules.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -97,6 +98,67 @@ private slots:
                                           + QStringLiteral("C  Fan: 1010 rpm  Mains: 229 VAC  Uptime: 5m"));
         QCOMPARE(rec.results[1].indicators.value_or(-99), 3);
         QTRY_COMPARE(web.openConnections(), 0);
+    }
+
+    // The main timer's polling drives the reader: a 10 ms stand-in for the
+    // 100 ms tick. Requests go out every 92 ticks (the count must pass 90,
+    // and the worker resets it when its request starts), each exactly the
+    // request; after a failed request the spacing becomes 7000.
+    void pollingSpacing()
+    {
+        FakeWebServer web;
+        QVERIFY(web.start());
+        Recorder rec;
+        std::atomic<std::uint32_t> ticks{0};
+        std::int32_t limit = MainTimerRules::WebPollSpacing;   // set at connect
+        std::int32_t webError = 0;
+        WebStatusReader::Hooks hooks = rec.hooks();
+        hooks.publish = [&](const WebStatus::Result &r) {
+            rec.results << r;
+            webError = r.error;
+        };
+        WebStatusReader reader(hooks, &ticks);
+        QList<int> postedAt;
+        int tick = 0;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++tick;
+            const MainTimerRules::WebPollStep s = MainTimerRules::WebPoll(true, true, ticks.load(), limit, webError);
+            if (s.post) {
+                postedAt << tick;
+                reader.start(QStringLiteral("127.0.0.1"), portOf(web));
+                limit = *s.newLimit;
+            }
+            if (s.active)
+                ticks.fetch_add(1);
+        });
+        timer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(postedAt.size() >= 3, 15000);
+        QVERIFY(settle(reader, 5000));
+        timer.stop();
+        QCOMPARE(postedAt[0], 92);   // the count passes 90 on the 92nd tick
+        for (int i = 1; i < postedAt.size(); ++i) {
+            const int spacing = postedAt[i] - postedAt[i - 1];
+            QVERIFY2(spacing == 92 || spacing == 93, qPrintable(QString::number(spacing)));
+        }
+        const auto reqs = web.requests();
+        QCOMPARE(int(reqs.size()), postedAt.size());
+        for (const auto &r : reqs)
+            QCOMPARE(r.bytes, WebStatus::RequestBytes());
+        QVERIFY(rec.logs.count(QStringLiteral("Web communication socket Conflict.")) == 0);
+        QCOMPARE(rec.results.last().error, 0);
+        QCOMPARE(limit, MainTimerRules::WebPollSpacing);
+
+        // A failed request: the spacing becomes 7000 ticks.
+        web.stop();
+        ticks = 91;
+        timer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(rec.results.last().error != 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(limit == MainTimerRules::WebPollSpacingAfterError, 5000);
+        timer.stop();
+        QCOMPARE(rec.results.last().text, WebStatus::ErrorText(ECONNREFUSED));
     }
 
     void pscEthIsNeverAsked()
