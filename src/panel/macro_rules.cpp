@@ -25,11 +25,11 @@ bool ButtonEnabled(const QString &caption)
     return !caption.isEmpty();
 }
 
-QList<ButtonSpec> Buttons(const Texts &captions, const Texts &commands)
+QList<MacroButton> Buttons(const Texts &captions, const Texts &commands)
 {
-    QList<ButtonSpec> list;
+    QList<MacroButton> list;
     for (int n = 1; n <= MacroCount; ++n) {
-        ButtonSpec b;
+        MacroButton b;
         b.number = n;
         b.geometry = ButtonGeometry(n);
         b.caption = captions[std::size_t(n)];

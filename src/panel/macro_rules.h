@@ -32,7 +32,7 @@ QString ButtonHint(const QString &caption, const QString &command);
 // A button with an empty caption is disabled (even when it has a command).
 bool ButtonEnabled(const QString &caption);
 
-struct ButtonSpec {
+struct MacroButton {
     int number = 0;   // the button's tag, 1..12
     QRect geometry;
     QString caption;
@@ -40,7 +40,7 @@ struct ButtonSpec {
     bool enabled = false;
 };
 // The twelve buttons in the order they are made.
-QList<ButtonSpec> Buttons(const Texts &captions, const Texts &commands);
+QList<MacroButton> Buttons(const Texts &captions, const Texts &commands);
 
 // When caption 3 and command 3 are both empty, macro 3 becomes
 // "Read Identification" with "*idn?" (applied when the settings load).

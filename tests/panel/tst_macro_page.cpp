@@ -34,7 +34,7 @@ private slots:
         QWidget page;
         page.resize(496, 270);
         QList<QPushButton *> buttons;
-        for (const ButtonSpec &b : Buttons(captions, commands)) {
+        for (const MacroButton &b : Buttons(captions, commands)) {
             auto *btn = new QPushButton(b.caption, &page);
             btn->setGeometry(b.geometry);
             btn->setToolTip(b.hint);

@@ -65,7 +65,7 @@ private slots:
         commands[1] = QStringLiteral("output 0");
         commands[12] = QStringLiteral("*rst");
         ApplyDefaultMacro3(captions, commands);
-        const QList<ButtonSpec> b = Buttons(captions, commands);
+        const QList<MacroButton> b = Buttons(captions, commands);
         QCOMPARE(b.size(), 12);
         for (int i = 0; i < 12; ++i) {
             QCOMPARE(b[i].number, i + 1);
