@@ -1,6 +1,6 @@
 #include "link/macro_replies.h"
 
-#include "core/escparseu.h"
+#include "core/escapes.h"
 
 #include <QStringList>
 

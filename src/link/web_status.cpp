@@ -1,6 +1,6 @@
 #include "link/web_status.h"
 
-#include "link/blocksocket.h"
+#include "link/block_socket.h"
 
 #include <QList>
 #include <QMetaObject>

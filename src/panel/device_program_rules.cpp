@@ -1,6 +1,6 @@
 #include "panel/device_program_rules.h"
 
-#include "core/sharedu.h"
+#include "core/message_codes.h"
 
 namespace DeviceProgramRules {
 

@@ -5,7 +5,7 @@
 // marker. Also the identification bar's plan. No widgets here.
 #pragma once
 
-#include "core/sharedu.h"
+#include "core/shared_state.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "panel/start_picture.h"
 
-#include "core/keyfmtu.h"
+#include "core/text_formats.h"
 
 #include <QFile>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "link/macro_replies.h"
 
 #include "fakeunit/fakeunit.h"
-#include "link/blocksocket.h"
+#include "link/block_socket.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The About text: its fifteen lines from given facts, and from this machine.
 #include "panel/about_text.h"
 
-#include "core/sharedu.h"
+#include "core/command_line.h"
 #include "core/system_info.h"
 
 #include <QtTest>

@@ -3,8 +3,8 @@
 // state shown after a read-back.
 #include "panel/device_program_rules.h"
 
-#include "core/sharedu.h"
-#include "link/sessionparse.h"
+#include "core/message_codes.h"
+#include "link/reply_parsers.h"
 
 #include <QtTest>
 
