@@ -9,8 +9,9 @@
 #include <gnu/libc-version.h>
 #endif
 
+// The build gives the version (the project's version in CMakeLists.txt).
 #ifndef VARDIX_VERSION
-#define VARDIX_VERSION "1.0.0.0"
+#error "VARDIX_VERSION is not defined by the build"
 #endif
 
 namespace SystemInfo {

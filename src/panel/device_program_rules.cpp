@@ -99,9 +99,4 @@ QStringList CatalogItems(const QString &seqCatalog)
     return names;
 }
 
-int ConfirmedState(int readBackState)
-{
-    return (readBackState >= SeqStop && readBackState <= SeqRun) ? readBackState : SeqUnknown;
-}
-
 } // namespace DeviceProgramRules

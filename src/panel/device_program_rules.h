@@ -75,10 +75,4 @@ Selection SelectProgram(bool runEnabled, const QString &chosen);
 // The list's items: the catalogue's lines, without trailing empty ones.
 QStringList CatalogItems(const QString &seqCatalog);
 
-// The state to show after a read-back of the unit's program state: the
-// state the reply named (1 STOP, 2 PAUSE, 3 RUN); for a reply that named
-// none (empty or anything else) 0, unknown, which changes no button, instead
-// of the action that was asked for.
-int ConfirmedState(int readBackState);
-
 } // namespace DeviceProgramRules

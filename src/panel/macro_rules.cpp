@@ -40,14 +40,6 @@ QList<MacroButton> Buttons(const Texts &captions, const Texts &commands)
     return list;
 }
 
-void ApplyDefaultMacro3(Texts &captions, Texts &commands)
-{
-    if (captions[3].isEmpty() && commands[3].isEmpty()) {
-        captions[3] = QString::fromLatin1(DefaultCaption3);
-        commands[3] = QString::fromLatin1(DefaultCommand3);
-    }
-}
-
 ClickOutcome Click(bool connected, int tag, const QString &caption, const Texts &commands)
 {
     ClickOutcome o;

@@ -17,8 +17,6 @@ inline constexpr const char *EditHint = "For Macro editing, look into configurat
 inline constexpr const char *NotConnectedText = " Error: The PSU is Not Connected!";
 inline constexpr const char *MemoHint = " Result of last Macro command ";
 inline constexpr const char *DoneText = "Done.";
-inline constexpr const char *DefaultCaption3 = "Read Identification";
-inline constexpr const char *DefaultCommand3 = "*idn?";
 
 // Bounds of button n (1..12) on the page: two columns (left 12 for odd n,
 // 256 for even n) of six rows from top 16, 33 apart; 228 x 27. An empty
@@ -41,10 +39,6 @@ struct MacroButton {
 };
 // The twelve buttons in the order they are made.
 QList<MacroButton> Buttons(const Texts &captions, const Texts &commands);
-
-// When caption 3 and command 3 are both empty, macro 3 becomes
-// "Read Identification" with "*idn?" (applied when the settings load).
-void ApplyDefaultMacro3(Texts &captions, Texts &commands);
 
 // What a click does.
 struct ClickOutcome {

@@ -50,11 +50,6 @@ WebPollStep WebPoll(bool itemChecked, bool sessionOnline, std::uint32_t ticks, s
     return s;
 }
 
-QString StartStopCaption(bool programRunning)
-{
-    return programRunning ? QStringLiteral("S&TOP") : QStringLiteral("S&TART");
-}
-
 TickPlan PlanTick(const TickInputs &in)
 {
     TickPlan t;
@@ -65,7 +60,6 @@ TickPlan PlanTick(const TickInputs &in)
     t.writeLogLine = LogLineDue(in.runSeconds);
     t.runPanel = RunPanelFor(in.connectTag, in.programRunning, in.programDone);
     t.web = WebPoll(in.webItemChecked, in.sessionOnline, in.webPollTicks, in.webPollLimit, in.webError);
-    t.startStopCaption = StartStopCaption(in.programRunning);
     t.postDiscoveryState = in.discoveryExists;
     t.discoveryParam = in.connectTag;
     t.singleMeasureEnabled = in.measureAutoOff;

@@ -1,8 +1,9 @@
 // The decisions of the main window's 100 ms timer, in the order the tick
 // takes them: run time, the periodic log line, the program state panel, the
-// web status polling, the START/STOP caption, the discovery window's connect
-// state, the single-measurement item, the start picture and the activity
-// marker. Also the identification bar's plan. No widgets here.
+// web status polling, (the START/STOP caption, which the computer-side
+// program's area keeps,) the discovery window's connect state, the
+// single-measurement item, the start picture and the activity marker. Also
+// the identification bar's plan. No widgets here.
 #pragma once
 
 #include "core/shared_state.h"
@@ -48,9 +49,6 @@ struct WebPollStep {
 WebPollStep WebPoll(bool itemChecked, bool sessionOnline, std::uint32_t ticks, std::int32_t limit,
                     std::int32_t webError);
 
-// "S&TOP" while the computer-side program runs, else "S&TART".
-QString StartStopCaption(bool programRunning);
-
 struct TickInputs {
     bool mainShown = false;
     std::int32_t runSeconds = 0;
@@ -76,7 +74,7 @@ struct TickPlan {
     bool writeLogLine = false;           // 2.
     RunPanel runPanel;                   // 3.
     WebPollStep web;                     // 4.
-    QString startStopCaption;            // 5. statstopmenu
+    // 5. the START/STOP caption follows the computer-side program (its area)
     bool postDiscoveryState = false;     // 6. DN_CONNECT_STATE with lParam discoveryParam
     int discoveryParam = 0;
     bool singleMeasureEnabled = false;   // 7. singlemeasuremn

@@ -1,6 +1,7 @@
 #include "panel/start_picture.h"
 
 #include "core/text_formats.h"
+#include "core/toolkit.h"
 
 #include <QFile>
 #include <QPainter>
@@ -22,11 +23,6 @@ QImage Load()
     if (!img.load(QString::fromLatin1(ResourcePath), "PNG"))
         return {};
     return img;
-}
-
-QColor ToQColor(Colour c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 } // namespace StartPicture
@@ -81,8 +77,8 @@ void StartPictureView::paintEvent(QPaintEvent *)
     }
     if (markerDrawn_) {
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(StartPicture::ToQColor(markerColours_.outline));
-        p.setBrush(StartPicture::ToQColor(markerColours_.fill));
+        p.setPen(ToQColor(markerColours_.outline));
+        p.setBrush(ToQColor(markerColours_.fill));
         p.drawPolygon(QPolygon({triangle_[0], triangle_[1], triangle_[2]}));
     }
 }

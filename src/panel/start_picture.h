@@ -18,8 +18,6 @@ namespace StartPicture {
 inline constexpr const char *ResourcePath = ":/PNG/zobrazok";
 // The picture; a null image when it cannot be loaded.
 QImage Load();
-// Colour ($BBGGRR) to a QColor.
-QColor ToQColor(Colour c);
 } // namespace StartPicture
 
 class StartPictureView : public QWidget

@@ -4,6 +4,7 @@
 
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
+#include "panel/front_macros.h"
 #include "panel/front_settings.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -162,6 +163,7 @@ void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
     startupOutput.clear();
     front->Configuration->WriteOut = [](const QString &text) { startupOutput += text; };
     front->Configuration->LoadSettings();
+    front->Macros->CreateMacroButtons();
 }
 
 QString StartupOutput()

@@ -87,7 +87,8 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 // The main, communication and graph window, created and wired in the
 // program's order; then, as the start-up does, the settings file is loaded
 // (from the test process's own home folder: without a file every setting
-// takes its default). Its standard-output line is kept in StartupOutput().
+// takes its default) and the macro buttons are made. Its standard-output
+// line is kept in StartupOutput().
 void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);
 QString StartupOutput();
 // Answers the next message box with the button (from a timer, while the box

@@ -122,7 +122,8 @@ private slots:
         QCOMPARE(CatalogItems(QString()), QStringList());
     }
 
-    // The state shown after "prog:sel:sta?" is the one the unit named.
+    // The state shown after "prog:sel:sta?" is the one the unit named (the
+    // session shows the read-back's state, not the action it asked for).
     void confirmedState_data()
     {
         QTest::addColumn<QString>("reply");
@@ -138,7 +139,7 @@ private slots:
     {
         QFETCH(QString, reply);
         QFETCH(int, state);
-        const int shown = ConfirmedState(SessionParse::ReadBack(reply).state);
+        const int shown = SessionParse::ReadBack(reply).state;
         QCOMPARE(shown, state);
         if (state == 0) {
             // Unknown changes no button: a Run whose reply was lost does not

@@ -58,13 +58,16 @@ private slots:
         QCOMPARE(ButtonEnabled(caption), enabled);
     }
 
-    void twelveButtonsWithDefaultMacro3()
+    // The twelve buttons with the settings' macros (macro 3 as the settings
+    // file fills it when both of its keys are empty).
+    void twelveButtons()
     {
         Texts captions, commands;
         captions[1] = QStringLiteral("Output off");
         commands[1] = QStringLiteral("output 0");
+        captions[3] = QStringLiteral("Read Identification");
+        commands[3] = QStringLiteral("*idn?");
         commands[12] = QStringLiteral("*rst");
-        ApplyDefaultMacro3(captions, commands);
         const QList<MacroButton> b = Buttons(captions, commands);
         QCOMPARE(b.size(), 12);
         for (int i = 0; i < 12; ++i) {
@@ -77,25 +80,6 @@ private slots:
         QVERIFY(!b[1].enabled);
         QVERIFY(!b[11].enabled);   // a command without a caption
         QCOMPARE(b[11].hint, QString::fromLatin1(EditHint));
-    }
-
-    void defaultOnlyWhenBothEmpty()
-    {
-        Texts cap, cmd;
-        cmd[3] = QStringLiteral("output 1");
-        ApplyDefaultMacro3(cap, cmd);
-        QCOMPARE(cap[3], QString());
-        QCOMPARE(cmd[3], QStringLiteral("output 1"));
-        Texts cap2, cmd2;
-        cap2[3] = QStringLiteral("Mine");
-        ApplyDefaultMacro3(cap2, cmd2);
-        QCOMPARE(cap2[3], QStringLiteral("Mine"));
-        QCOMPARE(cmd2[3], QString());
-        Texts cap3, cmd3;
-        ApplyDefaultMacro3(cap3, cmd3);
-        QCOMPARE(cap3[1], QString());   // only macro 3 gets a default
-        QCOMPARE(cap3[3], QStringLiteral("Read Identification"));
-        QCOMPARE(cmd3[3], QStringLiteral("*idn?"));
     }
 
     void clicks()

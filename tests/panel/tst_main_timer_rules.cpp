@@ -159,7 +159,6 @@ private slots:
         QVERIFY(t.writeLogLine);
         QCOMPARE(t.runPanel.caption, QStringLiteral("Running..."));
         QVERIFY(t.web.post);
-        QCOMPARE(t.startStopCaption, QStringLiteral("S&TOP"));
         QVERIFY(t.postDiscoveryState);
         QCOMPARE(t.discoveryParam, 1);
         QVERIFY(t.singleMeasureEnabled);
@@ -179,7 +178,6 @@ private slots:
         QVERIFY(!t.postDiscoveryState);
         QVERIFY(!t.writeLogLine);
         QVERIFY(!t.runPanel.change);
-        QCOMPARE(t.startStopCaption, QStringLiteral("S&TART"));
         QVERIFY(!t.singleMeasureEnabled);
     }
 

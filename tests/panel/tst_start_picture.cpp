@@ -5,6 +5,8 @@
 // that area of the main window.
 #include "panel/start_picture.h"
 
+#include "core/toolkit.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QtTest>
@@ -39,8 +41,8 @@ private slots:
 
     void colours()
     {
-        QCOMPARE(StartPicture::ToQColor(0x0000FF), QColor(255, 0, 0));
-        QCOMPARE(StartPicture::ToQColor(0x712A3E), QColor(0x3E, 0x2A, 0x71));
+        QCOMPARE(ToQColor(0x0000FF), QColor(255, 0, 0));
+        QCOMPARE(ToQColor(0x712A3E), QColor(0x3E, 0x2A, 0x71));
     }
 
     void viewDrawsPictureNoticeAndMarker()
@@ -83,7 +85,7 @@ private slots:
         // The fill right of the picture has the window's colour.
         QCOMPARE(shot.pixelColor(498, 300).rgb(), QColor(0xef, 0xef, 0xef).rgb());
         // The marker: inside the triangle its fill, after 30 steps.
-        const QColor fill = StartPicture::ToQColor(0x712A3E + 30 * 0x030303);
+        const QColor fill = ToQColor(0x712A3E + 30 * 0x030303);
         QCOMPARE(shot.pixelColor(252, 262).rgb(), fill.rgb());
         // The notice: dark pixels at the top right of the picture.
         bool dark = false;
