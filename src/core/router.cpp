@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -34,6 +35,11 @@ QMutex registryLock;
 QHash<Handle, MessageReceiver *> registry;
 Handle nextHandle = 0x1000;
 std::atomic<bool> shuttingDown{false};
+// Orders what a worker wrote before a synchronised call before the call's
+// run on the GUI thread, and what that run wrote before the worker goes on.
+// The blocking call orders them already, but inside Qt, where thread
+// checkers do not see it.
+std::atomic<std::uint64_t> syncOrder{0};
 std::function<void(const QString &)> exceptionReporter;
 
 RouterObject *routerObject()
@@ -131,7 +137,17 @@ bool syncCall(const std::function<void()> &fn)
     }
     if (shuttingDown || !QCoreApplication::instance())
         return false;
-    return QMetaObject::invokeMethod(routerObject(), [&fn] { guarded(fn); }, Qt::BlockingQueuedConnection);
+    syncOrder.fetch_add(1, std::memory_order_release);
+    const bool ran = QMetaObject::invokeMethod(
+        routerObject(),
+        [&fn] {
+            syncOrder.load(std::memory_order_acquire);
+            guarded(fn);
+            syncOrder.fetch_add(1, std::memory_order_release);
+        },
+        Qt::BlockingQueuedConnection);
+    syncOrder.load(std::memory_order_acquire);
+    return ran;
 }
 
 void setExceptionReporter(std::function<void(const QString &)> reporter)

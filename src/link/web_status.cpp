@@ -336,7 +336,7 @@ void readWebStatus(const SharedPtr &s, const QString &host, const QString &port)
         return;
     }
 
-    sock->sendBytes(WebStatus::RequestBytes());
+    sock->sendBytes(WebStatus::RequestBytes(), s->limits.sendTimeoutMs);
     PageRead read(*sock, s->limits, s->abort);
     const PageRead::End end = read.run();
     sock->close();

@@ -84,6 +84,7 @@ struct WebStatusLimits {
     int maxBytes = 256 * 1024;    // size cap of a page
     int maxReadMs = 5000;         // time cap of the whole read
     int connectTimeoutMs = 5000;  // connect time-out
+    int sendTimeoutMs = 2000;     // a server that takes not even the request
 };
 
 // Both run on the thread that created the reader (the GUI thread).

@@ -60,12 +60,13 @@ void FrontCapabilities::ApplyDeviceCapabilities()
         ui->outsgb->setEnabled(true);
 
     // 5. stored programs
-    QString catalog, pud, idn;
+    QString catalog, pud, idn, interfaces;
     {
         QMutexLocker lock(&SessionLock);
         catalog = Unit.SeqCatalog;
         pud = Unit.PudText;
         idn = Unit.IdnText;
+        interfaces = Unit.InterfacesText;
     }
     w->DevicePrograms->ShowSequencerCatalog();
     if (catalog.trimmed().isEmpty())
@@ -116,7 +117,7 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     in.msId = Unit.MsId;
     in.idn = idn;
     in.pud = pud;
-    in.interfaces = Unit.InterfacesText;
+    in.interfaces = interfaces;
     in.host = psucomf ? psucomf->HostText() : QString();
     in.maxVolt = Unit.MaxVolt;
     in.maxAmp = Unit.MaxAmp;

@@ -113,7 +113,7 @@ private slots:
         TBlockSocket sock;
         QVERIFY(sock.connectTo(QStringLiteral("127.0.0.1"), QString::number(unit.port()), 2000));
         const QString text = TextToSend(QStringLiteral("*idn?\\n*pud?"));
-        QVERIFY(sock.sendBytes(text.toUtf8() + '\n'));
+        QVERIFY(sock.sendBytes(text.toUtf8() + '\n', 1000));
         QElapsedTimer clock;
         clock.start();
         auto read = [&sock](int ms) { return sock.recvPacket(ms); };
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(DrainLeftovers(read), QByteArray());
         QCOMPARE(unit.lines(), (QStringList{QStringLiteral("*idn?\r"), QStringLiteral("*pud?")}));
         // The next query gets its own reply.
-        QVERIFY(sock.sendBytes("meas:volt?\n"));
+        QVERIFY(sock.sendBytes("meas:volt?\n", 1000));
         QCOMPARE(sock.recvPacket(1000), cfg.volt.toUtf8() + '\n');
     }
 };
