@@ -36,12 +36,15 @@ FrontDevicePrograms::FrontDevicePrograms(TPsuFrontpF *window) : QObject(window),
     bindClick(ui->trigb, [this] { trigbClick(); });
     // A name picked from the list (or confirmed with Enter).
     connect(ui->SeqCB, &QComboBox::activated, this, [this](int) { Router::guarded([this] { SeqCBChange(); }); });
-    ui->Tabmanual->installEventFilter(this);
+    m_page = ui->Tabmanual;
+    m_page->installEventFilter(this);
 }
 
 bool FrontDevicePrograms::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == w->ui->Tabmanual && event->type() == QEvent::Show)
+    // Only the page's own pointer is used here: the filter may see events
+    // while the window is being destroyed.
+    if (event->type() == QEvent::Show && watched == m_page)
         Router::guarded([this] { TabmanualShow(); });
     return QObject::eventFilter(watched, event);
 }

@@ -12,6 +12,8 @@
 #include "panel/device_program_rules.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class TPsuFrontpF;
 
@@ -48,4 +50,5 @@ private:
     void send(const DeviceProgramRules::Command &c);
 
     TPsuFrontpF *w;
+    QPointer<QWidget> m_page;   // Tabmanual
 };
