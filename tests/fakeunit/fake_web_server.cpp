@@ -1,4 +1,5 @@
 #include "fake_web_server.h"
+#include "loopback_listener.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -74,23 +75,9 @@ FakeWebServer::~FakeWebServer()
 
 bool FakeWebServer::start(int port)
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listenFd_ = OpenLoopbackListener(port, 8, &port_);
     if (listenFd_ < 0)
         return false;
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(listenFd_, 8) != 0) {
-        ::close(listenFd_);
-        listenFd_ = -1;
-        return false;
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = ntohs(a.sin_port);
     if (::pipe2(wakePipe_, O_CLOEXEC) != 0) {
         ::close(listenFd_);
         listenFd_ = -1;
@@ -103,16 +90,7 @@ bool FakeWebServer::start(int port)
 
 void FakeWebServer::stop()
 {
-    if (!thread_.joinable())
-        return;
-    stop_ = true;
-    const char c = 'x';
-    [[maybe_unused]] ssize_t n = ::write(wakePipe_[1], &c, 1);
-    thread_.join();
-    ::close(listenFd_);
-    ::close(wakePipe_[0]);
-    ::close(wakePipe_[1]);
-    listenFd_ = wakePipe_[0] = wakePipe_[1] = -1;
+    StopLoopbackServer(stop_, thread_, listenFd_, wakePipe_);
 }
 
 void FakeWebServer::setMode(Mode m)

@@ -4,6 +4,7 @@
 
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
+#include "link/session_thread.h"
 #include "panel/front_macros.h"
 #include "panel/front_settings.h"
 #include "panel/front_window.h"
@@ -136,6 +137,13 @@ bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by, TPsuFrontpF *f
         break;
     }
     return WaitUntil([&] { return Unit.SessionOnline && unit.pollCount() >= polls; }, ms);
+}
+
+bool EndSessionAndWait(int ms)
+{
+    if (CommThread)
+        Router::sendComm(CC_DISCONNECT);
+    return WaitUntil([] { return TClntTcpTh::runningSessions() == 0; }, ms);
 }
 
 QByteArray ReadFileBytes(const QString &path)

@@ -87,10 +87,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (CommThread) {
-            Router::sendComm(CC_DISCONNECT);
-            WaitUntil([] { return TClntTcpTh::runningSessions() == 0; }, 10000);
-        }
+        EndSessionAndWait();
         DeleteWindows(front, comm, graph);
         delete unit;
     }
