@@ -69,8 +69,9 @@ void FrontCapabilities::ApplyDeviceCapabilities()
         interfaces = Unit.InterfacesText;
     }
     w->DevicePrograms->ShowSequencerCatalog();
-    if (catalog.trimmed().isEmpty())
-        ui->SequencerGB->setEnabled(false);
+    // Without stored programs the group is disabled; a later unit with
+    // programs enables it again.
+    ui->SequencerGB->setEnabled(!catalog.trimmed().isEmpty());
 
     // 6. what the model shows
     ui->watted->setVisible(cp);

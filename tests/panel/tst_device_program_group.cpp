@@ -252,6 +252,27 @@ private slots:
         QCOMPARE(ui()->seqbpan->geometry(), frameAround(ui()->seqstopb, ui()->seqrunb));
     }
 
+    // A unit without stored programs disables the group; the next unit with
+    // programs enables it again.
+    void emptyCatalogueDisablesTheGroup()
+    {
+        QVERIFY(EndSessionAndWait());
+        FakeUnitConfig none = FakeUnit::preset(QStringLiteral("plain"));
+        none.catalog = QString();
+        none.selName = QString();
+        FakeUnit bare(none);
+        QVERIFY(bare.start());
+        QVERIFY(ConnectAndWait(bare, comm));
+        QTRY_VERIFY(!ui()->SequencerGB->isEnabled());
+        QCOMPARE(ui()->SeqCB->count(), 0);
+        QVERIFY(EndSessionAndWait());
+        unit->modify([](FakeUnitConfig &c) { c.seqState = QStringLiteral("STOP"); });
+        QVERIFY(ConnectAndWait(*unit, comm));
+        QTRY_VERIFY(ui()->SequencerGB->isEnabled());
+        QCOMPARE(ui()->SeqCB->count(), 3);
+        expectState(1);
+    }
+
     // A read-back that names no state (the unit does not answer it) shows
     // the state as unknown: Run does not look as if the program ran.
     void unansweredReadBackIsNotAConfirmation()
