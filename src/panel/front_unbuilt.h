@@ -29,21 +29,6 @@ public:
     static QString LastRequest();
     static void ClearLastRequest();
 
-    // ---- Main timer, start picture, identification bar, About ------------
-    void HlavnyCasovacTimer();
-    void DrawStartPicture();
-    void UpdateColorBar();
-    void ShowAbout();
-
-    // ---- Device programs panel ---------------------------------------------
-    void UpdateSequencerButtons();        // FE_SEQ_STATE, end of a stored program
-    void ShowSequencerStep(int step);     // FE_SEQ_STEP: hint of seqrunb
-    void ShowSequencerCatalog();          // FE_SEQ_CATALOG: SeqCB items and text
-    void FormShowSequencer();             // place seqbpan around seqrunb
-
-    // ---- Macros ------------------------------------------------------------
-    void ShowMacroReply();                // FE_MACRO_REPLY
-    void ShowMacroDone();                 // FE_MACRO_DONE
-    void ClearMacroMemo();
-    void CreateMacroButtons();            // start-up, after the settings
+    // Every area is built now; a new one that is not starts its methods
+    // here.
 };

@@ -10,6 +10,9 @@
 //   Program       computer-side program: engine, grids, Control menu (front_program)
 //   Files         program files of the File menu (front_program_files)
 //   Configuration the settings file: LoadSettings, SaveSettings (front_settings)
+//   DevicePrograms the unit's stored programs: the Sequencer group (front_device_programs)
+//   Macros        the Macro page's buttons and memo (front_macros)
+//   MainTimer     the 100 ms timer, start picture, identification bars, About (front_main_timer)
 //   Recording     log file lines and measurement files (front_recording)
 //   GraphControls what the docked graph draws: traces, scales, clear (front_graph_controls)
 //   Unbuilt       every call of an area that is not built yet (front_unbuilt)
@@ -25,10 +28,13 @@
 namespace Ui { class TPsuFrontpF; }
 
 class FrontCapabilities;
+class FrontDevicePrograms;
 class FrontDiscovery;
 class FrontDisplays;
 class FrontGraphControls;
 class FrontIO;
+class FrontMacros;
+class FrontMainTimer;
 class FrontManual;
 class FrontProgram;
 class FrontProgramFiles;
@@ -70,6 +76,9 @@ public:
     FrontProgram *Program = nullptr;
     FrontProgramFiles *Files = nullptr;
     FrontSettings *Configuration = nullptr;
+    FrontDevicePrograms *DevicePrograms = nullptr;
+    FrontMacros *Macros = nullptr;
+    FrontMainTimer *MainTimer = nullptr;
     FrontRecording *Recording = nullptr;
     FrontGraphControls *GraphControls = nullptr;
     UnbuiltAreas *Unbuilt = nullptr;
