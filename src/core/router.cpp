@@ -1,17 +1,22 @@
 #include "core/router.h"
 
+#include "core/thread_annotations.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 namespace {
 
 const QEvent::Type RouterEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type SyncCallEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class RouterEvent : public QEvent
 {
@@ -22,6 +27,43 @@ public:
     int msg;
     qintptr wParam;
     qintptr lParam;
+};
+
+// A call synchronised with the GUI thread: the caller waits on a standard
+// condition variable until the GUI thread has run the function, or until the
+// event is dropped unhandled (its queue discarded at the program's end).
+struct PendingCall {
+    const std::function<void()> *fn = nullptr;
+    std::mutex lock;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    bool ran = false;
+};
+
+class SyncCallEvent : public QEvent
+{
+public:
+    explicit SyncCallEvent(PendingCall *c) : QEvent(SyncCallEventType), call(c) {}
+    ~SyncCallEvent() override
+    {
+        if (call)
+            finish(false);
+    }
+    void run();
+
+private:
+    void finish(bool ran)
+    {
+        // The caller may return (and its PendingCall go) as soon as the lock
+        // is released: nothing of it is touched afterwards.
+        PendingCall *c = call;
+        call = nullptr;
+        std::lock_guard<std::mutex> l(c->lock);
+        c->ran = ran;
+        c->finished = true;
+        c->finishedChanged.notify_all();
+    }
+    PendingCall *call;
 };
 
 class RouterObject : public QObject
@@ -36,10 +78,23 @@ Handle nextHandle = 0x1000;
 std::atomic<bool> shuttingDown{false};
 std::function<void(const QString &)> exceptionReporter;
 
+#ifdef VARDIX_THREAD_SANITIZER
+// Application-wide event filters see a posted event before its receiver
+// does: take the hand-off over before Qt gives the event to anyone.
+bool takeOverEvent(void **data)
+{
+    HappensAfter(data[1]);
+    return false;   // deliver as usual
+}
+#endif
+
 RouterObject *routerObject()
 {
     // Lives in the thread of the application object (the GUI thread).
     static RouterObject *obj = [] {
+#ifdef VARDIX_THREAD_SANITIZER
+        QInternal::registerCallback(QInternal::EventNotifyCallback, takeOverEvent);
+#endif
         auto *o = new RouterObject;
         if (QCoreApplication::instance())
             o->moveToThread(QCoreApplication::instance()->thread());
@@ -68,11 +123,22 @@ bool onGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+void SyncCallEvent::run()
+{
+    Router::guarded(*call->fn);
+    finish(true);
+}
+
 bool RouterObject::event(QEvent *e)
 {
+    HappensAfter(e);
     if (e->type() == RouterEventType) {
         auto *re = static_cast<RouterEvent *>(e);
         deliver(re->handle, re->msg, re->wParam, re->lParam);
+        return true;
+    }
+    if (e->type() == SyncCallEventType) {
+        static_cast<SyncCallEvent *>(e)->run();
         return true;
     }
     return QObject::event(e);
@@ -106,7 +172,10 @@ bool postMessage(Handle handle, int msg, qintptr wParam, qintptr lParam)
 {
     if (handle == 0 || !QCoreApplication::instance())
         return false;
-    QCoreApplication::postEvent(routerObject(), new RouterEvent(handle, msg, wParam, lParam));
+    auto *event = new RouterEvent(handle, msg, wParam, lParam);
+    // Everything the poster did so far is visible to the handler.
+    HappensBefore(event);
+    QCoreApplication::postEvent(routerObject(), event);
     return true;
 }
 
@@ -131,7 +200,17 @@ bool syncCall(const std::function<void()> &fn)
     }
     if (shuttingDown || !QCoreApplication::instance())
         return false;
-    return QMetaObject::invokeMethod(routerObject(), [&fn] { guarded(fn); }, Qt::BlockingQueuedConnection);
+    // A blocking queued call of our own rather than Qt's: the standard mutex
+    // and condition variable let ThreadSanitizer see the way back, the
+    // marked event the way there.
+    PendingCall call;
+    call.fn = &fn;
+    auto *event = new SyncCallEvent(&call);
+    HappensBefore(event);
+    QCoreApplication::postEvent(routerObject(), event);
+    std::unique_lock<std::mutex> l(call.lock);
+    call.finishedChanged.wait(l, [&call] { return call.finished; });
+    return call.ran;
 }
 
 void setExceptionReporter(std::function<void(const QString &)> reporter)

@@ -48,10 +48,11 @@ void TestSessionThreadFaults::init()
 
 void TestSessionThreadFaults::cleanup()
 {
-    TClntTcpTh::setPassHookForTests({});
     if (comm->session)
         comm->session->requestTerminate();
     QVERIFY(TClntTcpTh::waitForAllSessions(10000));
+    // Only now: a running session reads the hook on every pass.
+    TClntTcpTh::setPassHookForTests({});
     delete comm;
     delete front;
 }
