@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <QHelpEvent>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolTip>
 
 QColor ToQColor(Colour c)
@@ -131,7 +134,7 @@ TCheckGroup::TCheckGroup(QWidget *parent) : QGroupBox(parent), m_group(new QButt
     // idClicked comes from user clicks (and click()), not from setChecked.
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { emit itemClick(id); });
     setLayout(new QGridLayout);
-    layout()->setContentsMargins(4, 2, 4, 2);
+    layout()->setContentsMargins(2, 2, 2, 2);
     layout()->setSpacing(0);
 }
 
@@ -157,14 +160,14 @@ void TCheckGroup::rebuild()
     }
     m_boxes.clear();
     auto *grid = static_cast<QGridLayout *>(layout());
-    const int rows = (int(m_items.size()) + m_columns - 1) / m_columns;
     for (int i = 0; i < m_items.size(); ++i) {
         auto *b = new QCheckBox(m_items.at(i), this);
         b->setObjectName(objectName() + QStringLiteral("_item") + QString::number(i));
         if (i < states.size())
             b->setChecked(states.at(i));
         m_group->addButton(b, i);
-        grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
+        // Row by row: the first row holds the first `columns` items.
+        grid->addWidget(b, i / m_columns, i % m_columns);
         m_boxes << b;
     }
 }
@@ -308,7 +311,118 @@ public:
     }
 };
 
+// Draws a menu-bar item that has a picture and a caption as both: the
+// picture at the left, the caption beside it, on the item's usual
+// background. Other items are drawn by the style the program runs with.
+class MenuBarItemStyle : public QProxyStyle
+{
+public:
+    explicit MenuBarItemStyle(QStyle *base) : QProxyStyle(base) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        // Items a little closer together, so that the narrow window's bar
+        // holds every item with the pictured caption among them.
+        if (metric == PM_MenuBarItemSpacing)
+            return qMin(2, QProxyStyle::pixelMetric(metric, option, widget));
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override
+    {
+        const auto *item = withPictureAndCaption(type == CT_MenuBarItem, option);
+        if (!item)
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        const int extent = pixelMetric(PM_SmallIconSize, option, widget);
+        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
+        const QSize both(extent + Gap + text.width(), qMax(extent, text.height()));
+        return QProxyStyle::sizeFromContents(type, option, both, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = withPictureAndCaption(element == CE_MenuBarItem, option);
+        if (!item) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The background (hover, pressed) of the whole item, without content.
+        QStyleOptionMenuItem empty = *item;
+        empty.icon = QIcon();
+        empty.text.clear();
+        QProxyStyle::drawControl(element, &empty, painter, widget);
+
+        const bool enabled = item->state & State_Enabled;
+        const int extent = pixelMetric(PM_SmallIconSize, option, widget);
+        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
+        const int width = extent + Gap + text.width();
+        QRect r(item->rect.left() + (item->rect.width() - width) / 2, item->rect.top(), width, item->rect.height());
+        const QPixmap picture = item->icon.pixmap(QSize(extent, extent), painter->device()->devicePixelRatio(),
+                                                  enabled ? QIcon::Normal : QIcon::Disabled);
+        drawItemPixmap(painter, QRect(r.left(), r.top(), extent, r.height()), Qt::AlignCenter, picture);
+        int align = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextDontClip | Qt::TextSingleLine;
+        if (!styleHint(SH_UnderlineShortcut, item, widget))
+            align |= Qt::TextHideMnemonic;
+        const bool pressed = (item->state & State_Selected) && (item->state & State_Sunken);
+        r.setLeft(r.left() + extent + Gap);
+        drawItemText(painter, r, align, item->palette, enabled, item->text,
+                     pressed ? QPalette::HighlightedText : QPalette::ButtonText);
+    }
+
+private:
+    static constexpr int Gap = 3;
+
+    static const QStyleOptionMenuItem *withPictureAndCaption(bool element, const QStyleOption *option)
+    {
+        if (!element)
+            return nullptr;
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        return item && !item->icon.isNull() && !item->text.isEmpty() ? item : nullptr;
+    }
+};
+
+// Shows the hint of the menu-bar item under the mouse when the item has one
+// of its own (not just its caption).
+class MenuBarHints : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto *bar = qobject_cast<QMenuBar *>(watched);
+        auto *help = static_cast<QHelpEvent *>(event);
+        QAction *a = bar ? bar->actionAt(help->pos()) : nullptr;
+        if (!a)
+            return false;
+        QString caption = a->text();
+        caption.remove(QLatin1Char('&'));
+        if (a->toolTip().isEmpty() || a->toolTip() == caption) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), a->toolTip(), bar, bar->actionGeometry(a), HintHidePauseMs);
+        return true;
+    }
+};
+
 } // namespace
+
+void ShowMenuBarCaptionsAndHints(QMenuBar *bar)
+{
+    // A copy of the style the program runs with (the hint timing wraps it).
+    const QStyle *running = QApplication::style();
+    if (const auto *proxy = qobject_cast<const QProxyStyle *>(running))
+        running = proxy->baseStyle();
+    QStyle *base = running ? QStyleFactory::create(running->name()) : nullptr;
+    auto *style = new MenuBarItemStyle(base);   // no base: the desktop's style
+    style->setParent(bar);
+    bar->setStyle(style);
+    bar->installEventFilter(new MenuBarHints(bar));
+}
 
 void InstallHintTiming()
 {

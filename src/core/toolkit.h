@@ -30,6 +30,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
+class QMenuBar;
 class QScrollBar;
 
 // $BBGGRR colour to QColor; clDefault gives an invalid QColor.
@@ -81,7 +82,8 @@ private:
     QLabel *m_label;
 };
 
-// A group of check boxes laid out in columns. Items are numbered from 0.
+// A group of check boxes laid out in columns, filled row by row (with 8
+// columns items 0..7 form the first row). Items are numbered from 0.
 // setChecked from code does not emit itemClick; a user's click does.
 class TCheckGroup : public QGroupBox
 {
@@ -139,6 +141,12 @@ void SetChecked(QAbstractButton *button, bool on);
 // Sets the position, clamped to the bar's range (runs the change handler on
 // a change).
 void SetPosition(QScrollBar *bar, int position);
+
+// A menu bar as the menus need it: an item that has a picture shows its
+// caption (with its mnemonic) beside the picture, where the toolkit's bar
+// would draw the picture alone; an item's own hint shows when the mouse
+// rests on it. The items stay the bar's own (mnemonics, keyboard, shortcuts).
+void ShowMenuBarCaptionsAndHints(QMenuBar *bar);
 
 // A label's text, always as plain text.
 void SetPlainText(QLabel *label, const QString &text);

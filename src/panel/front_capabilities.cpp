@@ -44,8 +44,8 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     const BarRanges ranges = ComputeBarRanges(cp, Unit.MaxVolt, Unit.MaxAmp, Unit.MaxPow, Unit.NegAmpMax, Unit.NegPowMax);
 
     // 1. ranges of the set-point bars
-    ui->voltsb->setMaximum(RoundEven(10.0 * Unit.MaxVolt));
-    ui->ampssb->setMaximum(RoundEven(10.0 * Unit.MaxAmp));
+    ui->voltsb->setMaximum(BarMaximum(10.0 * Unit.MaxVolt));
+    ui->ampssb->setMaximum(BarMaximum(10.0 * Unit.MaxAmp));
 
     // 2, 3. identification colour, measurement flush schedule
     w->Unbuilt->UpdateColorBar();
@@ -167,11 +167,11 @@ void FrontCapabilities::ApplyDeviceCapabilities()
         // 11.3 default sink set-points, 11.4 their send after a countdown
         const SinkDefaults d = DefaultSinkSetpoints(Settings.DefaultWatt, Settings.DefNegAmp, Settings.DefNegWatt, Unit.MaxPow, Unit.NegPowMax);
         Wanted.SetpointPow = d.pow;
-        Toolkit::SetPosition(ui->wattsb, RoundEven(d.pow));
+        Toolkit::SetPosition(ui->wattsb, BarPosition(d.pow));
         Wanted.SetpointNegAmp = d.negAmp;
-        Toolkit::SetPosition(ui->negampssb, RoundEven(10.0 * d.negAmp));
+        Toolkit::SetPosition(ui->negampssb, BarPosition(10.0 * d.negAmp));
         Wanted.SetpointNegPow = d.negPow;
-        Toolkit::SetPosition(ui->negwattsb, RoundEven(d.negPow));
+        Toolkit::SetPosition(ui->negwattsb, BarPosition(d.negPow));
     }
 
     // The unit may have switched its output off (its watchdog) or on while
@@ -193,7 +193,7 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     }
     // 15.
     if (psucomf)
-        psucomf->setWindowTitle(QLatin1String("Communication: ") + w->windowTitle());
+        psucomf->setWindowTitle(QLatin1String("Communication: ") + w->Caption());
     // 16.
     if (NgrafF && !NgrafF->isVisible())
         Router::postFront(FE_SHOW_GRAPH);

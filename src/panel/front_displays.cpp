@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 using namespace Panel;
@@ -40,6 +41,34 @@ void SetText(QLabel *l, const QString &text)
     if (l->text() != text)
         l->setText(text);
 }
+
+// The statistics cells take their alignment, font and colour when they are
+// painted, so that the colours of the theme and of the settings, which come
+// after the window was made, reach them.
+class StatisticsCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int row = index.row(), col = index.column();
+        if (row == 0 && col > 0) {
+            option->displayAlignment = Qt::AlignCenter;
+        } else if (row > 0 && col > 0) {
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+            QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            if (!Settings.MonospaceFont.isEmpty())
+                f.setFamily(Settings.MonospaceFont);
+            option->font = f;
+            const QColor c = ToQColor(StatisticsRowColour(row));
+            if (c.isValid())
+                option->palette.setColor(QPalette::Text, c);
+        }
+    }
+};
 
 void SetCell(QTableWidget *grid, int row, int col, const QString &text)
 {
@@ -109,19 +138,16 @@ void FrontDisplays::bind()
                                QStringLiteral("Pk-Pk")};
     const QStringList names = {QString(), QStringLiteral("Voltage V"), QStringLiteral("Current A"),
                                QStringLiteral("Resistance Ω"), QStringLiteral("Power W"), QStringLiteral("Energy ?h")};
-    const Colour rowColour[6] = {0, Colours.ColourVolt, Colours.ColourAmp, Colours.ColourOhm, Colours.ColourWatt, Colours.ColourEnergy};
     for (int row = 0; row < 6; ++row)
         for (int col = 0; col < 5; ++col) {
             auto *item = new QTableWidgetItem(row == 0 ? heads[col] : col == 0 ? names[row] : QString());
             if (row == 0 && col > 0)
                 item->setTextAlignment(Qt::AlignCenter);
-            else if (row > 0 && col > 0) {
+            else if (row > 0 && col > 0)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                item->setForeground(ToQColor(rowColour[row]));
-                item->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-            }
             grid->setItem(row, col, item);
         }
+    grid->setItemDelegate(new StatisticsCellDelegate(grid));
 
     m_trigb = w->findChild<QWidget *>(QStringLiteral("trigb"));
 
@@ -316,12 +342,17 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
             showOutputIndicator(true);
         else if (!outputOn && OutputShownOn)
             showOutputIndicator(false);
+        // Whatever coloured the output frame (the output check's orange, the
+        // output limit's red) reaches the indicator with the change.
+        ui->outindpan->setColour(ui->outpan->colour());
         LastStatRegA = s.StatRegA;
     }
     w->Manual->AfterPoll(s.StatRegA);
 
-    if (ui->vatittlemn->isChecked())
+    if (ui->vatittlemn->isChecked()) {
         Windows.ApplicationTitle = TaskbarTitle(P, V, A);
+        w->ShowTaskbarValues(Windows.ApplicationTitle);
+    }
 
     if (Stats.ClearStatsPending) {
         Router::postFront(FE_CLEAR_STATISTICS);
@@ -350,17 +381,6 @@ void FrontDisplays::ResetOutputIndicator()
 void FrontDisplays::refreshStatisticsTable()
 {
     QTableWidget *grid = w->ui->StatSG;
-    if (Settings.MonospaceFont != m_gridFont) {
-        // The font named in the settings, once they are loaded.
-        m_gridFont = Settings.MonospaceFont;
-        for (int row = 1; row < 6; ++row)
-            for (int col = 1; col < 5; ++col)
-                if (QTableWidgetItem *item = grid->item(row, col)) {
-                    QFont f = item->font();
-                    f.setFamily(m_gridFont);
-                    item->setFont(f);
-                }
-    }
     for (int row = 1; row <= 4; ++row) {
         const StatRow r = StatisticsRow(row);
         if (r.hasMean)

@@ -63,6 +63,5 @@ private:
     QPointer<QWidget> m_trigb;                   // the trigger button of the device programs, when present
     QHash<const QWidget *, Colour> m_fontShown;  // font colours set by the displays
     QHash<const QWidget *, Colour> m_baseShown;  // background colours of the set-point edits
-    QString m_gridFont;                          // font family of the statistics cells
     std::int64_t m_statsShownTick = 0;           // tick of the last statistics shown
 };

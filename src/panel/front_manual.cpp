@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Panel;
@@ -67,10 +68,12 @@ void FrontManual::bind()
         QScrollBar *b = bar(i);
         Toolkit::bindScrollChange(b, [this, i] { BarChange(i); });
         // actionTriggered comes only from the user (keys, mouse, wheel on the
-        // bar) and just before the bar's value changes.
+        // bar), with the new position already set and just before the bar
+        // takes it as its value, in the same call. An action that does not
+        // move the bar (a click at its end) marks nothing: a bar moved by
+        // the program right after it is not the user's move.
         connect(b, &QAbstractSlider::actionTriggered, this, [this, b](int) {
-            m_userBar = b;
-            QMetaObject::invokeMethod(this, [this] { m_userBar = nullptr; }, Qt::QueuedConnection);
+            m_userBar = b->sliderPosition() != b->value() ? b : nullptr;
         });
     }
 
@@ -181,8 +184,8 @@ void FrontManual::FormShowManual()
     auto *ui = w->ui;
     ui->volted->setText(QString::number(Wanted.SetpointVolt, 'f', 2));
     ui->amped->setText(QString::number(Wanted.SetpointAmp, 'f', 2));
-    Toolkit::SetPosition(ui->voltsb, RoundEven(Wanted.SetpointVolt * 10.0));
-    Toolkit::SetPosition(ui->ampssb, RoundEven(Wanted.SetpointAmp * 10.0));
+    Toolkit::SetPosition(ui->voltsb, BarPosition(Wanted.SetpointVolt * 10.0));
+    Toolkit::SetPosition(ui->ampssb, BarPosition(Wanted.SetpointAmp * 10.0));
     Toolkit::SetPosition(ui->wattsb, 1000);
     ui->outpan->setToolTip(ui->output->toolTip());
 }
@@ -206,9 +209,9 @@ void FrontManual::SetpointEnter(int which, bool shift)
     if (which > 0 && value < 0) {
         // A negative current or power is a sink set-point.
         if (which == 1)
-            Toolkit::SetPosition(ui->negampssb, RoundEven(value * 10.0));
+            Toolkit::SetPosition(ui->negampssb, BarPosition(value * 10.0));
         else
-            Toolkit::SetPosition(ui->negwattsb, RoundEven(value));
+            Toolkit::SetPosition(ui->negwattsb, BarPosition(value));
         Router::sendComm(CC_SEND_NEG_SETPOINTS);
         SetpointOf(which) = bar(which)->value() * BarUnit(which);
         e->setText(QString::number(SetpointOf(which).load(), 'f', EditDecimals(which)));
@@ -217,9 +220,9 @@ void FrontManual::SetpointEnter(int which, bool shift)
     }
     const double maximum = which == 0 ? Unit.MaxVolt.load() : which == 1 ? Unit.MaxAmp.load() : Unit.MaxPow.load();
     SetpointOf(which) = LimitToMax(value, maximum);
-    Toolkit::SetPosition(ui->voltsb, RoundEven(Wanted.SetpointVolt * 10.0));
-    Toolkit::SetPosition(ui->ampssb, RoundEven(Wanted.SetpointAmp * 10.0));
-    Toolkit::SetPosition(ui->wattsb, RoundEven(Wanted.SetpointPow));
+    Toolkit::SetPosition(ui->voltsb, BarPosition(Wanted.SetpointVolt * 10.0));
+    Toolkit::SetPosition(ui->ampssb, BarPosition(Wanted.SetpointAmp * 10.0));
+    Toolkit::SetPosition(ui->wattsb, BarPosition(Wanted.SetpointPow));
     SendSetpoints(!shift);
 }
 
@@ -236,16 +239,17 @@ void FrontManual::SinkEnter(int which)
     if (value > 0 || limited != value)
         e->setText(QString::number(limited, 'f', EditDecimals(3 + which)));
     if (which == 0)
-        Toolkit::SetPosition(ui->negampssb, RoundEven(Wanted.SetpointNegAmp * 10.0));
+        Toolkit::SetPosition(ui->negampssb, BarPosition(Wanted.SetpointNegAmp * 10.0));
     else
-        Toolkit::SetPosition(ui->negwattsb, RoundEven(Wanted.SetpointNegPow));
+        Toolkit::SetPosition(ui->negwattsb, BarPosition(Wanted.SetpointNegPow));
     Router::sendComm(CC_SEND_NEG_SETPOINTS);
 }
 
 void FrontManual::Wheel(int which, int delta)
 {
     QScrollBar *b = bar(which);
-    Toolkit::SetPosition(b, b->value() + (delta > 0 ? 1 : -1));
+    const qint64 next = qint64(b->value()) + (delta > 0 ? 1 : -1);
+    Toolkit::SetPosition(b, int(std::clamp<qint64>(next, b->minimum(), b->maximum())));
     if (!SlowChangeState.active())
         SlowChangeState.directSend(CurrentSetpoints());
     Router::sendComm(CC_SEND_SETPOINTS);
@@ -256,15 +260,17 @@ void FrontManual::Wheel(int which, int delta)
 // ---------------------------------------------------------------------------
 void FrontManual::BarChange(int which)
 {
+    QScrollBar *b = bar(which);
+    // Only a user's move of the bar sends; bars set by the program do not.
+    const bool byUser = m_userBar == b;
+    if (byUser)
+        m_userBar = nullptr;
     if (which <= 2 && !Windows.MainShown)
         return;
-    QScrollBar *b = bar(which);
     SetpointOf(which) = b->value() * BarUnit(which);
     edit(which)->setText(QString::number(SetpointOf(which).load(), 'f', EditDecimals(which)));
-    // Only a user's move of the bar sends; bars set by the program do not.
-    if (m_userBar != b)
+    if (!byUser)
         return;
-    m_userBar = nullptr;
     if (which <= 2)
         SendSetpoints(false);
     else
@@ -290,9 +296,9 @@ void FrontManual::SendSetpoints(bool slow)
             Wanted.SetpointVolt = t.volt;
             Wanted.SetpointAmp = t.amp;
             Wanted.SetpointPow = t.pow;
-            Toolkit::SetPosition(ui->ampssb, RoundEven(Wanted.SetpointAmp * 10.0));
-            Toolkit::SetPosition(ui->voltsb, RoundEven(Wanted.SetpointVolt * 10.0));
-            Toolkit::SetPosition(ui->wattsb, RoundEven(Wanted.SetpointPow));
+            Toolkit::SetPosition(ui->ampssb, BarPosition(Wanted.SetpointAmp * 10.0));
+            Toolkit::SetPosition(ui->voltsb, BarPosition(Wanted.SetpointVolt * 10.0));
+            Toolkit::SetPosition(ui->wattsb, BarPosition(Wanted.SetpointPow));
             SlowChangeState.finishStep(CurrentSetpoints());
             Windows.SlowChangeActive = SlowChangeState.active();
             Router::sendComm(CC_SEND_SETPOINTS);

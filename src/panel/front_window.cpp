@@ -125,6 +125,7 @@ void TPsuFrontpF::FormCreate()
     Session.DisplayBusy = false;
 
     setWindowTitle(startCaption(MainCaption));
+    m_caption = windowTitle();
     Windows.WindowTitle = windowTitle();
     ForceDecimalPoint();
 
@@ -175,6 +176,8 @@ void TPsuFrontpF::FormCreate()
     ui->tabInfo->setTabVisible(ui->tabInfo->indexOf(ui->tabDIO), false);
     ui->ulvoMN->setText(QString::fromLatin1(MakerWebAddress));
     ui->MenuItem1->menuAction()->setToolTip(QStringLiteral(" Show or Hide traces on Graph "));
+    // The output item shows its caption beside its picture, and its hint.
+    Toolkit::ShowMenuBarCaptionsAndHints(ui->frontmenu);
     // The window's own icon: a display face (the identification band is
     // painted into its top part when a colour is known).
     QPixmap icon(64, 64);

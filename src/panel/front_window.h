@@ -77,6 +77,12 @@ public:
     int ClientHeight() const;
     void SetClientSize(int width, int height);
     int StatusBarHeight() const;
+    // The task bar shows the window's title. While "Show Voltage && Current
+    // in Taskbar" is ticked, the title and the icon text hold the values;
+    // the caption the window holds otherwise (the start-up caption, or one
+    // that a session set meanwhile) is kept and returns when it is unticked.
+    void ShowTaskbarValues(const QString &text);
+    QString Caption() const { return m_caption; }
 
     void FormShow();
     void FormActivate();
@@ -129,4 +135,7 @@ private:
     bool m_shownOnce = false;
     bool m_reshowing = false;   // shown again after a change of the window's flags
     int m_clientHeightWanted = 0;
+    QString m_caption;              // the window's caption apart from the task-bar values
+    QString m_taskbarValues;        // the values shown in the title, empty when none
+    bool m_writingTaskbarTitle = false;
 };

@@ -139,6 +139,22 @@ void TPsuFrontpF::changeEvent(QEvent *e)
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
         Router::guarded([this] { FormActivate(); });
+    if (e->type() == QEvent::WindowTitleChange && !m_writingTaskbarTitle) {
+        // A new caption (a session's title, the unit's user data, the end of
+        // a session): kept; while the values are shown they stay in the title.
+        m_caption = windowTitle();
+        if (!m_taskbarValues.isEmpty())
+            ShowTaskbarValues(m_taskbarValues);
+    }
+}
+
+void TPsuFrontpF::ShowTaskbarValues(const QString &text)
+{
+    m_taskbarValues = text;
+    m_writingTaskbarTitle = true;
+    setWindowTitle(text.isEmpty() ? m_caption : text);
+    setWindowIconText(text);   // empty: as at start, the window manager takes the title
+    m_writingTaskbarTitle = false;
 }
 
 void TPsuFrontpF::FormActivate()
@@ -441,10 +457,12 @@ void TPsuFrontpF::staytop_mnClick()
 
 void TPsuFrontpF::vatittlemnClick()
 {
-    // The item has toggled its own check mark.
+    // The item has toggled its own check mark. Ticked, the next shown poll
+    // puts the values into the title.
     if (!ui->vatittlemn->isChecked()) {
         Windows.ApplicationTitle = Windows.TitleText.isEmpty() ? QStringLiteral("Ulvo Vexaline power supply controller")
                                                : QStringLiteral("Vexal - ") + Windows.TitleText;
+        ShowTaskbarValues(QString());
     }
 }
 

@@ -147,11 +147,39 @@ QString TaskbarTitle(double pow, double volt, double amp)
 }
 
 // ---------------------------------------------------------------------------
+int BarPosition(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    return RoundEven(std::clamp(x, -double(BarPositionLimit), double(BarPositionLimit)));
+}
+
+int BarMaximum(double x)
+{
+    return std::max(0, BarPosition(x));
+}
+
+namespace {
+// The value as pixels of the 207 px scale of a bar, within +-BarPixelLimit. A
+// maximum counts by its size (a unit reporting -5 V means 5 V); a maximum of 0
+// gives the limit, one that is not a number gives NaN.
+double ScalePixels(double value, double maximum)
+{
+    const double px = value / std::fabs(maximum) * 207.0;
+    if (std::isnan(px))
+        return px;
+    return std::clamp(px, -double(BarPixelLimit), double(BarPixelLimit));
+}
+} // namespace
+
 BarGeometry VoltBar(double volt, double maxVolt)
 {
     BarGeometry g;
+    if (volt == 0.0)
+        return g;   // empty
+    const double px = ScalePixels(volt, maxVolt);
     // A negative voltage gives a width of zero or less: drawn empty.
-    g.width = volt != 0.0 ? std::max(0, RoundEven(volt / maxVolt * 207.0) + 1) : 0;
+    g.width = std::isnan(px) ? 0 : std::max(0, RoundEven(px) + 1);
     return g;
 }
 
@@ -162,10 +190,15 @@ BarGeometry EitherSideOfZeroBar(double value, double maximum, bool clamped)
         g.keep = true;   // zero (or not a number): the bar stays as it is
         return g;
     }
+    const double px = ScalePixels(std::fabs(value), maximum);
+    if (std::isnan(px)) {
+        g.keep = true;   // no usable maximum
+        return g;
+    }
     // The width grows with the magnitude: from the left edge for a positive
     // value, back from the right edge for a negative one.
     g.moveLeft = true;
-    g.width = RoundEven(std::fabs(value) / maximum * 207.0) + 1;
+    g.width = RoundEven(px) + 1;
     if (clamped)
         g.width = std::clamp(g.width, 1, 208);
     if (value > 0)
@@ -262,6 +295,18 @@ StatRow StatisticsRow(int row)
     return r;
 }
 
+Colour StatisticsRowColour(int row)
+{
+    switch (row) {
+    case 1: return Colours.ColourVolt;
+    case 2: return Colours.ColourAmp;
+    case 3: return Colours.ColourOhm;
+    case 4: return Colours.ColourWatt;
+    case 5: return Colours.ColourEnergy;
+    default: return clDefault;
+    }
+}
+
 EnergyRow EnergyRowTexts(bool ampHours, double whPos, double whNeg, double ahPos, double ahNeg)
 {
     EnergyRow e;
@@ -291,15 +336,17 @@ BarRanges ComputeBarRanges(bool cpModel, double maxVolt, double maxAmp, double m
                            double negPowMax)
 {
     BarRanges r;
+    // Positive bars start at 0 and never get a maximum below it; the sink
+    // bars end at 0 and never get a minimum above it.
     if (cpModel) {
-        r.negPowMin = RoundEven(1.019 * SinkMax(negPowMax));
-        r.negAmpMin = RoundEven(10.1 * SinkMax(negAmpMax));
-        r.powMax = RoundEven(1.019 * maxPow);
-        r.voltMax = RoundEven(10.1 * maxVolt);
-        r.ampMax = RoundEven(10.1 * maxAmp);
+        r.negPowMin = std::min(0, BarPosition(1.019 * SinkMax(negPowMax)));
+        r.negAmpMin = std::min(0, BarPosition(10.1 * SinkMax(negAmpMax)));
+        r.powMax = BarMaximum(1.019 * maxPow);
+        r.voltMax = BarMaximum(10.1 * maxVolt);
+        r.ampMax = BarMaximum(10.1 * maxAmp);
     } else {
-        r.voltMax = RoundEven(10.0 * maxVolt);
-        r.ampMax = RoundEven(10.0 * maxAmp);
+        r.voltMax = BarMaximum(10.0 * maxVolt);
+        r.ampMax = BarMaximum(10.0 * maxAmp);
     }
     return r;
 }

@@ -70,7 +70,21 @@ QString TaskbarTitle(double pow, double volt, double amp);
 
 // ---------------------------------------------------------------------------
 // Load bars (width and left edge in pixels; keep = leave the bar as it is)
+//
+// Widths, ranges and positions come from the unit's values, which may be
+// anything a reply holds (1e9 V, a negative or infinite maximum). They are
+// limited in floating point before they become ints, so that no conversion
+// and no sum after it leaves int's range.
 // ---------------------------------------------------------------------------
+constexpr int BarPixelLimit = 100000;          // wider than any screen
+constexpr int BarPositionLimit = 100000000;    // 1e7 V or A, 1e8 W on a set-point bar
+
+// A scroll-bar position or range end: rounded (halves to even) within
+// +-BarPositionLimit; not a number gives 0.
+int BarPosition(double x);
+// The maximum of a bar that starts at 0: as BarPosition, never below 0.
+int BarMaximum(double x);
+
 struct BarGeometry {
     bool keep = false;
     bool moveLeft = false;   // left edge given
@@ -97,6 +111,9 @@ void LogIntervalAdd(double volt, double amp);
 struct StatRow { QString min, mean, max, pkpk; bool hasMean = false; };
 // Rows 1..4 of the table: voltage, current, resistance, power.
 StatRow StatisticsRow(int row);
+// Font colour of the cells of a row (1 voltage .. 5 energy) as the settings
+// and the theme have them now; clDefault for the headings.
+Colour StatisticsRowColour(int row);
 struct EnergyRow { QString heading, neg, net, pos; };
 EnergyRow EnergyRowTexts(bool ampHours, double whPos, double whNeg, double ahPos, double ahNeg);
 

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -88,6 +90,77 @@ private slots:
         QVERIFY(!group.checked(-1));
         QVERIFY(!group.checked(99));
         group.setChecked(99, true);   // out of range: nothing
+    }
+
+    void checkGroupFillsRowByRow()
+    {
+        // Eight columns of sixteen items: 0..7 in the first row, 8..15 below,
+        // item 8 + k under item k.
+        TCheckGroup group;
+        QStringList items;
+        for (int i = 0; i < 16; ++i)
+            items << QString::number(i);
+        group.setColumns(8);
+        group.setItems(items);
+        group.resize(484, 84);
+        group.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&group));
+        for (int k = 0; k < 8; ++k) {
+            QCOMPARE(group.item(k)->y(), group.item(0)->y());
+            QCOMPARE(group.item(8 + k)->y(), group.item(8)->y());
+            QCOMPARE(group.item(8 + k)->x(), group.item(k)->x());
+            if (k > 0)
+                QVERIFY(group.item(k)->x() > group.item(k - 1)->x());
+        }
+        QVERIFY(group.item(8)->y() > group.item(0)->y());
+    }
+
+    void menuBarItemWithPictureShowsItsCaption()
+    {
+        QMainWindow window;
+        QMenuBar *bar = window.menuBar();
+        bar->addMenu(QStringLiteral("&File"));
+        QPixmap dot(16, 16);
+        dot.fill(Qt::green);
+        QAction *pictured = bar->addAction(QIcon(dot), QStringLiteral("&OUTPUT"));
+        pictured->setToolTip(QStringLiteral(" turn Output On / Off "));
+        QAction *plain = bar->addAction(QStringLiteral("Disconnected"));
+        Toolkit::ShowMenuBarCaptionsAndHints(bar);
+        window.resize(400, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Room for the picture and the caption, and the caption is painted
+        // right of the picture in the text colour.
+        const QRect r = bar->actionGeometry(pictured);
+        const int caption = bar->fontMetrics().horizontalAdvance(QStringLiteral("OUTPUT"));
+        QVERIFY2(r.width() > 16 + caption, qPrintable(QString::number(r.width())));
+        const QImage shot = bar->grab().toImage();
+        const QColor text = bar->palette().color(QPalette::ButtonText);
+        int green = 0, dark = 0;
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                green += c == QColor(Qt::green);
+                dark += x > r.left() + 20 && qAbs(c.lightness() - text.lightness()) < 40;
+            }
+        QVERIFY(green > 50);
+        QVERIFY(dark > 20);
+        // The item stays the bar's own: its mnemonic and its trigger.
+        QCOMPARE(bar->actions(), (QList<QAction *>{bar->actions().at(0), pictured, plain}));
+
+        // Its own hint shows; a caption without a hint of its own shows none.
+        const QPoint at = r.center();
+        QHelpEvent e(QEvent::ToolTip, at, bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &e);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral(" turn Output On / Off "));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const QPoint atPlain = bar->actionGeometry(plain).center();
+        QHelpEvent e2(QEvent::ToolTip, atPlain, bar->mapToGlobal(atPlain));
+        QApplication::sendEvent(bar, &e2);
+        QVERIFY(!QToolTip::isVisible());
     }
 
     void scrollBarClampsAndReportsOnlyChanges_data()

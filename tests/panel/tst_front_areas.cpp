@@ -26,6 +26,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 struct Sent {
@@ -231,6 +233,136 @@ private slots:
         QCOMPARE(Stats.StatCount, 1);
     }
 
+    // One bit of register A at a time: each reaches its own widgets and no
+    // other display (a wrong bit for one display's red shows here).
+    void statusBitsReachTheirWidgets_data()
+    {
+        QTest::addColumn<int>("regA");
+        QTest::addColumn<QString>("yellow");   // bar and edit of V A W
+        QTest::addColumn<QString>("red");      // fonts of statv stata statp
+        QTest::addColumn<QString>("status");   // statuslabel
+        QTest::addColumn<QString>("fault");    // statr in red, empty: no fault text
+        QTest::newRow("0x0001 CV") << 0x0001 << "100" << "000" << "" << "";
+        QTest::newRow("0x0002 CC") << 0x0002 << "010" << "000" << "" << "";
+        QTest::newRow("0x0004 CP") << 0x0004 << "001" << "000" << "" << "";
+        QTest::newRow("0x0008 voltage red") << 0x0008 << "000" << "100" << "" << "";
+        QTest::newRow("0x0010 current red") << 0x0010 << "000" << "010" << "" << "";
+        QTest::newRow("0x0020 power red") << 0x0020 << "000" << "001" << "" << "";
+        QTest::newRow("0x0040 DCF") << 0x0040 << "000" << "000" << " DCF" << "";
+        QTest::newRow("0x0080 1") << 0x0080 << "000" << "000" << " 1" << "";
+        QTest::newRow("0x0100 OverTemp") << 0x0100 << "000" << "000" << "" << "OverTemp";
+        QTest::newRow("0x0200 PS Over") << 0x0200 << "000" << "000" << " 5" << "PS Over";
+        QTest::newRow("0x0400 AC Fail") << 0x0400 << "000" << "000" << "" << "AC Fail";
+        QTest::newRow("0x0800 Int.Lock") << 0x0800 << "000" << "000" << "" << "Int.Lock";
+        QTest::newRow("0x1000 RSD") << 0x1000 << "000" << "000" << "" << " RSD";
+        QTest::newRow("0x2000 output") << 0x2000 << "000" << "000" << "" << "";
+        QTest::newRow("0x4000 Lock") << 0x4000 << "000" << "000" << " Lock" << "";
+        QTest::newRow("0x8000 32") << 0x8000 << "000" << "000" << " 32" << "";
+    }
+
+    void statusBitsReachTheirWidgets()
+    {
+        QFETCH(int, regA);
+        QFETCH(QString, yellow);
+        QFETCH(QString, red);
+        QFETCH(QString, status);
+        QFETCH(QString, fault);
+        unit(true);
+        auto *ui = front->ui;
+        ui->output->setFocus();   // no set-point edit has the focus
+        ui->ShortDisplayMN->setChecked(true);
+        Publish(5.0, 1.0, regA);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        auto flag = [](bool on) { return on ? QLatin1Char('1') : QLatin1Char('0'); };
+        QString bars, edits;
+        for (TPanel *p : {ui->voltbarp, ui->ampbarp, ui->wattbarp}) {
+            QVERIFY(p->colour() == 0x00FFFF || p->colour() == 0xFF0080);
+            bars += flag(p->colour() == 0x00FFFF);
+        }
+        for (QLineEdit *e : {ui->volted, ui->amped, ui->watted}) {
+            const int base = ColourOf(e->palette().color(QPalette::Base));
+            QVERIFY(base == 0x00FFFF || base == 0x000000);
+            edits += flag(base == 0x00FFFF);
+        }
+        QCOMPARE(bars, yellow);
+        QCOMPARE(edits, yellow);
+        QString fonts;
+        for (QLabel *l : {ui->statv, ui->stata, ui->statp}) {
+            QVERIFY(FontOf(l) == 0x0000FF || FontOf(l) == 0xFF0080);
+            fonts += flag(FontOf(l) == 0x0000FF);
+        }
+        QCOMPARE(fonts, red);
+        QCOMPARE(ui->statuslabel->text(), status);
+        if (fault.isEmpty()) {
+            QVERIFY(FontOf(ui->statr) != 0x0000FF);
+            QVERIFY(ui->statr->text().endsWith(QStringLiteral("Ω")));
+        } else {
+            QCOMPARE(FontOf(ui->statr), 0x0000FF);
+            QCOMPARE(ui->statr->text(), fault);
+        }
+        const bool on = regA & 0x2000;
+        QCOMPARE(ui->outpan->colour(), on ? 0x00FF00 : clDefault);
+        QCOMPARE(ui->outindpan->colour(), ui->outpan->colour());
+        QCOMPARE(ui->OutputMN->text(), on ? QString("&OUTPUT !") : QString("&OUTPUT"));
+    }
+
+    // The output frame's colour reaches the indicator with every change of
+    // register A: the output check's orange and the output limit's red too.
+    void outputIndicatorFollowsTheFrame()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        front->WMFrontEvent(FE_OUTPUT_CHECKING, 0);
+        QCOMPARE(ui->outpan->colour(), 0x0080FF);
+        QCOMPARE(ui->outindpan->colour(), clDefault);   // register A has not changed yet
+        Publish(1, 0, 0x0001);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->outindpan->colour(), 0x0080FF);
+        front->WMFrontEvent(FE_OUTPUT_LIMIT, 0);
+        QCOMPARE(ui->outpan->colour(), 0x0000FF);
+        Publish(1, 0, 0x0001);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->outindpan->colour(), 0x0080FF);    // the same register: left as it is
+        Publish(1, 0, 0x0002);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->outindpan->colour(), 0x0000FF);
+        Publish(1, 0, 0x2002);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->outpan->colour(), 0x00FF00);
+        QCOMPARE(ui->outindpan->colour(), 0x00FF00);
+        QCOMPARE(ui->OutputMN->text(), QString("&OUTPUT !"));
+        Publish(1, 0, 0x0002);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->outindpan->colour(), clDefault);
+        QCOMPARE(ui->OutputMN->text(), QString("&output"));
+    }
+
+    // The statistics cells take the row colours when they are painted: the
+    // dark theme's and the settings' colours come after the window was made.
+    void statisticsCellsTakeTheirColoursWhenPainted()
+    {
+        auto *ui = front->ui;
+        ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
+        Publish(12.0, 1.5, 0x2000);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        auto count = [&](int row, const QColor &c) {
+            const QRect cell = ui->StatSG->visualItemRect(ui->StatSG->item(row, 1));
+            const QImage shot = ui->StatSG->viewport()->grab(cell).toImage();
+            int n = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    n += shot.pixelColor(x, y) == c;
+            return n;
+        };
+        Colours.ColourVolt = 0x00FF00;   // $BBGGRR: green
+        Colours.ColourAmp = 0xFF0000;    // blue
+        QVERIFY(count(1, Qt::green) > 5);
+        QVERIFY(count(2, Qt::blue) > 5);
+        Colours.ColourVolt = 0x0000FF;   // red
+        QVERIFY(count(1, Qt::red) > 5);
+        QCOMPARE(count(1, Qt::green), 0);
+    }
+
     void barsFollowValues()
     {
         Unit.MaxVolt = 60;
@@ -253,6 +385,59 @@ private slots:
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QCOMPARE(ui->voltbarp->width(), 0);
         QCOMPARE(ui->ampbarp->width(), 622);    // zero leaves the bar as it was
+    }
+
+    // Values no unit should report still give bars within reach, and the
+    // sanitizer build sees no int overflow on the way.
+    void barsOfOddValues_data()
+    {
+        QTest::addColumn<double>("volt");
+        QTest::addColumn<double>("amp");
+        QTest::addColumn<double>("maximum");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("1e9 V") << 1e9 << 1e9 << 60.0;
+        QTest::newRow("-1e9 V") << -1e9 << -1e9 << 60.0;
+        QTest::newRow("negative maxima") << 1e9 << -5.0 << -5.0;
+        QTest::newRow("infinite maxima") << 5.0 << 5.0 << inf;
+        QTest::newRow("maxima not a number") << 5.0 << 5.0 << nan;
+        QTest::newRow("1e9 maxima") << 5.0 << 5.0 << 1e9;
+    }
+
+    void barsOfOddValues()
+    {
+        QFETCH(double, volt);
+        QFETCH(double, amp);
+        QFETCH(double, maximum);
+        unit(true);
+        auto *ui = front->ui;
+        Unit.MaxVolt = maximum;
+        Unit.MaxAmp = maximum;
+        Unit.MaxPow = maximum;
+        Unit.NegAmpMax = maximum;
+        Unit.NegPowMax = maximum;
+        front->Capabilities->ApplyDeviceCapabilities();
+        for (QScrollBar *b : {ui->voltsb, ui->ampssb, ui->wattsb, ui->negampssb, ui->negwattsb}) {
+            QVERIFY(b->minimum() >= -Panel::BarPositionLimit);
+            QVERIFY(b->maximum() <= Panel::BarPositionLimit);
+            QVERIFY(b->minimum() <= b->maximum());
+        }
+        QVERIFY(ui->voltsb->minimum() == 0 && ui->wattsb->minimum() == 0);
+        QVERIFY(ui->negampssb->maximum() == 0 && ui->negwattsb->maximum() == 0);
+        Publish(volt, amp, 0x2000);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        for (TPanel *p : {ui->voltbarp, ui->ampbarp, ui->wattbarp}) {
+            QVERIFY(p->width() >= 0);
+            QVERIFY(p->width() <= Panel::BarPixelLimit + 1);
+        }
+        QVERIFY(ui->wattbarp->width() <= 208);
+        // The wheel at a bar's end stays within its range.
+        Toolkit::SetPosition(ui->voltsb, ui->voltsb->maximum());
+        front->Manual->Wheel(0, 120);
+        QCOMPARE(ui->voltsb->value(), ui->voltsb->maximum());
+        // A typed value far beyond the maximum: the bar within its range.
+        enter(ui->volted, QStringLiteral("1e300"));
+        QVERIFY(ui->voltsb->value() >= ui->voltsb->minimum() && ui->voltsb->value() <= ui->voltsb->maximum());
     }
 
     void sentinelChangesNothing()
@@ -321,6 +506,76 @@ private slots:
         QVERIFY(!front->ui->outsgb->checked(9));
         QVERIFY(front->ui->outsgb->checked(15));
         QVERIFY(!front->ui->outsgb->itemEnabled(8));
+    }
+
+    // Every widget that fitting to the unit shows, hides, enables or
+    // disables, for each kind of unit, after the other kind was fitted.
+    void capabilitiesShowAndHide_data()
+    {
+        QTest::addColumn<bool>("cp");
+        QTest::addColumn<bool>("psc");
+        QTest::addColumn<bool>("p150");
+        QTest::addColumn<int>("digio");
+        QTest::addColumn<int>("iso");
+        QTest::addColumn<int>("sink");
+        QTest::addColumn<QString>("enabled");   // outsgb relaygb powersinkgb
+        QTest::newRow("plain with cards and sink") << false << false << false << 1 << 2 << 1 << "111";
+        QTest::newRow("plain without cards") << false << false << false << 0 << 0 << 0 << "000";
+        QTest::newRow("cp with cards") << true << false << false << 1 << 2 << 1 << "111";
+        QTest::newRow("cp without cards") << true << false << false << 0 << 0 << 0 << "000";
+        QTest::newRow("psc without a card") << false << true << false << 0 << 0 << 0 << "100";
+        QTest::newRow("psc p150 without a card") << false << true << true << 0 << 0 << 0 << "000";
+    }
+
+    void capabilitiesShowAndHide()
+    {
+        QFETCH(bool, cp);
+        QFETCH(bool, psc);
+        QFETCH(bool, p150);
+        QFETCH(int, digio);
+        QFETCH(int, iso);
+        QFETCH(int, sink);
+        QFETCH(QString, enabled);
+        auto *ui = front->ui;
+        auto fit = [&](bool asCp, bool asPsc, bool asP150, int d, int i, int k) {
+            Unit.IsCpModel = asCp;
+            Unit.IsPscEth = asPsc;
+            Unit.IsP150P300 = asP150;
+            Unit.DigioSlot = d;
+            Unit.IsoSlot = i;
+            Unit.SinkState = k;
+            Unit.MaxVolt = 60;
+            Unit.MaxAmp = 10;
+            Unit.MaxPow = 600;
+            front->Capabilities->ApplyDeviceCapabilities();
+        };
+        fit(!cp, !psc, !p150, 1 - digio, 2 - iso, 1 - sink);   // the other kind first
+        fit(cp, psc, p150, digio, iso, sink);
+        ui->tabInfo->setCurrentWidget(ui->Tabmanual);
+        QCoreApplication::processEvents();
+        // Shown on -CP- units only: the power set-point, its bar, the sink group.
+        QCOMPARE(!ui->watted->isHidden(), cp);
+        QCOMPARE(!ui->wattsb->isHidden(), cp);
+        QCOMPARE(!ui->NegGB->isHidden(), cp);
+        QCOMPARE(!ui->powersinkgb->isHidden(), !cp);
+        QCOMPARE(ui->NegGB->isVisible(), cp);
+        QCOMPARE(ui->powersinkgb->isVisible(), !cp);
+        QCOMPARE(ui->panelp->height(), cp ? ui->panelv->height() : 60);
+        QCOMPARE(ui->panelp->colour(), cp ? ui->panelv->colour() : ui->panelr->colour());
+        const QString got = QString(ui->outsgb->isEnabled() ? "1" : "0") + (ui->relaygb->isEnabled() ? "1" : "0")
+                          + (ui->powersinkgb->isEnabled() ? "1" : "0");
+        QCOMPARE(got, enabled);
+        if (!cp) {
+            // Every caption of the sink group is whole: "Powersink Enabled" too.
+            const QRect inside = ui->powersinkgb->contentsRect();
+            for (int i = 0; i < ui->powersinkgb->count(); ++i) {
+                QCheckBox *b = ui->powersinkgb->item(i);
+                QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+                QVERIFY2(inside.contains(b->geometry()), qPrintable(b->text()));
+            }
+            QVERIFY(ui->powersinkgb->geometry().right() < ui->Tabmanual->width());
+            QVERIFY(!ui->powersinkgb->geometry().intersects(ui->outpan->geometry()));
+        }
     }
 
     void capabilitiesPlain()
@@ -503,6 +758,88 @@ private slots:
     }
 
     // ---------------------------------------------------------------------
+    // Switching the output off stops the computer-side program; with
+    // measuring off, one measurement follows either way.
+    void outputOffStopsTheProgram_data()
+    {
+        QTest::addColumn<bool>("measureAutoOff");
+        QTest::newRow("measuring") << false;
+        QTest::newRow("measuring off") << true;
+    }
+
+    void outputOffStopsTheProgram()
+    {
+        QFETCH(bool, measureAutoOff);
+        unit(false);
+        auto *ui = front->ui;
+        Wanted.MeasureAutoOff = measureAutoOff;
+        Wanted.ProgramRunning = true;
+        ui->output->click();
+        QVERIFY(Wanted.OutputWanted);
+        QVERIFY(Wanted.ProgramRunning);   // switching on leaves it running
+        auto measured = [&] { return spy.codes().count(CC_MEASURE); };
+        if (measureAutoOff)
+            QTRY_COMPARE(measured(), 1);
+        spy.sent.clear();
+        ui->output->click();
+        QVERIFY(!Wanted.OutputWanted);
+        QVERIFY(!Wanted.ProgramRunning);
+        QCOMPARE(spy.codes().first(), CC_SEND_SETPOINTS);
+        QVERIFY(!spy.sent.first().output);
+        if (measureAutoOff) {
+            QTRY_COMPARE(measured(), 1);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(measured(), 0);
+        }
+        // Shift+F9 switches off the same way.
+        Wanted.ProgramRunning = true;
+        QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
+        QVERIFY(Wanted.ProgramRunning);
+        QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
+        QVERIFY(!Wanted.ProgramRunning);
+        Wanted.MeasureAutoOff = false;
+    }
+
+    // While "Show Voltage && Current in Taskbar" is ticked, the title and
+    // the icon text are the values; a caption set meanwhile is kept and
+    // returns when the item is unticked.
+    void taskbarShowsTheValues()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        const QString start = front->windowTitle();
+        QCOMPARE(start, QStringLiteral("Vexal Controller"));
+        ui->vatittlemn->trigger();
+        QVERIFY(ui->vatittlemn->isChecked());
+        Publish(12.0, 1.5, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(front->windowTitle(), QStringLiteral("18.0W 12.0V 1.5A"));
+        QCOMPARE(front->windowIconText(), QStringLiteral("18.0W 12.0V 1.5A"));
+        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("18.0W 12.0V 1.5A"));
+        Publish(50.0, 30.0, 0x2000);
+        front->WMFrontEvent(FE_MEASUREMENT, 92);
+        QCOMPARE(front->windowTitle(), QStringLiteral("1.5kW 50.0V 30.0A"));
+        // Unticked: the start-up caption.
+        ui->vatittlemn->trigger();
+        QCOMPARE(front->windowTitle(), start);
+        QCOMPARE(front->windowIconText(), QString());
+        Publish(12.0, 1.5, 0x2000);
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(front->windowTitle(), start);
+        // A caption that comes while the values are shown waits for the untick.
+        ui->vatittlemn->trigger();
+        front->WMFrontEvent(FE_POLL_DONE, 0);
+        front->setWindowTitle(QStringLiteral("Bench supply"));
+        QCOMPARE(front->windowTitle(), QStringLiteral("18.0W 12.0V 1.5A"));
+        QCOMPARE(front->Caption(), QStringLiteral("Bench supply"));
+        front->WMFrontEvent(FE_SESSION_ENDED, 0);
+        QCOMPARE(front->windowTitle(), QStringLiteral("18.0W 12.0V 1.5A"));
+        QCOMPARE(front->Caption(), start);
+        ui->vatittlemn->trigger();
+        QCOMPARE(front->windowTitle(), start);
+    }
+
     void setpointEntry_data()
     {
         QTest::addColumn<QString>("typed");
@@ -652,6 +989,35 @@ private slots:
         QCOMPARE(ui->volted->text(), QString("11.00"));
     }
 
+    // A click at a bar's end does not move it; a bar that the program moves
+    // right after (before any other event) is not the user's move: a slow
+    // change running goes on to its target.
+    void codeMovingABarAfterAClickAtItsEnd()
+    {
+        unit(false);
+        auto *ui = front->ui;
+        enter(ui->volted, "0", Qt::ShiftModifier);
+        ui->animateMN->setChecked(true);
+        spy.sent.clear();
+        enter(ui->volted, "0.5");   // 0.01 V per step: the bar moves at step 6
+        for (int i = 0; i < 4; ++i)
+            front->WMFrontEvent(FE_POLL_DONE, 0);
+        QCOMPARE(ui->voltsb->value(), 0);
+        QCOMPARE(spy.sent.size(), 5);
+        ui->voltsb->triggerAction(QAbstractSlider::SliderSingleStepSub);   // at its end: no move
+        QCOMPARE(spy.sent.size(), 5);
+        front->WMFrontEvent(FE_POLL_DONE, 0);   // step 6 moves the bar from code
+        QCOMPARE(ui->voltsb->value(), 1);
+        QCOMPARE(spy.sent.size(), 6);            // the step only, no send of a user's move
+        for (int i = 0; i < 60 && Windows.SlowChangeActive; ++i)
+            front->WMFrontEvent(FE_POLL_DONE, 0);
+        QVERIFY(!Windows.SlowChangeActive);
+        QCOMPARE(spy.sent.size(), 50);
+        QVERIFY(qAbs(spy.sent.last().volt - 0.5) < 1e-9);
+        QCOMPARE(ui->volted->text(), QString("0.50"));
+        ui->animateMN->setChecked(false);
+    }
+
     void wheelOnEdit()
     {
         unit(false);
@@ -766,6 +1132,17 @@ private slots:
         QCOMPARE(Wanted.IsoRelays.load(), 10);
         QCOMPARE(spy.codes(), (QList<int>{CC_SEND_DIGITAL_OUTPUTS, CC_SEND_DIGITAL_OUTPUTS, CC_SEND_RELAYS,
                                           CC_SEND_RELAYS}));
+        // Outputs "1A" .. "1H OUT" in the first row, inputs "1a" .. "1h IN"
+        // under them.
+        ui->tabInfo->setCurrentWidget(ui->TabSheet1);
+        QCoreApplication::processEvents();
+        QCOMPARE(ui->outsgb->columns(), 8);
+        for (int k = 0; k < 8; ++k) {
+            QCOMPARE(ui->outsgb->item(k)->y(), ui->outsgb->item(0)->y());
+            QCOMPARE(ui->outsgb->item(8 + k)->x(), ui->outsgb->item(k)->x());
+            QVERIFY(ui->outsgb->item(8 + k)->y() > ui->outsgb->item(k)->y());
+        }
+        QCOMPARE(ui->outsgb->item(7)->text(), QString("1H OUT"));
         spy.sent.clear();
         for (int i = 0; i < 4; ++i)
             ui->powersinkgb->setChecked(i, false);

@@ -157,6 +157,44 @@ private slots:
         QTRY_COMPARE(front->ui->outindpan->colour(), clDefault);
     }
 
+    // An output check that finds the load outside its bounds: the unit's
+    // output goes off again on the wire, the toggle is unticked and the
+    // output frame turns red.
+    void outputLimitFromTheCheck()
+    {
+        auto *ui = front->ui;
+        QVERIFY(!ui->output->isChecked());
+        Settings.OutputCheck = true;
+        Settings.CheckSetVolt = 1.0;
+        Settings.CheckSetAmp = 0.5;
+        Settings.CheckDelay = 20;
+        Settings.CheckVoltOn = true;
+        Settings.VoltMin = 20.0;   // the unit measures 12.345 V
+        Settings.VoltMax = 30.0;
+        Wanted.ProgramRunning = true;
+        unit->clearLines();
+        ui->output->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->freezel->text(), QString("Output LIMIT!"), 5000);
+        QVERIFY(ui->freezel->isVisible());
+        QVERIFY(!ui->output->isChecked());
+        QVERIFY(!Wanted.OutputWanted);
+        QVERIFY(!Wanted.ProgramRunning);
+        QCOMPARE(ui->outpan->colour(), 0x0000FF);
+        const QStringList lines = waitCommands(4);
+        QCOMPARE(lines.mid(0, 2), (QStringList{"sour:volt 1.000;sour:curr 0.500;output 1",
+                                               "meas:volt?;meas:curr?;output 0"}));
+        // The toggle going off sends the set-points with the output off.
+        QVERIFY(lines.contains(Watchdog + "sour:volt 12.200;sour:curr 0.100;output 0"));
+        for (const QString &l : lines.mid(2))
+            QVERIFY2(!l.endsWith(QLatin1String("output 1")), qPrintable(l));
+        QVERIFY(!unit->outputOn());
+        Settings.OutputCheck = false;
+        Settings.CheckVoltOn = false;
+        Settings.CheckDelay = 0;
+        front->WMFrontEvent(FE_FREEZE_LABEL_OFF, 0);
+        front->Manual->SetOutputPanelColour(clDefault);
+    }
+
     void slowChangeSendsFiftySteps()
     {
         unit->clearLines();

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -783,15 +784,16 @@ private slots:
 
     void graphSample()
     {
-        // GraphUpdate is the graph's own; only the condition is checked here.
+        // What the handler asks of the graph area is seen where that area's
+        // calls end until it is built.
         QFETCH(bool, autostop);
         QFETCH(double, peak);
         QFETCH(int, redraws);
         front->ui->autostop->setChecked(autostop);
         Published.PeakPow = peak;
-        const bool updates = !front->ui->autostop->isChecked() || Published.PeakPow > 5.0;
-        QCOMPARE(int(updates), redraws);
-        front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);   // must not fail either way
+        UnbuiltAreas::ClearLastRequest();
+        front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
+        QCOMPARE(UnbuiltAreas::LastRequest(), redraws ? QStringLiteral("graph controls: GraphUpdate") : QString());
     }
 
     void peerPosition_data()
@@ -910,6 +912,59 @@ private slots:
         front->ui->commmn->trigger();
         QVERIFY(comm->isVisible());
         comm->hide();
+    }
+
+    // The hints of the output, slow-change and single-measurement items, and
+    // the menus show them.
+    void menuHints()
+    {
+        QCOMPARE(front->ui->OutputMN->toolTip(), QStringLiteral(" turn Output On / Off "));
+        QCOMPARE(front->ui->animateMN->toolTip(),
+                 QStringLiteral(" When checked, Voltage, Current and Power is changed slowly (5 seconds) "));
+        QCOMPARE(front->ui->singlemeasuremn->toolTip(),
+                 QStringLiteral(" Measure single time when automatic measurement is OFF "));
+        for (QMenu *m : front->menuBar()->findChildren<QMenu *>())
+            QVERIFY2(m->toolTipsVisible(), qPrintable(m->objectName()));
+        // The output item's hint shows over the menu bar.
+        QMenuBar *bar = front->menuBar();
+        const QPoint at = bar->actionGeometry(front->ui->OutputMN).center();
+        QHelpEvent e(QEvent::ToolTip, at, bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &e);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral(" turn Output On / Off "));
+        QToolTip::hideText();
+    }
+
+    // The output item shows its caption beside its picture in each state,
+    // and the narrow window's bar holds every item.
+    void outputItemShowsItsCaption()
+    {
+        QMenuBar *bar = front->menuBar();
+        QAction *item = front->ui->OutputMN;
+        auto show = [&](int regA) {
+            {
+                QMutexLocker lock(&SessionLock);
+                Published.SessionValues.MeasVolt = 1;
+                Published.SessionValues.MeasAmp = 0;
+                Published.SessionValues.StatRegA = regA;
+            }
+            front->WMFrontEvent(FE_POLL_DONE, 0);
+            QCoreApplication::processEvents();
+        };
+        for (int regA : {-1, 0x2000, 0}) {
+            if (regA >= 0)
+                show(regA);
+            const QString caption = regA < 0 ? QStringLiteral("OUTPUT") : regA ? QStringLiteral("OUTPUT !")
+                                                                                : QStringLiteral("output");
+            QCOMPARE(item->text(), QLatin1Char('&') + caption);
+            QVERIFY(!item->icon().isNull());
+            const int textWidth = bar->fontMetrics().horizontalAdvance(caption);
+            QVERIFY2(bar->actionGeometry(item).width() > 16 + textWidth, qPrintable(caption));
+            QVERIFY2(bar->sizeHint().width() <= bar->width(), qPrintable(caption));
+            for (QAction *a : bar->actions())
+                QVERIFY2(bar->rect().contains(bar->actionGeometry(a)), qPrintable(a->text()));
+        }
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Shift+F9")));
     }
 
     void keyboardActionsWinOverMnemonics_data()

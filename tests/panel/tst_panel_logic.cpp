@@ -32,6 +32,11 @@ private slots:
     void energyRow();
     void ranges_data();
     void ranges();
+    void rangesFromOddMaxima_data();
+    void rangesFromOddMaxima();
+    void barPositions_data();
+    void barPositions();
+    void statisticsRowColours();
     void infoText();
     void infoTextCp();
     void limitMarks_data();
@@ -67,6 +72,24 @@ void TstPanelLogic::statusA_data()
     QTest::newRow("web error") << 0x40 << 1 << "IntERR!  DCF" << "" << "0000000";
     QTest::newRow("no indicators block") << 0 << -1 << "IntERR! " << "" << "0000000";
     QTest::newRow("web bit 1 only") << 0 << 2 << "" << "" << "0000000";
+    // One bit each: a bit that reaches the wrong display shows here.
+    QTest::newRow("bit 0x0001 CV") << 0x0001 << 0 << "" << "" << "1000000";
+    QTest::newRow("bit 0x0002 CC") << 0x0002 << 0 << "" << "" << "0100000";
+    QTest::newRow("bit 0x0004 CP") << 0x0004 << 0 << "" << "" << "0010000";
+    QTest::newRow("bit 0x0008 voltage red") << 0x0008 << 0 << "" << "" << "0001000";
+    QTest::newRow("bit 0x0010 current red") << 0x0010 << 0 << "" << "" << "0000100";
+    QTest::newRow("bit 0x0020 power red") << 0x0020 << 0 << "" << "" << "0000010";
+    QTest::newRow("bit 0x0040 DCF") << 0x0040 << 0 << " DCF" << "" << "0000000";
+    QTest::newRow("bit 0x0080 1") << 0x0080 << 0 << " 1" << "" << "0000000";
+    QTest::newRow("bit 0x0100 OverTemp") << 0x0100 << 0 << "" << "OverTemp" << "0000000";
+    QTest::newRow("bit 0x0200 PS Over") << 0x0200 << 0 << " 5" << "PS Over" << "0000000";
+    QTest::newRow("bit 0x0400 AC Fail") << 0x0400 << 0 << "" << "AC Fail" << "0000000";
+    QTest::newRow("bit 0x0800 Int.Lock") << 0x0800 << 0 << "" << "Int.Lock" << "0000000";
+    QTest::newRow("bit 0x1000 RSD") << 0x1000 << 0 << "" << " RSD" << "0000000";
+    QTest::newRow("bit 0x2000 output") << 0x2000 << 0 << "" << "" << "0000001";
+    QTest::newRow("bit 0x4000 Lock") << 0x4000 << 0 << " Lock" << "" << "0000000";
+    QTest::newRow("bit 0x8000 32") << 0x8000 << 0 << " 32" << "" << "0000000";
+    QTest::newRow("bit 0x10000 unknown") << 0x10000 << 0 << "" << "" << "0000000";
 }
 
 void TstPanelLogic::statusA()
@@ -229,6 +252,32 @@ void TstPanelLogic::bars_data()
     QTest::newRow("pow negative over") << 2 << -9000.0 << 3000.0 << false << 7 << 208;
     QTest::newRow("pow tiny negative") << 2 << -0.1 << 3000.0 << false << 208 << 1;
     QTest::newRow("pow zero keeps") << 2 << 0.0 << 3000.0 << true << -1 << 0;
+
+    // Values a reply may hold: limited in floating point, never an int
+    // overflow (the sanitizer build fails on one).
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int most = BarPixelLimit + 1;
+    QTest::newRow("volt 1e9 of 1 V") << 0 << 1e9 << 1.0 << false << -1 << most;
+    QTest::newRow("volt -1e9") << 0 << -1e9 << 60.0 << false << -1 << 0;
+    QTest::newRow("volt of a -5 V maximum") << 0 << 2.5 << -5.0 << false << -1 << 105;
+    QTest::newRow("volt -1e9 of a -5 V maximum") << 0 << -1e9 << -5.0 << false << -1 << 0;
+    QTest::newRow("volt inf") << 0 << inf << 60.0 << false << -1 << most;
+    QTest::newRow("volt nan") << 0 << nan << 60.0 << false << -1 << 0;
+    QTest::newRow("volt, maximum nan") << 0 << 30.0 << nan << false << -1 << 0;
+    QTest::newRow("volt, maximum 0") << 0 << 30.0 << 0.0 << false << -1 << most;
+    QTest::newRow("amp 1e9") << 1 << 1e9 << 10.0 << false << 6 << most;
+    QTest::newRow("amp -1e9") << 1 << -1e9 << 10.0 << false << 215 - most << most;
+    QTest::newRow("amp of a -5 A maximum") << 1 << 5.0 << -5.0 << false << 6 << 208;
+    QTest::newRow("amp -inf") << 1 << -inf << 10.0 << false << 215 - most << most;
+    QTest::newRow("amp nan keeps") << 1 << nan << 10.0 << true << -1 << 0;
+    QTest::newRow("amp, maximum nan keeps") << 1 << 5.0 << nan << true << -1 << 0;
+    QTest::newRow("amp, maximum inf") << 1 << 5.0 << inf << false << 6 << 1;
+    QTest::newRow("pow 1e9") << 2 << 1e9 << 600.0 << false << 6 << 208;
+    QTest::newRow("pow -1e9") << 2 << -1e9 << 600.0 << false << 7 << 208;
+    QTest::newRow("pow of a -5 W maximum") << 2 << -5.0 << -5.0 << false << 7 << 208;
+    QTest::newRow("pow inf") << 2 << inf << 600.0 << false << 6 << 208;
+    QTest::newRow("pow nan keeps") << 2 << nan << 600.0 << true << -1 << 0;
 }
 
 void TstPanelLogic::bars()
@@ -321,6 +370,77 @@ void TstPanelLogic::ranges()
     const BarRanges r = ComputeBarRanges(cp, 60, 122.5, 3000, negPowMax < 0 ? -122.5 : 122.5, negPowMax);
     QCOMPARE((QList<int>{r.voltMax, r.ampMax, r.powMax, r.negAmpMin, r.negPowMin}), expected);
     QCOMPARE(ComputeBarRanges(false, 1.25, 0.05, 1, 0, 0).voltMax, 12);   // 12.5 -> 12, halves to even
+}
+
+void TstPanelLogic::rangesFromOddMaxima_data()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int lim = BarPositionLimit;
+    QTest::addColumn<bool>("cp");
+    QTest::addColumn<double>("maximum");       // every maximum, sink maxima included
+    QTest::addColumn<QList<int>>("expected");  // volt, amp, pow, negAmp, negPow
+    QTest::newRow("plain, 1e9") << false << 1e9 << QList<int>{lim, lim, 0, 0, 0};
+    QTest::newRow("plain, -5") << false << -5.0 << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("plain, inf") << false << inf << QList<int>{lim, lim, 0, 0, 0};
+    QTest::newRow("plain, nan") << false << nan << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("cp, 1e9") << true << 1e9 << QList<int>{lim, lim, lim, -lim, -lim};
+    // -50.5 -> -50 and -5.095 -> -5: sink maxima count by their size.
+    QTest::newRow("cp, -5") << true << -5.0 << QList<int>{0, 0, 0, -50, -5};
+    QTest::newRow("cp, inf") << true << inf << QList<int>{lim, lim, lim, -lim, -lim};
+    QTest::newRow("cp, -inf") << true << -inf << QList<int>{0, 0, 0, -lim, -lim};
+    QTest::newRow("cp, nan") << true << nan << QList<int>{0, 0, 0, 0, 0};
+}
+
+void TstPanelLogic::rangesFromOddMaxima()
+{
+    QFETCH(bool, cp);
+    QFETCH(double, maximum);
+    QFETCH(QList<int>, expected);
+    const BarRanges r = ComputeBarRanges(cp, maximum, maximum, maximum, maximum, maximum);
+    QCOMPARE((QList<int>{r.voltMax, r.ampMax, r.powMax, r.negAmpMin, r.negPowMin}), expected);
+}
+
+void TstPanelLogic::barPositions_data()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::addColumn<double>("x");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("halves to even") << 12.5 << 12 << 12;
+    QTest::newRow("negative") << -5.0 << -5 << 0;
+    QTest::newRow("1e9") << 1e9 << BarPositionLimit << BarPositionLimit;
+    QTest::newRow("-1e9") << -1e9 << -BarPositionLimit << 0;
+    QTest::newRow("1e300") << 1e300 << BarPositionLimit << BarPositionLimit;
+    QTest::newRow("inf") << inf << BarPositionLimit << BarPositionLimit;
+    QTest::newRow("-inf") << -inf << -BarPositionLimit << 0;
+    QTest::newRow("nan") << nan << 0 << 0;
+}
+
+void TstPanelLogic::barPositions()
+{
+    QFETCH(double, x);
+    QFETCH(int, position);
+    QFETCH(int, maximum);
+    QCOMPARE(BarPosition(x), position);
+    QCOMPARE(BarMaximum(x), maximum);
+}
+
+void TstPanelLogic::statisticsRowColours()
+{
+    Colours.ColourVolt = 0x000001;
+    Colours.ColourAmp = 0x000002;
+    Colours.ColourOhm = 0x000003;
+    Colours.ColourWatt = 0x000004;
+    Colours.ColourEnergy = 0x000005;
+    QCOMPARE((QList<Colour>{StatisticsRowColour(0), StatisticsRowColour(1), StatisticsRowColour(2),
+                            StatisticsRowColour(3), StatisticsRowColour(4), StatisticsRowColour(5)}),
+             (QList<Colour>{clDefault, 1, 2, 3, 4, 5}));
+    // Read when asked: a colour set later (the dark theme, the settings) counts.
+    Colours.ColourVolt = 0xFF6040;
+    QCOMPARE(StatisticsRowColour(1), 0xFF6040);
+    ResetSharedState();
 }
 
 void TstPanelLogic::infoText()
