@@ -1,12 +1,13 @@
 // Fuzz target: the front panel's number rules: the strict parsing of typed
-// numbers, the set-point limits and the display texts, with numbers typed as
-// text and with every bit pattern of a double (what a unit's reply can turn
-// into: huge, tiny, negative maxima).
+// numbers, the set-point limits, the display texts and the bars, with
+// numbers typed as text and with every bit pattern of a double (what a
+// unit's reply can turn into: huge, tiny, negative maxima).
 #include "fuzz_input.h"
 
 #include "panel/panel_logic.h"
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace Panel;
 
@@ -51,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)DecodeStatusB(in.int32(0));
     (void)EnergyRowTexts(lessDigits, a, b, c, d);
     (void)ComputeBarRanges(in.flag(0, 2), a, b, c, d, in.rawDouble(4));
+
+    // Bars: whatever the unit reports, the geometry stays within its limits.
+    for (const BarGeometry &g : {VoltBar(a, b), AmpBar(c, d), PowBar(a, c), EitherSideOfZeroBar(b, d, in.flag(0, 5))})
+        FUZZ_CHECK(std::abs(g.width) <= BarPixelLimit + 1 && std::abs(g.left) <= BarPixelLimit + 215);
+    FUZZ_CHECK(std::abs(BarPosition(a)) <= BarPositionLimit);
+    FUZZ_CHECK(BarMaximum(b) >= 0 && BarMaximum(b) <= BarPositionLimit);
     (void)DefaultSinkSetpoints(a, b, c, d, in.rawDouble(4));
 
     InfoInputs info;
