@@ -10,8 +10,10 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/version_info.h"
+#include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
+#include "panel/front_settings.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -149,7 +151,7 @@ int ProgramMain(int argc, char **argv)
         TNgrafF graphWindow;
         WireWindows(&mainWindow, &commWindow);
 
-        mainWindow.Unbuilt->LoadSettings();
+        mainWindow.Configuration->LoadSettings();
         mainWindow.Unbuilt->CreateMacroButtons();
         const StartOptions options = StartOptions::parse(ProgramCommandLine());
         ApplyStartOptions(options);
@@ -164,6 +166,9 @@ int ProgramMain(int argc, char **argv)
 
         mainWindow.show();
         rc = app.exec();
+        // The discovery window, when one is open, stops its UDP workers as it
+        // goes; it never outlives the application object.
+        delete DiscoveryF;
         // A session still ending finishes its orderly end before the windows
         // and the application object go away.
         TClntTcpTh::waitForAllSessions(5000);

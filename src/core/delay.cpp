@@ -27,7 +27,12 @@ void Delay(std::uint32_t ms)
         const std::int64_t wait = std::min<std::int64_t>(deadline - TickMs() + 1, 60000);
         QEventLoop loop;
         QTimer::singleShot(static_cast<int>(wait), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (loop.exec() < 0) {
+            // The application is quitting: a nested loop returns at once.
+            // Handle what is waiting and sleep a little instead of spinning.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::msleep(static_cast<unsigned long>(std::min<std::int64_t>(wait, 2)));
+        }
     }
 }
 

@@ -279,6 +279,9 @@ extern SessionRecord Session;
 // ---------------------------------------------------------------------------
 // Values backed by the settings file
 // ---------------------------------------------------------------------------
+// The start value of ConfigAccessCode: a placeholder, not the units' code.
+inline const QString DefaultConfigAccessCode = QStringLiteral("0000000");
+
 struct SettingsRecord {
     std::array<QString, 6> InitString;
     SharedAtomic<bool> ResetOnConnect{false};
@@ -299,6 +302,10 @@ struct SettingsRecord {
     SharedAtomic<double> CheckSetVolt{0}, CheckSetAmp{0};
     std::array<QString, 13> MacroCaptions;         // 1..12 used
     std::array<QString, 13> MacroCommands;         // 1..12 used
+    // The seven digits the units expect in the DHCP switch datagrams of the
+    // discovery window ([Device] ConfigAccessCode). A secret: read only when a
+    // datagram is composed, never logged or shown. GUI thread only.
+    QString ConfigAccessCode = DefaultConfigAccessCode;
 };
 extern SettingsRecord Settings;
 

@@ -125,6 +125,19 @@ QString Tpsucomf::PortText() const { return ui->porte->text(); }
 void Tpsucomf::SetPortText(const QString &text) { ui->porte->setText(text); }
 bool Tpsucomf::AutoConnectChecked() const { return ui->autoconnectmn->isChecked(); }
 void Tpsucomf::SetAutoConnectChecked(bool on) { ui->autoconnectmn->setChecked(on); }
+bool Tpsucomf::RestartAtEndChecked() const { return ui->prgrestartmn->isChecked(); }
+void Tpsucomf::SetRestartAtEndChecked(bool on) { ui->prgrestartmn->setChecked(on); }
+bool Tpsucomf::FastModeChecked() const { return ui->fastmodecb->isChecked(); }
+void Tpsucomf::SetFastModeChecked(bool on) { ui->fastmodecb->setChecked(on); }
+bool Tpsucomf::WebStatusChecked() const { return ui->psuwebstmn->isChecked(); }
+void Tpsucomf::SetWebStatusChecked(bool on) { ui->psuwebstmn->setChecked(on); }
+
+void Tpsucomf::SetLogFontFamily(const QString &family)
+{
+    QFont f = ui->LogMemo->font();
+    f.setFamily(family);
+    ui->LogMemo->setFont(f);
+}
 
 void Tpsucomf::EnableFullModelItems(bool on)
 {

@@ -50,6 +50,17 @@ public:
     // The "connect at start" item.
     bool AutoConnectChecked() const;
     void SetAutoConnectChecked(bool on);
+    // The other ticks the settings file keeps: "Restart program at End",
+    // fast mode and the web status. Setting a tick runs no handler (the fast
+    // mode itself follows CC_FAST_MODE_ON).
+    bool RestartAtEndChecked() const;
+    void SetRestartAtEndChecked(bool on);
+    bool FastModeChecked() const;
+    void SetFastModeChecked(bool on);
+    bool WebStatusChecked() const;
+    void SetWebStatusChecked(bool on);
+    // Font family of the log (the settings' monospace font).
+    void SetLogFontFamily(const QString &family);
     // The items a P150/P300 unit cannot serve (pulses, front-panel highlight,
     // interface cards).
     void EnableFullModelItems(bool on);

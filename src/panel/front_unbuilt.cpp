@@ -16,9 +16,7 @@ constexpr char MainTimer[] = "main timer, start picture, identification bar and 
 constexpr char GraphControls[] = "graph controls";
 constexpr char DevicePrograms[] = "device programs";
 constexpr char Macros[] = "macros";
-constexpr char ComputerProgram[] = "computer-side program, grids, settings and program files";
 constexpr char Recording[] = "recording";
-constexpr char Discovery[] = "discovery";
 } // namespace
 
 UnbuiltAreas::UnbuiltAreas(TPsuFrontpF *window) : QObject(window)
@@ -35,13 +33,6 @@ UnbuiltAreas::UnbuiltAreas(TPsuFrontpF *window) : QObject(window)
     bindClick(ui->graphtimevisMN, [this] { graphtimevisMNClick(); });
     bindClick(ui->fixedscalemn, [this] { fixedscalemnClick(); });
     bindClick(ui->adaptfixmn, [this] { adaptfixmnClick(); });
-    // Computer-side program and program files
-    bindClick(ui->statstopmenu, [this] { statstopmenuClick(); });
-    bindClick(ui->restartm, [this] { restartmClick(); });
-    bindClick(ui->setactualmn, [this] { setactualmnClick(); });
-    bindClick(ui->readtimingmn, [this] { readtimingmnClick(); });
-    bindClick(ui->savetimesmn, [this] { savetimesmnClick(); });
-    bindClick(ui->saveasmn, [this] { saveasmnClick(); });
     // Recording
     bindClick(ui->outindpan, [this] { outindpanClick(); });
 }
@@ -79,18 +70,6 @@ void UnbuiltAreas::ShowMacroDone() { NotBuiltYet(Macros, "ShowMacroDone"); }
 void UnbuiltAreas::ClearMacroMemo() { NotBuiltYet(Macros, "ClearMacroMemo"); }
 void UnbuiltAreas::CreateMacroButtons() { NotBuiltYet(Macros, "CreateMacroButtons"); }
 
-void UnbuiltAreas::ProgramTick() { NotBuiltYet(ComputerProgram, "ProgramTick"); }
-void UnbuiltAreas::statstopmenuClick() { NotBuiltYet(ComputerProgram, "statstopmenuClick"); }
-void UnbuiltAreas::restartmClick() { NotBuiltYet(ComputerProgram, "restartmClick"); }
-void UnbuiltAreas::setactualmnClick() { NotBuiltYet(ComputerProgram, "setactualmnClick"); }
-void UnbuiltAreas::TimingGridToArray() { NotBuiltYet(ComputerProgram, "TimingGridToArray"); }
-void UnbuiltAreas::CurveGridToArray() { NotBuiltYet(ComputerProgram, "CurveGridToArray"); }
-void UnbuiltAreas::LoadSettings() { NotBuiltYet(ComputerProgram, "LoadSettings"); }
-void UnbuiltAreas::SaveSettings() { NotBuiltYet(ComputerProgram, "SaveSettings"); }
-void UnbuiltAreas::readtimingmnClick() { NotBuiltYet(ComputerProgram, "readtimingmnClick"); }
-void UnbuiltAreas::savetimesmnClick() { NotBuiltYet(ComputerProgram, "savetimesmnClick"); }
-void UnbuiltAreas::saveasmnClick() { NotBuiltYet(ComputerProgram, "saveasmnClick"); }
-
 int UnbuiltAreas::SaveMeasurements()
 {
     NotBuiltYet(Recording, "SaveMeasurements");
@@ -98,7 +77,3 @@ int UnbuiltAreas::SaveMeasurements()
 }
 void UnbuiltAreas::outindpanClick() { NotBuiltYet(Recording, "outindpanClick"); }
 void UnbuiltAreas::WaitForMeasurementWriters(int) { NotBuiltYet(Recording, "WaitForMeasurementWriters"); }
-
-void UnbuiltAreas::OpenDiscoveryWindow() { NotBuiltYet(Discovery, "OpenDiscoveryWindow"); }
-void UnbuiltAreas::HideDiscoveryWindow() { NotBuiltYet(Discovery, "HideDiscoveryWindow"); }
-void UnbuiltAreas::DiscoverySearch() { NotBuiltYet(Discovery, "DiscoverySearch"); }

@@ -58,26 +58,8 @@ public:
     void ClearMacroMemo();
     void CreateMacroButtons();            // start-up, after the settings
 
-    // ---- Computer-side program, grids, settings file, program files -------
-    void ProgramTick();                   // FE_MEASUREMENT while Wanted.ProgramRunning
-    void statstopmenuClick();
-    void restartmClick();
-    void setactualmnClick();
-    void TimingGridToArray();
-    void CurveGridToArray();
-    void LoadSettings();                  // start-up
-    void SaveSettings();                  // "Save Program Configuration" of the communication window
-    void readtimingmnClick();
-    void savetimesmnClick();
-    void saveasmnClick();
-
     // ---- Recording -----------------------------------------------------------
     int SaveMeasurements();               // hand the samples to the file writer; rows handed
     void outindpanClick();
     void WaitForMeasurementWriters(int ms);   // at program end, events processed
-
-    // ---- Discovery -----------------------------------------------------------
-    void OpenDiscoveryWindow();           // create it when hDiscovery is 0, show it
-    void HideDiscoveryWindow();           // FE_HIDE_DISCOVERY
-    void DiscoverySearch();               // FE_DISCOVERY_SEARCH: its search button's click
 };

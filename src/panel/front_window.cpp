@@ -10,10 +10,15 @@
 #include "core/toolkit.h"
 #include "link/comm_window.h"
 #include "panel/front_capabilities.h"
+#include "panel/front_discovery.h"
 #include "panel/front_displays.h"
 #include "panel/front_io.h"
 #include "panel/front_manual.h"
+#include "panel/front_program.h"
+#include "panel/front_program_files.h"
+#include "panel/front_settings.h"
 #include "panel/front_unbuilt.h"
+#include "program/program_file.h"
 #include "recording/graph_window.h"
 
 #include "ui_PsuFrontpF.h"
@@ -34,7 +39,6 @@
 #include <QToolTip>
 
 const char *const MakerWebAddress = "https://www.ulvo-norvane.com/";
-const char *const ProgramFileFilter = "timing|*.time|all files|*.*";
 
 TPsuFrontpF *PsuFrontpF = nullptr;
 
@@ -42,16 +46,6 @@ namespace {
 
 const char *const MainCaption = "Vexal Controller";
 const char *const CommCaption = "PSU Communication";
-
-// "timing|*.time|all files|*.*" as the name filters of a file dialog.
-QStringList dialogFilters()
-{
-    const QStringList parts = QString::fromLatin1(ProgramFileFilter).split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
-    return filters;
-}
 
 // The captions the windows get at start: with the title option, the title
 // follows the base caption.
@@ -75,11 +69,11 @@ TPsuFrontpF::TPsuFrontpF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TPsu
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setNameFilters(dialogFilters());
+    SaveDialog1->setNameFilter(ProgramFiles::dialogFilter());
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilters(dialogFilters());
+    OpenDialog1->setNameFilter(ProgramFiles::dialogFilter());
 
     FormCreate();
     bindHandlers();
@@ -134,6 +128,7 @@ void TPsuFrontpF::FormCreate()
     Manual = new FrontManual(this);
     IO = new FrontIO(this);
     Capabilities = new FrontCapabilities(this);
+    Discovery = new FrontDiscovery(this);
     Unbuilt = new UnbuiltAreas(this);
 
     // Statistics start in the cleared state (the displays are filled once
@@ -158,7 +153,10 @@ void TPsuFrontpF::FormCreate()
 
     ProgramState.LogFileTime = NowDateTime();
     ui->runtimem->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
-    ProgramState.ProgramFile = Folders.DataDir + QStringLiteral("Default.time");
+    ProgramState.ProgramFile = ProgramFiles::defaultProgramFile(Folders.DataDir);
+    Program = new FrontProgram(this);
+    Files = new FrontProgramFiles(this, Program);
+    Configuration = new FrontSettings(this);
 
     IO->FormCreateInputs();
 
@@ -236,7 +234,7 @@ void TPsuFrontpF::connectmiClick()
 {
     Router::postFront(FE_DECIMAL_SEPARATOR);
     if (psucomf && psucomf->HostText().isEmpty()) {
-        Unbuilt->OpenDiscoveryWindow();
+        Discovery->OpenDiscoveryWindow();
         if (!Settings.SearchOnShow)
             Router::postFront(FE_DISCOVERY_SEARCH);
         return;
@@ -284,7 +282,8 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
     case FE_MEASUREMENT:
         Displays->UpdateDisplays(true, static_cast<int>(lParam));
         if (Wanted.ProgramRunning)
-            Unbuilt->ProgramTick();
+            Program->ProgramTick();
+        Program->ShowRunState();
         break;
     case FE_CONNECTED:
         ShowConnected();
@@ -307,7 +306,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         setFocus();
         break;
     case FE_HIDE_DISCOVERY:
-        Unbuilt->HideDiscoveryWindow();
+        Discovery->HideDiscoveryWindow();
         break;
     case FE_START_TIMER:
         HlavnyCasovac->start();
@@ -392,7 +391,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         Displays->ShowWebStatus();
         break;
     case FE_DISCOVERY_SEARCH:
-        Unbuilt->DiscoverySearch();
+        Discovery->DiscoverySearch();
         break;
     case FE_OPEN_DISCOVERY:
         SearchPSuMNClick();

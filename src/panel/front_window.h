@@ -6,6 +6,10 @@
 //   Capabilities  fitting to the connected unit (front_capabilities)
 //   Manual        set-points, slow change, output, keyboard actions (front_manual)
 //   IO            digital outputs, relays, sink options (front_io)
+//   Discovery     opening and searching in the discovery window (front_discovery)
+//   Program       computer-side program: engine, grids, Control menu (front_program)
+//   Files         program files of the File menu (front_program_files)
+//   Configuration the settings file: LoadSettings, SaveSettings (front_settings)
 //   Unbuilt       every call of an area that is not built yet (front_unbuilt)
 // The window itself (front_window.cpp, front_window_shell.cpp) holds the
 // frame, the menus of the frame, the layouts, the close path, the connection
@@ -19,9 +23,13 @@
 namespace Ui { class TPsuFrontpF; }
 
 class FrontCapabilities;
+class FrontDiscovery;
 class FrontDisplays;
 class FrontIO;
 class FrontManual;
+class FrontProgram;
+class FrontProgramFiles;
+class FrontSettings;
 class QFileDialog;
 class QSessionManager;
 class QTimer;
@@ -33,8 +41,6 @@ extern TPsuFrontpF *PsuFrontpF;
 
 // The maker's web page (menu item ulvoMN shows and opens it).
 extern const char *const MakerWebAddress;
-// Filter of the program-file dialogs.
-extern const char *const ProgramFileFilter;
 
 class TPsuFrontpF : public QMainWindow, public MessageReceiver
 {
@@ -56,6 +62,10 @@ public:
     FrontCapabilities *Capabilities = nullptr;
     FrontManual *Manual = nullptr;
     FrontIO *IO = nullptr;
+    FrontDiscovery *Discovery = nullptr;
+    FrontProgram *Program = nullptr;
+    FrontProgramFiles *Files = nullptr;
+    FrontSettings *Configuration = nullptr;
     UnbuiltAreas *Unbuilt = nullptr;
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;

@@ -6,6 +6,7 @@
 #include "core/delay.h"
 #include "core/toolkit.h"
 #include "link/comm_window.h"
+#include "panel/front_discovery.h"
 #include "panel/front_manual.h"
 #include "panel/front_unbuilt.h"
 #include "recording/graph_window.h"
@@ -107,8 +108,7 @@ void TPsuFrontpF::FormShow()
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     SaveDialog1->setDirectory(Folders.DataDir);
     OpenDialog1->setDirectory(Folders.DataDir);
-    Unbuilt->TimingGridToArray();
-    Unbuilt->CurveGridToArray();
+    // The grids show the program's records themselves: nothing to copy back.
     if (!Windows.MainShown) {
         Router::postFront(FE_START_TIMER);
         Windows.MainShown = true;
@@ -203,6 +203,10 @@ void TPsuFrontpF::closeEvent(QCloseEvent *e)
     m_closed = true;
     e->accept();
     // Closing the main window ends the program, whatever other windows show.
+    // The quit asks every shown window to close and gives up when one refuses:
+    // the discovery window, which refuses while it is busy, is hidden first
+    // (the program's end frees it).
+    Discovery->HideDiscoveryWindow();
     QCoreApplication::quit();
 }
 
@@ -482,7 +486,7 @@ void TPsuFrontpF::commmnClick()
 
 void TPsuFrontpF::SearchPSuMNClick()
 {
-    Unbuilt->OpenDiscoveryWindow();
+    Discovery->OpenDiscoveryWindow();
 }
 
 void TPsuFrontpF::opendatadirmnClick()

@@ -12,6 +12,8 @@
 #include "ui_psucomf.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -159,6 +161,56 @@ private slots:
         QCOMPARE(int(qstrlen(ConnectionHelpText)), 507);
         QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->infisheet);
         QCOMPARE(front->ui->psuinfost->textFormat(), Qt::PlainText);
+    }
+
+    // The file's address, port, fast mode and connect-at-start, unless the
+    // options say otherwise.
+    void settingsFileUnderTheOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("file alone") << QStringList{} << "127.0.0.9" << "9100" << true;
+        QTest::newRow("-a -p") << QStringList{"-a", "127.0.0.1", "-p", "9001"} << "127.0.0.1" << "9001" << true;
+        QTest::newRow("-n") << QStringList{"-n"} << "127.0.0.9" << "9100" << false;
+        QTest::newRow("-f") << QStringList{"-f"} << "127.0.0.9" << "9100" << true;
+    }
+
+    void settingsFileUnderTheOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(bool, connects);
+        DeleteWindows(front, comm, graph);
+        resetShared();
+        const QString file = Folders.ConfigDir + IniFileName;
+        QVERIFY(QDir().mkpath(Folders.ConfigDir));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[Device]\nAddress=127.0.0.9\nPort=9100\nFastMode=1\nConnectAutomatically=1\n");
+        }
+        CreateWindows(front, comm, graph);   // loads the settings as the start-up does
+        QFile::remove(file);
+        QTRY_COMPARE(Session.PollInterval.load(), 7);   // the file's fast mode
+        spy.got.clear();
+        hMain = hComm = spy.handle();
+        const StartOptions o = StartOptions::parse(CommandLine(args));
+        ApplyStartOptions(o);
+        ApplyInformationText();
+        QCoreApplication::processEvents();
+        QCOMPARE(comm->HostText(), host);
+        QCOMPARE(comm->PortText(), port);
+        QVERIFY(comm->FastModeChecked());
+        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: ") + host);
+        QList<int> expected;
+        if (args.contains(QStringLiteral("-f")))
+            expected << CC_FAST_MODE_ON;
+        if (connects)
+            expected << CC_DETAIL_LOG_OFF << CC_CONNECT;
+        QCOMPARE(spy.codes(WM_COMM_COMMAND), expected);
     }
 
     void position_data()

@@ -88,6 +88,26 @@ private slots:
         QVERIFY(TickMs() > before + 200);
         QVERIFY2(cpu < 50000, qPrintable(QStringLiteral("%1 us of CPU").arg(cpu)));
     }
+
+    // Once the application is quitting, nested event loops return at once;
+    // waiting (the close path waits) still keeps handling events and still
+    // does not spin. Qt keeps the quitting state until its main loop runs
+    // again, so this case comes last.
+    void delayDoesNotSpinWhileQuitting()
+    {
+        bool timerRan = false;
+        QTimer::singleShot(50, [&] { timerRan = true; });
+        QCoreApplication::exit(0);
+        QEventLoop probe;
+        QCOMPARE(probe.exec(), -1);   // the quitting state this case is about
+        const std::int64_t cpuBefore = threadCpuMicros();
+        const std::int64_t before = TickMs();
+        Delay(200);
+        const std::int64_t cpu = threadCpuMicros() - cpuBefore;
+        QVERIFY(TickMs() > before + 200);
+        QVERIFY(timerRan);
+        QVERIFY2(cpu < 50000, qPrintable(QStringLiteral("%1 us of CPU").arg(cpu)));
+    }
 };
 
 QTEST_MAIN(TestDelay)

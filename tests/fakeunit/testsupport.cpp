@@ -2,7 +2,9 @@
 
 #include "app/wiring.h"
 
+#include "discovery/discovery_window.h"
 #include "link/comm_window.h"
+#include "panel/front_settings.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 
@@ -10,9 +12,13 @@
 #include "ui_psucomf.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 bool IsPollLine(const QString &line)
@@ -131,16 +137,62 @@ bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by, TPsuFrontpF *f
     return WaitUntil([&] { return Unit.SessionOnline && unit.pollCount() >= polls; }, ms);
 }
 
+QByteArray ReadFileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+namespace {
+QString startupOutput;
+} // namespace
+
 void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
 {
     front = new TPsuFrontpF;
     comm = new Tpsucomf;
     graph = new TNgrafF;
     WireWindows(front, comm);
+    startupOutput.clear();
+    front->Configuration->WriteOut = [](const QString &text) { startupOutput += text; };
+    front->Configuration->LoadSettings();
+}
+
+QString StartupOutput()
+{
+    return startupOutput;
+}
+
+void AnswerNextBox(int button, QString *text, QString *title)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text, title] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (text)
+            *text = box->text();
+        if (title)
+            *title = box->windowTitle();
+        box->button(QMessageBox::StandardButton(button))->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
 }
 
 void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
 {
+    // A discovery window the main window opened goes first, as at the
+    // program's end.
+    delete DiscoveryF;
     delete graph;
     graph = nullptr;
     delete comm;

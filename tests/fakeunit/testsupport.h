@@ -79,7 +79,20 @@ enum class ConnectBy {
 bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by = ConnectBy::Command, TPsuFrontpF *front = nullptr,
                     int polls = 3, const QString &hostText = QStringLiteral("127.0.0.1"), int ms = 10000);
 
-// The main, communication and graph window, created in the program's order.
+// A file's bytes (empty when it cannot be read), and a file written whole
+// (false when it could not be).
+QByteArray ReadFileBytes(const QString &path);
+bool WriteFileBytes(const QString &path, const QByteArray &bytes);
+
+// The main, communication and graph window, created and wired in the
+// program's order; then, as the start-up does, the settings file is loaded
+// (from the test process's own home folder: without a file every setting
+// takes its default). Its standard-output line is kept in StartupOutput().
 void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);
-// Deletes them in the reverse order (those that exist) and clears the pointers.
+QString StartupOutput();
+// Answers the next message box with the button (from a timer, while the box
+// runs its own loop); the box's text and title land in *text and *title.
+void AnswerNextBox(int button, QString *text = nullptr, QString *title = nullptr);
+// Deletes them in the reverse order (those that exist, and a discovery window
+// the main window opened) and clears the pointers.
 void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);

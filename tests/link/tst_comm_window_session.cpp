@@ -380,8 +380,12 @@ private slots:
                  QStringLiteral("-c")});
         QVERIFY(p.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 20000);
-        QCOMPARE(unit.lines().first(), QStringLiteral("*IDN?"));
+        // A first start without a settings file: the unit is reset at
+        // connect and gets the default init string.
+        QCOMPARE(unit.lines().first(), QStringLiteral("*rst"));
+        QCOMPARE(unit.lines().at(1), QStringLiteral("*IDN?"));
         QVERIFY(unit.lines().contains(QStringLiteral("SYST:COM:WAT SET,5000")));
+        QVERIFY(unit.lines().contains(QStringLiteral("syst:fro:hig")));
         p.terminate();
         if (!p.waitForFinished(10000)) {
             p.kill();

@@ -10,7 +10,9 @@
 #include "panel/front_capabilities.h"
 #include "panel/front_displays.h"
 #include "panel/front_manual.h"
+#include "panel/front_program.h"
 #include "panel/front_window.h"
+#include "program/program_records.h"
 #include "recording/graph_window.h"
 #include "testsupport.h"
 
@@ -98,6 +100,9 @@ private slots:
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
         QVERIFY(Windows.MainShown);
+        // A first start without a settings file: the computer-side
+        // program's first (design) step has set 0 V and 0 A.
+        QCOMPARE(front->ui->amped->text(), QStringLiteral("0.00"));
     }
 
     void cleanupTestCase()
@@ -120,7 +125,7 @@ private slots:
         QCOMPARE(front->ui->voltsb->maximum(), 600);
         enter(front->ui->volted, QStringLiteral("70"));
         QCOMPARE(waitCommands(2),
-                 (QStringList{Watchdog + "sour:volt 60.000;sour:curr 0.100;output 0", "syst:err?"}));
+                 (QStringList{Watchdog + "sour:volt 60.000;sour:curr 0.000;output 0", "syst:err?"}));
         QCOMPARE(front->ui->volted->text(), QString("60.00"));
     }
 
@@ -128,7 +133,7 @@ private slots:
     {
         enter(front->ui->volted, QStringLiteral("12.25"));
         QCOMPARE(waitCommands(2),
-                 (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.100;output 0", "syst:err?"}));
+                 (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0", "syst:err?"}));
         QCOMPARE(front->ui->volted->text(), QString("12.20"));
     }
 
@@ -145,14 +150,14 @@ private slots:
     {
         unit->clearLines();
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
-        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.100;output 1", "syst:err?"}));
+        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 1", "syst:err?"}));
         QTRY_VERIFY(unit->outputOn());
         // The unit reports the output on: the indicator follows.
         QTRY_COMPARE(front->ui->outindpan->colour(), 0x00FF00);
         QCOMPARE(front->ui->OutputMN->text(), QString("&OUTPUT !"));
         unit->clearLines();
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
-        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.100;output 0", "syst:err?"}));
+        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0", "syst:err?"}));
         QTRY_VERIFY(!unit->outputOn());
         QTRY_COMPARE(front->ui->outindpan->colour(), clDefault);
     }
@@ -171,6 +176,18 @@ private slots:
         Settings.CheckVoltOn = true;
         Settings.VoltMin = 20.0;   // the unit measures 12.345 V
         Settings.VoltMax = 30.0;
+        // A running computer-side program plays its curve at every
+        // measurement: one long step holding the set-points as they are,
+        // applied already, so that its ticks send nothing here.
+        ProgramRecords hold;
+        CurveStep step;
+        step.Duration = 3600;
+        step.Volt = Wanted.SetpointVolt;
+        step.Amp = Wanted.SetpointAmp;
+        hold.CurveSteps.push_back(step);
+        front->Program->ReplaceProgram(hold);
+        front->Program->ProgramTick();
+        QTest::qWait(200);
         Wanted.ProgramRunning = true;
         unit->clearLines();
         ui->output->click();
@@ -184,7 +201,7 @@ private slots:
         QCOMPARE(lines.mid(0, 2), (QStringList{"sour:volt 1.000;sour:curr 0.500;output 1",
                                                "meas:volt?;meas:curr?;output 0"}));
         // The toggle going off sends the set-points with the output off.
-        QVERIFY(lines.contains(Watchdog + "sour:volt 12.200;sour:curr 0.100;output 0"));
+        QVERIFY(lines.contains(Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0"));
         for (const QString &l : lines.mid(2))
             QVERIFY2(!l.endsWith(QLatin1String("output 1")), qPrintable(l));
         QVERIFY(!unit->outputOn());
@@ -199,7 +216,7 @@ private slots:
     {
         unit->clearLines();
         enter(front->ui->volted, QStringLiteral("2"), Qt::ShiftModifier);
-        QCOMPARE(waitCommands(2).first(), Watchdog + "sour:volt 2.000;sour:curr 0.100;output 0");
+        QCOMPARE(waitCommands(2).first(), Watchdog + "sour:volt 2.000;sour:curr 0.000;output 0");
         unit->clearLines();
         front->ui->animateMN->setChecked(true);
         front->ui->voltsb->setFocusPolicy(Qt::StrongFocus);
@@ -213,9 +230,9 @@ private slots:
                 setpoints << l;
         QCOMPARE(setpoints.size(), 50);
         QCOMPARE(lines.size(), 100);
-        QCOMPARE(setpoints.first(), Watchdog + "sour:volt 2.200;sour:curr 0.100;output 0");   // from 2 V, not 0 V
-        QCOMPARE(setpoints.at(24), Watchdog + "sour:volt 7.000;sour:curr 0.100;output 0");
-        QCOMPARE(setpoints.last(), Watchdog + "sour:volt 12.000;sour:curr 0.100;output 0");
+        QCOMPARE(setpoints.first(), Watchdog + "sour:volt 2.200;sour:curr 0.000;output 0");   // from 2 V, not 0 V
+        QCOMPARE(setpoints.at(24), Watchdog + "sour:volt 7.000;sour:curr 0.000;output 0");
+        QCOMPARE(setpoints.last(), Watchdog + "sour:volt 12.000;sour:curr 0.000;output 0");
         QVERIFY(!Windows.SlowChangeActive);
     }
 
@@ -270,7 +287,7 @@ private slots:
         unit->clearLines();
         enter(front->ui->volted, QStringLiteral("3"), Qt::ShiftModifier);
         QCOMPARE(waitCommands(2).first(),
-                 Watchdog + "sour:volt 3.000;sour:curr 0.100;output " + (on ? "1" : "0"));
+                 Watchdog + "sour:volt 3.000;sour:curr 0.000;output " + (on ? "1" : "0"));
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);   // back to off for the next row
         unit->modify([&](FakeUnitConfig &c) { c.regA = QStringLiteral("0"); });
         if (!on)

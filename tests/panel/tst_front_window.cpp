@@ -5,7 +5,9 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/toolkit.h"
+#include "discovery/discovery_window.h"
 #include "link/comm_window.h"
+#include "panel/front_discovery.h"
 #include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -216,8 +218,9 @@ private slots:
         QCOMPARE(front->ui->tabInfo->minimumHeight(), 60);
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(front->HlavnyCasovac->interval(), 100);
-        QCOMPARE(front->SaveDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*.*)"}));
-        QCOMPARE(front->OpenDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*.*)"}));
+        // "all files" shows every file, names without a dot among them.
+        QCOMPARE(front->SaveDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
+        QCOMPARE(front->OpenDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
         // The first showing started the main timer through FE_START_TIMER.
         QVERIFY(Windows.MainShown);
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
@@ -259,7 +262,9 @@ private slots:
         row("filemn", "readtimingmn", "Load program ...");
         row("filemn", "savetimesmn", "Save actual program!");
         row("filemn", "saveasmn", "Save actual program as ...");
-        row("filemn", "selprgmn", "Default.time", "", -1, false);
+        // As the settings' loading leaves them (no settings file: the first
+        // of the design steps is the active line).
+        row("filemn", "selprgmn", "Program loaded from Program configuration...", "", -1, false);
         row("filemn", "aboutmn", "&About", "F1");
         row("filemn", "ulvoMN", QString::fromLatin1(MakerWebAddress));
         row("filemn", "exitmn", "E&xit ...");
@@ -290,7 +295,7 @@ private slots:
         row("MenuItem8", "vatittlemn", "Show Voltage && Current in &Taskbar", "", 0);
         row("contrlm", "statstopmenu", "S&TART");
         row("contrlm", "restartm", "&Restart");
-        row("contrlm", "curveposmn", "0", "", -1, false);
+        row("contrlm", "curveposmn", "Active line: 1", "", -1, false);
         row("contrlm", "setactualmn", "Set current line as actual position in program ");
         row("", "runtimem", QString());   // the time of creation; checked below
         row("", "OutputMN", "&OUTPUT", "Shift+F9");
@@ -544,16 +549,17 @@ private slots:
         const QString timer = QStringLiteral("main timer, start picture, identification bar and About: ");
         QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << "connected" << "";
         QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected" << "recording: SaveMeasurements";
-        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "" << "discovery: HideDiscoveryWindow";
-        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "" << "discovery: OpenDiscoveryWindow";
+        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "discovery hidden" << "";
+        // No address yet: the connect item opens the discovery window.
+        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "discovery shown" << "";
         QTest::newRow("FE_WIDE_LAYOUT") << int(FE_WIDE_LAYOUT) << "wide" << "";
         QTest::newRow("FE_CLEAR_STATISTICS") << int(FE_CLEAR_STATISTICS) << "statistics cleared" << "";
         QTest::newRow("FE_SESSION_READY") << int(FE_SESSION_READY) << "capabilities" << timer + "UpdateColorBar";
         QTest::newRow("FE_SEQ_STATE") << int(FE_SEQ_STATE) << "" << "device programs: UpdateSequencerButtons";
         QTest::newRow("FE_SEQ_CATALOG") << int(FE_SEQ_CATALOG) << "" << "device programs: ShowSequencerCatalog";
         QTest::newRow("FE_WEB_STATUS") << int(FE_WEB_STATUS) << "web status" << "";
-        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "" << "discovery: DiscoverySearch";
-        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "" << "discovery: OpenDiscoveryWindow";
+        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "discovery searching" << "";
+        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "discovery shown" << "";
         QTest::newRow("FE_MACRO_REPLY") << int(FE_MACRO_REPLY) << "" << "macros: ShowMacroReply";
         QTest::newRow("FE_MACRO_DONE") << int(FE_MACRO_DONE) << "" << "macros: ShowMacroDone";
         QTest::newRow("FE_SHOW_ABOUT") << int(FE_SHOW_ABOUT) << "" << timer + "ShowAbout";
@@ -569,8 +575,15 @@ private slots:
         Web.WebStatusText = QStringLiteral("Temp 31 C");
         front->SetStatusText(QString());
         UnbuiltAreas::ClearLastRequest();
+        if (effect == QLatin1String("discovery hidden") || effect == QLatin1String("discovery searching"))
+            front->Discovery->OpenDiscoveryWindow();
         front->WMFrontEvent(code, 0);
         QCOMPARE(UnbuiltAreas::LastRequest(), request);
+        // The search's timer has not ticked yet (no event ran): the window
+        // goes before any socket is opened.
+        const bool discoveryShown = DiscoveryF && DiscoveryF->isVisible();
+        const bool discoverySearching = DiscoveryF && DiscoveryF->Searching();
+        delete DiscoveryF;
         if (effect == QLatin1String("connected"))
             QCOMPARE(front->ConnectTag(), 1);
         else if (effect == QLatin1String("disconnected"))
@@ -583,6 +596,12 @@ private slots:
             QCOMPARE(front->ui->psuwebinfl->text(), QStringLiteral("Waiting for data..."));
         else if (effect == QLatin1String("web status"))
             QCOMPARE(front->ui->psuwebinfl->text(), Web.WebStatusText);
+        else if (effect == QLatin1String("discovery shown"))
+            QVERIFY(discoveryShown && !discoverySearching);
+        else if (effect == QLatin1String("discovery hidden"))
+            QVERIFY(!discoveryShown && !discoverySearching);
+        else if (effect == QLatin1String("discovery searching"))
+            QVERIFY(discoveryShown && discoverySearching);
         else
             QCOMPARE(front->ConnectTag(), 2);
     }

@@ -1,0 +1,202 @@
+// The settings file "UlvoPSUvex.ini" in the configuration folder: every
+// section and key with its default, the read and write rules of its values,
+// and the steps of loading and saving that need no window.
+//
+// Sections [Device], [Output], [Program] and [Macro] are the fields of
+// SettingsFile (named as the keys). The computer-side program's sections
+// [Timing] and [Curve] have the same format and are read and written by the
+// program files' code (src/program/program_file.h) on the same document.
+#pragma once
+
+#include "core/ini_document.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// ---------------------------------------------------------------------------
+// Values of the format
+// ---------------------------------------------------------------------------
+namespace SettingsFormat {
+
+// Boolean: true only when the value begins with "1"; a missing or empty
+// value gives the default. Written "1" or "0".
+bool readBool(const IniDocument &doc, const QString &section, const QString &key, bool defaultValue);
+void writeBool(IniDocument &doc, const QString &section, const QString &key, bool value);
+
+// Integer: decimal digits with an optional leading minus sign, nothing else
+// (no blanks, no "+", no hexadecimal), fitting 32 bits; anything else or a
+// missing value gives the default.
+std::int32_t readInteger(const IniDocument &doc, const QString &section, const QString &key,
+                         std::int32_t defaultValue);
+void writeInteger(IniDocument &doc, const QString &section, const QString &key, std::int64_t value);
+std::optional<std::int32_t> parseInteger(const QString &text);
+
+// Thousandths: the integer read (default given in thousandths) times 0.001.
+// Written as the value times 1000 rounded to the nearest integer, halves to
+// even, held within the 32-bit range so that it reads back (not-a-number
+// writes 0).
+double readThousandths(const IniDocument &doc, const QString &section, const QString &key,
+                       std::int32_t defaultThousandths);
+void writeThousandths(IniDocument &doc, const QString &section, const QString &key, double value);
+std::int32_t toThousandths(double value);
+
+// String: a present key gives its value, an empty one included; a missing
+// key gives the default.
+QString readString(const IniDocument &doc, const QString &section, const QString &key,
+                   const QString &defaultValue);
+void writeString(IniDocument &doc, const QString &section, const QString &key, const QString &value);
+
+// Key of a numbered channel or step: name + three digits (On001, Duration999).
+QString indexedKey(const char *name, int index);
+
+} // namespace SettingsFormat
+
+// ---------------------------------------------------------------------------
+// The settings
+// ---------------------------------------------------------------------------
+struct SettingsFile {
+    static constexpr const char *FileName = "UlvoPSUvex.ini";
+    static constexpr int MacroCount = 12;
+    static constexpr int InitStringCount = 6;
+
+    // [Device]
+    QString Address;                          // address edit hoste (comm)
+    QString Port = QStringLiteral("8462");    // port edit porte (comm)
+    std::array<QString, InitStringCount> InitString{QStringLiteral("syst:fro:hig")};
+    bool ResetOnConnect = true;
+    bool StopSequenceAtDisconnect = true;
+    bool DoDiscoveryAfterShow = false;        // SearchOnShow
+    // The access code of the units' network set-up (seven digits). Read
+    // only: the writer leaves the user's line as it is, and it is never
+    // logged or shown.
+    QString ConfigAccessCode = QStringLiteral("0000000");
+    bool RestartProgramAtEnd = false;         // prgrestartmn (comm)
+    bool FastMode = false;                    // fastmodecb (comm)
+    bool CurrentFilter = false;               // cur_filter_mn, then CurrentFilter
+    bool ConnectAutomatically = false;        // autoconnectmn (comm)
+    bool GetWebStatus = false;                // psuwebstmn (comm)
+    QString WebPort = QStringLiteral("80");
+    bool PUD2Title = true;                    // Pud2Title
+    std::int32_t SaveMeasEvery = 10;          // s
+    std::int32_t GraphAddEvery = 20;          // ms
+
+    // [Output]
+    bool OutputCheck = false;
+    bool CheckRES = false;                    // CheckResOn
+    bool CheckPOW = false;                    // CheckPowOn
+    bool CheckVOLT = false;                   // CheckVoltOn
+    bool CheckAMP = false;                    // CheckAmpOn
+    std::int32_t MeasDelay = 200;             // CheckDelay, ms, held within 10 .. 5000
+    double ResMIN = 0.4, ResMAX = 1.2;
+    double PowMIN = 1.3, PowMAX = 1.4;
+    double VoltMIN = 1.5, VoltMAX = 1.6;
+    double AmpMIN = 1.7, AmpMAX = 1.8;
+    double SetVolt = 1.9;                     // CheckSetVolt
+    double SetAMP = 2.0;                      // CheckSetAmp
+
+    // [Program]
+    bool TaskbarVAW = false;                  // vatittlemn
+    bool OnOutClearStat = false;              // OnOutpuClearStatMN
+    bool LessDigits = true;                   // ShortDisplayMN
+    bool DirForSN = true;
+    bool EnableSearchPSU = true;              // SearchPSuMN enabled
+    bool EnableComm = true;                   // commmn enabled
+    bool EnableAllowFirewall = true;          // allowinfirewallMN enabled
+    bool DisableColorBySN = false;
+    bool WideWindow = false;                  // read: post FE_WIDE_LAYOUT; written from WideLayout
+    double DefaultWatt = -1.0;
+    double DefNegWatt = 1.0;
+    double DefNegAmp = 1.0;
+    std::int32_t DisplaysFontSize = 32;       // points, as loaded (also what is saved)
+    QString MonospaceFont;                    // default: the detected family
+
+    // [Macro], 1 .. 12 used
+    std::array<QString, MacroCount + 1> Caption;
+    std::array<QString, MacroCount + 1> Command;
+
+    static constexpr std::int32_t MeasDelayMin = 10;
+    static constexpr std::int32_t MeasDelayMax = 5000;
+
+    // Reads the four sections, in the loader's order, with the read rules and
+    // the defaults; MonospaceFont defaults to detectedFont. Then the clamps:
+    // MeasDelay within 10 .. 5000, and macro 3 "Read Identification" / "*idn?"
+    // when its caption and command are both empty.
+    void load(const IniDocument &doc, const QString &detectedFont);
+
+    // Writes the keys in the writer's order: [Device], [Program], [Output],
+    // the init strings of [Device]; then writeProgram (the [Timing] and
+    // [Curve] sections, when given); then [Macro].
+    void save(IniDocument &doc, const std::function<void(IniDocument &)> &writeProgram = {}) const;
+};
+
+// ---------------------------------------------------------------------------
+// The file
+// ---------------------------------------------------------------------------
+namespace SettingsStore {
+
+// The settings file in a configuration folder.
+QString filePath(const QString &configDir);
+// The file's name without its folder.
+QString displayName(const QString &path);
+
+struct LoadResult {
+    IniDocument document;   // the file's contents (empty when missing or unreadable)
+    bool exists = false;    // the file exists (the [Timing] and [Curve] sections are read only then)
+    bool readable = true;   // false: it exists but could not be read; defaults were taken
+    QString error;          // the reason, when not readable
+};
+
+// Creates the folder, reads the file (a missing one reads as empty) and fills
+// settings (defaults for whatever is missing).
+LoadResult load(const QString &configDir, SettingsFile &settings, const QString &detectedFont);
+
+// Status text after a load of an existing file: " Loaded configuration: " +
+// name; empty when the file does not exist.
+QString loadedText(const QString &path, const LoadResult &result);
+
+struct SaveResult {
+    bool ok = false;
+    QString status;   // " Saved configuration: " + name (only when ok)
+    QString error;    // the message to show when not ok
+};
+
+// Creates the folder, reads the existing file as the copy to write into,
+// writes the settings (and the program's sections through writeProgram) and
+// writes the copy back atomically. Refuses (nothing written) when the file
+// exists but cannot be read: its unknown keys would be lost.
+SaveResult save(const QString &configDir, const SettingsFile &settings,
+                const std::function<void(IniDocument &)> &writeProgram = {});
+
+} // namespace SettingsStore
+
+// ---------------------------------------------------------------------------
+// Pieces of loading that the window applies
+// ---------------------------------------------------------------------------
+namespace SettingsFonts {
+
+// The monospace families looked for, in order; the last one installed wins.
+QStringList candidates();
+// The detected family among the installed ones (compared without regard to
+// case), empty when none is installed.
+QString detectMonospaceFont(const QStringList &installedFamilies);
+
+// The start of the standard-output line: size, " Found Monospace Font: ",
+// font (no line end).
+QString detectionText(std::int32_t displaysFontSize, const QString &font);
+
+// Largest size the fitting starts from (a size beyond any display would
+// take that many steps down).
+constexpr int MaxDisplayFontSize = 1000;
+
+// The display font size that fits a label: starts at the wanted size (at
+// least 1, at most MaxDisplayFontSize) and lowers it by 1 while the font's pixel height (taken as a
+// positive number) + 1 is not below the label's height, never below 1.
+// Each lowered size is appended to *stdoutTail as " " + size.
+int fitDisplayFontSize(std::int32_t wanted, int labelHeight, const std::function<int(int size)> &pixelHeight,
+                       QString *stdoutTail = nullptr);
+
+} // namespace SettingsFonts

@@ -1,0 +1,307 @@
+#include "discovery/udp_net.h"
+
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "discovery/udp_socket.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QNetworkInterface>
+
+UdpNetState &UdpNet()
+{
+    static UdpNetState state;
+    return state;
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+// ---------------------------------------------------------------------------
+namespace {
+
+void SendToWindow(int code, qintptr lParam)
+{
+    Router::sendMessage(hDiscovery.load(), WM_DISCOVERY, code, lParam);
+}
+
+void LogOnGui(const QString &text, qintptr lParam)
+{
+    UdpLogLine = text;
+    SendToWindow(DN_LOG_LINE, lParam);
+}
+
+void HexDumpOnGui(const QByteArray &bytes, int secretOffset, int secretLength)
+{
+    UdpNetState &st = UdpNet();
+    if (!st.UdpVerbose)
+        return;
+    QByteArray shown = bytes;
+    if (secretOffset >= 0)
+        for (int i = secretOffset; i < secretOffset + secretLength && i < shown.size(); ++i)
+            shown[i] = 0;
+    st.HexDumpBytes = shown;
+    st.HexDumpSecretOffset = secretOffset;
+    st.HexDumpSecretLength = secretLength;
+    SendToWindow(DN_HEX_DUMP, Udp::NoParam);
+}
+
+// Socket set-up for one entry of a send-address list: broadcast on; in the
+// interface modes bound to the entry's address (a failed bind is silent: the
+// datagram then leaves from an address the system chooses); destination
+// 255.255.255.255. The result is that of setting the destination.
+bool SetUpEntrySocket(UdpSocket &s, const QString &entry, InterfaceMode mode, quint16 bindPort, quint16 destPort)
+{
+    if (s.valid()) {
+        s.enableBroadcast();
+        if (mode != InterfaceMode::Default)
+            s.bind(entry, bindPort);
+    }
+    return s.setDestination(Udp::BroadcastAddress, destPort);
+}
+
+} // namespace
+
+namespace UdpNotify {
+
+void Log(const QString &text, qintptr lParam)
+{
+    Router::syncCall([&] { LogOnGui(text, lParam); });
+}
+
+void LogVerbose(const QString &text)
+{
+    Router::syncCall([&] {
+        if (UdpNet().UdpVerbose)
+            LogOnGui(text, Udp::NoParam);
+    });
+}
+
+void HexDump(const QByteArray &bytes, int secretOffset, int secretLength)
+{
+    Router::syncCall([&] { HexDumpOnGui(bytes, secretOffset, secretLength); });
+}
+
+} // namespace UdpNotify
+
+void TakeListenerReply(const QByteArray &datagram, const QString &fromAddress, quint16 fromPort)
+{
+    UdpNetState &st = UdpNet();
+    const ReplyTable::Accepted a = st.Replies.Accept(datagram);
+    if (!a.duplicate)
+        SendToWindow(DN_NEW_REPLY, Udp::NoParam);
+    LogOnGui(UdpText::ReplyLine(fromAddress, fromPort, a.reportLength, a.duplicate), a.reportLength);
+    SendToWindow(DN_REPLY_FROM, qintptr(StrToIp(fromAddress)));
+    HexDumpOnGui(datagram, -1, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Worker threads
+// ---------------------------------------------------------------------------
+
+void UdpWorkerThread::run()
+{
+    try {
+        Execute();
+    } catch (const std::exception &e) {
+        const QString text = QStringLiteral("!UDP worker ended by an exception: ") + QString::fromLocal8Bit(e.what());
+        try {
+            UdpNotify::Log(text);
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+}
+
+bool StopWorker(UdpWorkerThread &thread, int boundMs)
+{
+    thread.RequestTerminate();
+    QElapsedTimer t;
+    t.start();
+    while (!thread.wait(QDeadlineTimer(5))) {
+        // The worker may be waiting in a synchronised call: run those (they
+        // are meta-call events of the GUI thread), nothing else.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (t.elapsed() > boundMs)
+            return false;
+    }
+    // Calls that were queued just before the end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return true;
+}
+
+namespace {
+
+// A worker that did not end in time is left to end by itself and freed then.
+void Abandon(UdpWorkerThread *thread)
+{
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
+}
+
+// The log lines of an owner's Stop.
+struct StopTexts {
+    QString terminated;   // verbose: a thread was stopped
+    QString noneHeld;     // verbose: none was held
+    QString name;         // of the worker that did not end in time
+};
+
+// Stop of both owners: ends and frees the thread held (none afterwards); a
+// Stop inside its own wait does nothing.
+template <class Thread>
+void StopHeld(Thread *&thread, bool &stopping, int boundMs, const StopTexts &texts)
+{
+    if (stopping)
+        return;
+    if (!thread) {
+        UdpNotify::LogVerbose(texts.noneHeld);
+        return;
+    }
+    stopping = true;
+    Thread *t = thread;
+    if (StopWorker(*t, boundMs)) {
+        delete t;
+        UdpNotify::LogVerbose(texts.terminated);
+    } else {
+        Abandon(t);
+        UdpNotify::Log(UdpText::NotEnded(texts.name, boundMs));
+    }
+    thread = nullptr;
+    stopping = false;
+}
+
+} // namespace
+
+void TUDPlsThread::Execute()
+{
+    Router::syncCall([&] { UdpNet().UdpListenPort = port_; });
+    UdpSocket socket;
+    if (!socket.valid() || !socket.bind(Udp::AnyAddress, port_)) {
+        UdpNotify::Log(UdpText::BindFailed(socket.lastError()));
+    } else {
+        UdpNotify::Log(UdpText::ListenerStarted(port_));
+        while (!TerminateRequested()) {
+            QByteArray datagram;
+            QString from;
+            quint16 fromPort = 0;
+            if (socket.receive(200, datagram, from, fromPort) == UdpSocket::Wait::Datagram)
+                Router::syncCall([&] { TakeListenerReply(datagram, from, fromPort); });
+            QThread::msleep(10);
+        }
+    }
+    socket.close();
+    UdpNotify::LogVerbose(UdpText::ListenerStopped);
+}
+
+void TUDPclThread::Execute()
+{
+    const QString local = choice_.mode == InterfaceMode::All ? LocalIPList() : QString();
+    const QStringList entries = SendAddressEntries(SendAddressText(choice_, local));
+    for (const QString &entry : entries) {
+        {
+            UdpSocket socket;
+            if (!SetUpEntrySocket(socket, entry, choice_.mode, bindPort_, requestPort_)) {
+                UdpNotify::Log(UdpText::ClientFailed(socket.lastError()));
+            } else {
+                UdpNotify::Log(UdpText::ClientStarted(entry, socket.localPort()));
+                if (!socket.send(QByteArray(1, char(requestByte_))))
+                    UdpNotify::Log(UdpText::ClientSendFailed(socket.lastError()));
+                QThread::msleep(100);
+                socket.close();
+            }
+        }
+        UdpNotify::LogVerbose(UdpText::ClientStopped);
+    }
+    Router::postMessage(hDiscovery.load(), WM_DISCOVERY, DN_BROADCAST_DONE, Udp::NoParam);
+}
+
+// ---------------------------------------------------------------------------
+// Owners
+// ---------------------------------------------------------------------------
+
+TUDPls::~TUDPls()
+{
+    if (thread_)
+        Stop();
+}
+
+void TUDPls::Start()
+{
+    if (thread_)
+        Stop();
+    thread_ = new TUDPlsThread(UdpNet().ListenPort);
+    thread_->start();
+    UdpNotify::LogVerbose(UdpText::ListenerCreated);
+}
+
+void TUDPls::Stop()
+{
+    StopHeld(thread_, stopping_, StopBoundMs,
+             {UdpText::ListenerTerminated, UdpText::ListenerStopped, QStringLiteral("UDP listener")});
+}
+
+TUDPcl::~TUDPcl()
+{
+    if (thread_)
+        Stop();
+}
+
+void TUDPcl::Start()
+{
+    if (thread_)
+        Stop();
+    const UdpNetState &st = UdpNet();
+    thread_ = new TUDPclThread(st.RequestByte, st.Interface, st.ListenPort, st.RequestPort);
+    thread_->start();
+    UdpNotify::LogVerbose(UdpText::SendCreated);
+}
+
+void TUDPcl::Stop()
+{
+    StopHeld(thread_, stopping_, StopBoundMs, {UdpText::SendTerminated, UdpText::SendStopped, QStringLiteral("UDP send")});
+}
+
+// ---------------------------------------------------------------------------
+// Configuration sender and local addresses
+// ---------------------------------------------------------------------------
+
+void SendUdpConfig(const QString &address, const ConfigDatagram &datagram)
+{
+    SendUdpConfig(address, datagram, UdpNet().Interface.mode);
+}
+
+void SendUdpConfig(const QString &address, const ConfigDatagram &datagram, InterfaceMode mode)
+{
+    const UdpNetState &st = UdpNet();
+    const quint16 destPort = st.RequestPort;
+    {
+        UdpSocket socket;
+        if (!SetUpEntrySocket(socket, address, mode, st.ListenPort, destPort)) {
+            UdpNotify::Log(UdpText::ConfigFailed(socket.lastError()));
+        } else {
+            UdpNotify::Log(UdpText::ConfigStarted(address, destPort));
+            UdpNotify::HexDump(datagram.bytes, datagram.secretOffset, datagram.secretLength);
+            if (!socket.send(datagram.bytes))
+                UdpNotify::Log(UdpText::ConfigSendFailed(socket.lastError()));
+            QThread::msleep(10);
+            socket.close();
+        }
+    }
+    UdpNotify::LogVerbose(UdpText::ConfigStopped);
+}
+
+QString LocalIPList()
+{
+    QStringList addresses;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        if (!(iface.flags() & QNetworkInterface::IsUp))
+            continue;
+        for (const QNetworkAddressEntry &e : iface.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                addresses << e.ip().toString();
+    }
+    return LocalIpListText(BroadcastableAddresses(addresses));
+}

@@ -1,0 +1,233 @@
+#include "fake_discovery.h"
+
+#include "core/shared_state.h"
+#include "discovery/discovery_rules.h"
+#include "discovery/udp_net.h"
+
+#include <QNetworkInterface>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+void AppendAddress(QByteArray &out, const QString &dotted)
+{
+    in_addr a{};
+    if (::inet_pton(AF_INET, dotted.toLatin1().constData(), &a) != 1)
+        a.s_addr = 0;
+    out.append(reinterpret_cast<const char *>(&a.s_addr), 4);   // network order: first octet first
+}
+
+QByteArray Padded(const QByteArray &bytes, int size)
+{
+    QByteArray b = bytes.left(size);
+    b.append(QByteArray(size - b.size(), '\0'));
+    return b;
+}
+
+} // namespace
+
+FakeDiscovery::FakeDiscovery(quint16 requestPort, quint16 replyPort)
+    : requestPort_(requestPort), replyPort_(replyPort)
+{
+}
+
+FakeDiscovery::~FakeDiscovery()
+{
+    stop();
+}
+
+std::int64_t FakeDiscovery::nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QByteArray FakeDiscovery::replyFor(const FakeDiscoveryUnit &u)
+{
+    if (u.raw)
+        return *u.raw;
+    QByteArray d = Padded(u.mac, 6);             // 0..5
+    AppendAddress(d, u.ip);                      // 6..9
+    AppendAddress(d, u.mask);                    // 10..13
+    AppendAddress(d, u.gateway);                 // 14..17
+    d.append(Padded(u.serial, 13));              // 18..30
+    d.append(Padded(u.userData, 76));            // 31..106
+    d.append(char(u.dhcp));                      // 107
+    if (d.size() < u.length)
+        d.append(QByteArray(u.length - d.size(), '\0'));
+    return d.left(u.length);
+}
+
+int FakeDiscovery::addUnit(const FakeDiscoveryUnit &unit)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    units_.append(unit);
+    answered_.append(0);
+    return int(units_.size() - 1);
+}
+
+FakeDiscoveryUnit FakeDiscovery::unit(int index) const
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return units_.value(index);
+}
+
+bool FakeDiscovery::start()
+{
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        return false;
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(requestPort_);
+    if (::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    stop_ = false;
+    thread_ = std::thread([this] { serve(); });
+    return true;
+}
+
+void FakeDiscovery::stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void FakeDiscovery::serve()
+{
+    char buf[65536];
+    while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
+        if (n < 0)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+        take(QByteArray(buf, int(n)), QString::fromLatin1(text), ntohs(from.sin_port));
+    }
+}
+
+void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint16 fromPort)
+{
+    const Received r{datagram, from, fromPort, nowMs()};
+    QList<QByteArray> answers;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (datagram.size() == 1) {
+            requests_.append(r);
+            for (int i = 0; i < units_.size(); ++i) {
+                if (units_[i].answerOnce && answered_[i] > 0)
+                    continue;
+                ++answered_[i];
+                answers << replyFor(units_[i]);
+            }
+        } else {
+            configs_.append(r);
+            // A unit takes what is addressed to its MAC.
+            const QByteArray mac = datagram.mid(1, 6);
+            for (FakeDiscoveryUnit &u : units_) {
+                if (u.mac != mac)
+                    continue;
+                if (datagram.size() == 15 && datagram.at(0) == 0x04
+                    && datagram.mid(8, 7) == u.accessCode.toLatin1())
+                    u.dhcp = quint8(datagram.at(7));
+                if (datagram.size() == 19 && datagram.at(0) == 0x01) {
+                    auto dotted = [&](int at) {
+                        return QStringLiteral("%1.%2.%3.%4").arg(quint8(datagram.at(at))).arg(quint8(datagram.at(at + 1)))
+                            .arg(quint8(datagram.at(at + 2))).arg(quint8(datagram.at(at + 3)));
+                    };
+                    u.ip = dotted(7);
+                    u.mask = dotted(11);
+                    u.gateway = dotted(15);
+                }
+            }
+        }
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(replyPort_);
+    ::inet_pton(AF_INET, from.toLatin1().constData(), &to.sin_addr);
+    for (const QByteArray &a : answers) {
+        if (::sendto(fd_, a.constData(), size_t(a.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&to), sizeof to) >= 0)
+            ++replies_;
+    }
+}
+
+QList<FakeDiscovery::Received> FakeDiscovery::requests() const
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return requests_;
+}
+
+QList<FakeDiscovery::Received> FakeDiscovery::configs() const
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return configs_;
+}
+
+void FakeDiscovery::clear()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    requests_.clear();
+    configs_.clear();
+}
+
+bool OnlyLoopbackNetwork()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : interfaces)
+        if (!(i.flags() & QNetworkInterface::IsLoopBack))
+            return false;
+    return true;
+}
+
+void DiscoveryNoteRecorder::handleMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (msg != WM_DISCOVERY)
+        return;
+    QString text;
+    if (wParam == DN_LOG_LINE)
+        text = UdpLogLine;
+    else if (wParam == DN_HEX_DUMP)
+        text = HexDumpLine(UdpNet().HexDumpBytes, UdpNet().HexDumpSecretOffset, UdpNet().HexDumpSecretLength);
+    notes.append({int(wParam), lParam, text});
+}
+
+QStringList DiscoveryNoteRecorder::lines() const
+{
+    QStringList out;
+    for (const Note &n : notes)
+        if (n.code == DN_LOG_LINE || n.code == DN_HEX_DUMP)
+            out << n.text;
+    return out;
+}
+
+int DiscoveryNoteRecorder::count(int code) const
+{
+    int n = 0;
+    for (const Note &note : notes)
+        n += note.code == code;
+    return n;
+}

@@ -1,0 +1,238 @@
+// End to end: the computer-side program played by the real main window
+// against the fake unit on 127.0.0.1. The curve comes from the settings file
+// of the test's own home folder, START and Restart are the Control menu's
+// items, and what counts is what the unit receives, and when.
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "fakeunit.h"
+#include "link/comm_window.h"
+#include "link/session_thread.h"
+#include "panel/front_program.h"
+#include "panel/front_window.h"
+#include "program/program_engine.h"
+#include "recording/graph_window.h"
+#include "testsupport.h"
+
+#include "ui_PsuFrontpF.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString SetpointHead = QStringLiteral("SYST:COM:WAT SET,5000;sour:volt ");
+const QString SinkHead = QStringLiteral("SYST:COM:WAT SET,5000;sour:curr:neg ");
+
+QString setpointLine(const char *volt, const char *amp, bool on)
+{
+    return SetpointHead + QLatin1String(volt) + QStringLiteral(";sour:curr ") + QLatin1String(amp)
+        + QStringLiteral(";output ") + (on ? QLatin1Char('1') : QLatin1Char('0'));
+}
+
+// A line and when the unit received it (ms).
+struct Received {
+    QString line;
+    double ms;
+};
+
+} // namespace
+
+class TestFrontProgramE2e : public QObject
+{
+    Q_OBJECT
+
+    TPsuFrontpF *front = nullptr;
+    Tpsucomf *comm = nullptr;
+    TNgrafF *graph = nullptr;
+    FakeUnit *unit = nullptr;
+
+    // The settings file the next start reads.
+    static void writeSettings(const QByteArray &text)
+    {
+        QVERIFY(QDir().mkpath(Folders.ConfigDir));
+        QFile f(Folders.ConfigDir + IniFileName);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    // Starts the windows with this settings file and connects to a fresh
+    // unit of the model.
+    void start(const QByteArray &settings, const QString &model)
+    {
+        stop();
+        ResetSharedState();
+        writeSettings(settings);
+        CreateWindows(front, comm, graph);
+        front->show();
+        QVERIFY(QTest::qWaitForWindowExposed(front));
+        unit = new FakeUnit(FakeUnit::preset(model));
+        QVERIFY(unit->start());
+        QVERIFY(ConnectAndWait(*unit, comm, ConnectBy::MainMenu, front));
+        QTRY_COMPARE_WITH_TIMEOUT(front->ConnectTag(), 1, 5000);
+        QVERIFY(front->ui->contrlm->menuAction()->isEnabled());
+        QTest::qWait(300);   // the set-up's last lines (sink set-points of -CP- units)
+        unit->clearLines();
+    }
+
+    void stop()
+    {
+        if (comm && CommThread) {
+            Router::sendComm(CC_DISCONNECT);
+            QTRY_VERIFY_WITH_TIMEOUT(!Unit.SessionOnline, 10000);
+            QTest::qWait(100);
+        }
+        DeleteWindows(front, comm, graph);
+        delete unit;
+        unit = nullptr;
+    }
+
+    // The set-point and sink lines received since the lines were cleared,
+    // with their times, a line repeated at once counted once (the resend
+    // after START repeats it).
+    QList<Received> programLines() const
+    {
+        const QStringList lines = unit->lines();
+        const std::vector<std::int64_t> times = unit->lineTimesUs();
+        QList<Received> out;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &l = lines.at(i);
+            if (!l.startsWith(SetpointHead) && !l.startsWith(SinkHead))
+                continue;
+            if (!out.isEmpty() && out.last().line == l)
+                continue;
+            out.append({l, static_cast<double>(times.at(static_cast<size_t>(i))) / 1000.0});
+        }
+        return out;
+    }
+
+    static QStringList texts(const QList<Received> &r)
+    {
+        QStringList out;
+        for (const Received &x : r)
+            out << x.line;
+        return out;
+    }
+
+    bool waitForLines(int n, int ms)
+    {
+        return WaitUntil([&] { return programLines().size() >= n; }, ms, 20);
+    }
+
+private slots:
+    void cleanupTestCase() { stop(); }
+
+    // Three steps of 2 s: START sends each step's set-points as its time
+    // comes, and switches the output off once the clock has passed the
+    // curve; Restart plays it again from the first step; a macro sent in
+    // the middle goes out and changes nothing of the program.
+    void curveOfThreeSteps()
+    {
+        start("[Curve]\n"
+              "Duration001=2\nVolt001=1500\nAmpe001=500\n"
+              "Duration002=2\nVolt002=2500\nAmpe002=700\n"
+              "Duration003=2\nVolt003=3500\nAmpe003=900\n",
+              QStringLiteral("plain"));
+        QCOMPARE(front->Program->Engine().stepCount(), 3);
+        QCOMPARE(front->ui->tottimel->text(), QStringLiteral("0m 6s"));
+
+        const QStringList played{setpointLine("1.500", "0.500", true), setpointLine("2.500", "0.700", true),
+                                 setpointLine("3.500", "0.900", true), setpointLine("3.500", "0.900", false)};
+
+        front->ui->statstopmenu->trigger();
+        QVERIFY(Wanted.ProgramRunning);
+        QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TOP"));
+        QVERIFY(!front->ui->insertva->isEnabled());
+        QVERIFY(waitForLines(4, 15000));
+        QList<Received> got = programLines();
+        QCOMPARE(texts(got), played);
+        // The steps change with the program clock, which counts whole
+        // seconds from where it stood: step 2 one to two seconds after
+        // START, step 3 two seconds after step 2, and the output goes off
+        // once the clock has passed the curve's 6 s (at 7 s).
+        const auto gap = [&](int a, int b) { return got[b].ms - got[a].ms; };
+        QVERIFY2(gap(0, 1) > 800 && gap(0, 1) < 2700, qPrintable(QString::number(gap(0, 1))));
+        QVERIFY2(gap(1, 2) > 1500 && gap(1, 2) < 2700, qPrintable(QString::number(gap(1, 2))));
+        QVERIFY2(gap(2, 3) > 2500 && gap(2, 3) < 3700, qPrintable(QString::number(gap(2, 3))));
+        QTRY_VERIFY_WITH_TIMEOUT(!Wanted.ProgramRunning, 2000);
+        QVERIFY(Wanted.ProgramDone);
+        QTRY_VERIFY(!unit->outputOn());
+        QVERIFY(!front->ui->output->isChecked());
+        front->Program->ShowRunState();
+        QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TART"));
+        QVERIFY(front->ui->insertva->isEnabled());
+
+        // Restart: from the first step again, with the clock at 0.
+        QTest::qWait(500);
+        unit->clearLines();
+        front->ui->restartm->trigger();
+        QVERIFY(Wanted.ProgramRunning);
+        QVERIFY(waitForLines(2, 5000));
+        got = programLines();
+        QCOMPARE(got[0].line, played[0]);
+        QCOMPARE(got[1].line, played[1]);
+
+        // A macro in the middle of step 2 reaches the unit, and the program
+        // goes on at its step boundaries.
+        {
+            QMutexLocker lock(&SessionLock);
+            Wanted.MacroCommand = QStringLiteral("*idn?");
+        }
+        Router::sendComm(CC_MACRO);
+        QVERIFY(WaitUntil([&] { return unit->lines().contains(QStringLiteral("*idn?")); }, 3000));
+        QVERIFY(waitForLines(4, 10000));
+        got = programLines();
+        QCOMPARE(texts(got), played);
+        QVERIFY2(gap(1, 2) > 1500 && gap(1, 2) < 2700, qPrintable(QString::number(gap(1, 2))));
+        QTRY_VERIFY_WITH_TIMEOUT(!unit->outputOn(), 2000);
+        // The macro's line lies between step 2 and step 3.
+        const QStringList lines = unit->lines();
+        const qsizetype macro = lines.indexOf(QStringLiteral("*idn?"));
+        QVERIFY(macro > lines.indexOf(played[1]));
+        QVERIFY(macro < lines.indexOf(played[2]));
+    }
+
+    // A step with a sink current on a -CP- unit: the sink line reaches the
+    // unit before the step's set-point line (one mailbox, two lines), and
+    // is repeated while the step is active; the next step sends only its
+    // set-points.
+    void sinkStepReachesTheUnitFirst()
+    {
+        start("[Curve]\n"
+              "Duration001=2\nVolt001=1500\nAmpe001=-1000\n"
+              "Duration002=2\nVolt002=2000\nAmpe002=500\n",
+              QStringLiteral("cp"));
+        front->ui->statstopmenu->trigger();
+        QVERIFY(WaitUntil([&] {
+            for (const Received &r : programLines())
+                if (r.line.startsWith(SetpointHead + QStringLiteral("2.000")))
+                    return true;
+            return false;
+        }, 8000));
+        const QStringList got = texts(programLines());
+        QVERIFY2(got.first().startsWith(SinkHead + QStringLiteral("-1.000;")), qPrintable(got.first()));
+        qsizetype firstSetpoint = -1, step2 = -1;
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            if (firstSetpoint < 0 && got[i].startsWith(SetpointHead + QStringLiteral("1.500;")))
+                firstSetpoint = i;
+            if (step2 < 0 && got[i].startsWith(SetpointHead + QStringLiteral("2.000;")))
+                step2 = i;
+        }
+        QVERIFY(firstSetpoint > 0);
+        QVERIFY(step2 > firstSetpoint);
+        QVERIFY2(got[step2].contains(QStringLiteral(";sour:curr 0.500;")), qPrintable(got[step2]));
+        // The sink line again while step 1 lasts, none after step 2 began.
+        QVERIFY(got.mid(firstSetpoint + 1, step2 - firstSetpoint - 1).filter(SinkHead).size() >= 1);
+        QTest::qWait(600);
+        QCOMPARE(texts(programLines()).mid(step2 + 1).filter(SinkHead).size(), 0);
+        front->ui->statstopmenu->trigger();   // STOP
+        QVERIFY(!Wanted.ProgramRunning);
+        QTRY_VERIFY(!unit->outputOn());
+    }
+};
+
+QTEST_MAIN(TestFrontProgramE2e)
+#include "tst_front_program_e2e.moc"
