@@ -46,8 +46,10 @@ public:
     explicit SyncCallEvent(PendingCall *c) : QEvent(SyncCallEventType), call(c) {}
     ~SyncCallEvent() override
     {
-        if (call)
+        if (call) {
+            HappensAfter(this);   // dropped unhandled, wherever Qt discards it
             finish(false);
+        }
     }
     void run();
 
@@ -211,6 +213,12 @@ bool syncCall(const std::function<void()> &fn)
     std::unique_lock<std::mutex> l(call.lock);
     call.finishedChanged.wait(l, [&call] { return call.finished; });
     return call.ran;
+}
+
+void runPendingSyncCalls()
+{
+    if (onGuiThread())
+        QCoreApplication::sendPostedEvents(routerObject(), SyncCallEventType);
 }
 
 void setExceptionReporter(std::function<void(const QString &)> reporter)
