@@ -2,12 +2,19 @@
 // poll: the real main window, communication window and session against the
 // fake unit on 127.0.0.1 (run inside a private network namespace).
 //
-// Every 10 ms a probe schedules a zero timer on the GUI thread and measures
-// how late it runs. Printed: the probe delays (50th, 99th percentile, max),
-// the poll rate, and the CPU share of the GUI thread and of the program's
+// Three phases of the given length each:
+//  1. displays updating, with a probe: every 10 ms it schedules a zero timer
+//     on the GUI thread and measures how late it runs (50th, 99th
+//     percentile, max);
+//  2. displays updating, without the probe: the program's own cost;
+//  3. displays held busy (no poll event reaches them), without the probe.
+// Each prints the poll rate, the CPU share of the GUI thread and of the
+// program's threads, and the context switches per second of the program's
 // threads (the fake unit's thread left out).
 //
-//   bench_gui [seconds]        default 10
+//   bench_gui [seconds] [fast|normal]     default 10 fast
+//
+// normal polls every 92 ms (fast mode off), fast every 7 ms.
 #include "app/wiring.h"
 #include "core/application.h"
 #include "core/router.h"
@@ -39,6 +46,34 @@
 #include <vector>
 
 namespace {
+
+struct ThreadCounts {
+    long long ticks = 0;      // utime + stime, clock ticks
+    long long switches = 0;   // voluntary + involuntary context switches
+};
+
+long long StatusField(const QByteArray &status, const char *key)
+{
+    const int at = status.indexOf(key);
+    if (at < 0)
+        return 0;
+    const int end = status.indexOf('\n', at);
+    return status.mid(at + int(qstrlen(key)), end - at - int(qstrlen(key))).trimmed().toLongLong();
+}
+
+// Context switches of each thread of this process.
+std::map<int, long long> ThreadSwitches()
+{
+    std::map<int, long long> out;
+    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = f.readAll();
+        out[tid.toInt()] = StatusField(s, "voluntary_ctxt_switches:") + StatusField(s, "nonvoluntary_ctxt_switches:");
+    }
+    return out;
+}
 
 // utime + stime of each thread of this process, in clock ticks.
 std::map<int, long long> ThreadTicks()
@@ -85,6 +120,7 @@ int main(int argc, char **argv)
     int seconds = 10;
     if (argc > 1)
         seconds = std::max(1, atoi(argv[1]));
+    const bool fast = argc <= 2 || QByteArray(argv[2]) != "normal";
 
     VardixApplication app(argc, argv);
     InitSharedState();
@@ -113,7 +149,12 @@ int main(int argc, char **argv)
 
     comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
     comm->ui->porte->setText(QString::number(unit.port()));
-    Router::sendComm(CC_FAST_MODE_ON);
+    if (fast) {
+        Router::sendComm(CC_FAST_MODE_ON);
+    } else {
+        Router::sendComm(CC_FAST_MODE_ON);
+        Router::sendComm(CC_FAST_MODE_TOGGLE);   // fast mode off: 92 / 10 ms
+    }
     Router::sendComm(CC_CONNECT);
 
     QElapsedTimer wait;
@@ -126,8 +167,8 @@ int main(int argc, char **argv)
     }
     Delay(500);   // settle: sink set-points, first displays
 
-    struct Result { int polls; double wall, gui, program; std::vector<double> delays; };
-    auto measure = [&](int secs) {
+    struct Result { int polls; double wall, gui, program, switches; std::vector<double> delays; };
+    auto measure = [&](int secs, bool withProbe) {
         Result r;
         r.delays.reserve(static_cast<size_t>(secs) * 110);
         QElapsedTimer clock;
@@ -140,9 +181,11 @@ int main(int argc, char **argv)
             QTimer::singleShot(0, [&, t0] { r.delays.push_back((clock.nsecsElapsed() - t0) * 1e-6); });
         });
         const std::map<int, long long> ticks0 = ThreadTicks();
+        const std::map<int, long long> switches0 = ThreadSwitches();
         const double gui0 = ThreadCpuSeconds();
         const int polls0 = unit.pollCount();
-        probe.start();
+        if (withProbe)
+            probe.start();
         QTimer::singleShot(secs * 1000, &app, [] { QCoreApplication::exit(0); });
         app.exec();
         probe.stop();
@@ -158,31 +201,45 @@ int main(int argc, char **argv)
             programTicks += t.second - (it == ticks0.end() ? 0 : it->second);
         }
         r.program = static_cast<double>(programTicks) / sysconf(_SC_CLK_TCK);
+        long long switches = 0;
+        for (const auto &t : ThreadSwitches()) {
+            if (std::find(fakeThreads.begin(), fakeThreads.end(), t.first) != fakeThreads.end())
+                continue;
+            const auto it = switches0.find(t.first);
+            switches += t.second - (it == switches0.end() ? 0 : it->second);
+        }
+        r.switches = static_cast<double>(switches);
         Delay(20);   // the last probes
         return r;
     };
     auto print = [](const char *what, const Result &r) {
         std::printf("%s\n", what);
         std::printf("  polls: %d (%.0f per s)\n", r.polls, r.polls / r.wall);
-        std::printf("  zero-timer probe on the GUI thread: %zu samples, p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                    r.delays.size(), Percentile(r.delays, 0.5), Percentile(r.delays, 0.99),
-                    r.delays.empty() ? 0.0 : *std::max_element(r.delays.begin(), r.delays.end()));
+        if (!r.delays.empty())
+            std::printf("  zero-timer probe on the GUI thread: %zu samples, p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                        r.delays.size(), Percentile(r.delays, 0.5), Percentile(r.delays, 0.99),
+                        *std::max_element(r.delays.begin(), r.delays.end()));
         std::printf("  CPU: GUI thread %.1f %% of a core, program threads %.1f %% of a core (fake unit excluded)\n",
                     100.0 * r.gui / r.wall, 100.0 * r.program / r.wall);
+        std::printf("  context switches of the program's threads: %.0f per s\n", r.switches / r.wall);
     };
 
-    std::printf("bench_gui: %d s each, fast polling (PollInterval %d ms), statistics page shown\n", seconds,
-                Session.PollInterval.load());
-    const Result live = measure(seconds);
-    print("displays updating on every poll:", live);
+    std::printf("bench_gui: %d s each, %s polling (PollInterval %d ms), statistics page shown\n", seconds,
+                fast ? "fast" : "normal", Session.PollInterval.load());
+    const Result probed = measure(seconds, true);
+    print("displays updating on every poll, latency probe every 10 ms:", probed);
+    const Result live = measure(seconds, false);
+    print("displays updating on every poll, no probe (the program's own cost):", live);
     // For comparison: the same session with the displays held busy, so
     // that no poll event reaches them.
     Session.DisplayBusy = true;
-    const Result idle = measure(seconds);
+    const Result idle = measure(seconds, false);
     Session.DisplayBusy = false;
-    print("displays held busy (session, windows and probe only):", idle);
-    const bool ok = Percentile(live.delays, 0.99) < 16.0 && 100.0 * live.program / live.wall < 10.0;
-    std::printf("target p99 < 16 ms and CPU < 10 %% of a core with the displays updating: %s\n", ok ? "met" : "NOT met");
+    print("displays held busy, no probe (session and windows only):", idle);
+    const double cpuTarget = fast ? 4.0 : 1.5;
+    const bool ok = Percentile(probed.delays, 0.99) < 16.0 && 100.0 * live.program / live.wall < cpuTarget;
+    std::printf("target probe p99 < 16 ms, and without the probe CPU < %.1f %% of a core with the displays updating: %s\n",
+                cpuTarget, ok ? "met" : "NOT met");
 
     Router::sendComm(CC_DISCONNECT);
     Delay(300);

@@ -31,6 +31,14 @@ std::int64_t processCpuUs()
     return (std::int64_t(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
 }
 
+// Context switches of the whole process (the fake unit's thread included).
+std::int64_t processSwitches()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return std::int64_t(u.ru_nvcsw) + u.ru_nivcsw;
+}
+
 // CPU time (microseconds) of the GUI thread and of the session threads,
 // from /proc.
 struct ThreadCpu {
@@ -94,7 +102,7 @@ bool runMode(const Mode &mode, int seconds)
     }
     CommStandIn comm;
     FrontStandIn front;
-    Mailbox.PendingCmd = CMD_POLL;
+    Mailbox.Post(CMD_POLL);
     Wanted.MeasureAutoOff = false;
     Session.PollInterval = mode.interval;
     Session.IdleSleep = mode.idle;
@@ -112,12 +120,16 @@ bool runMode(const Mode &mode, int seconds)
     front.events.clear();
     const std::int64_t cpu0 = processCpuUs() - unit.cpuTimeUs();
     const ThreadCpu t0 = threadCpu();
+    const std::int64_t switches0 = processSwitches();
+    const std::uint64_t takes0 = TClntTcpTh::synchronisedTakeCount();
     QElapsedTimer wall;
     wall.start();
     runEvents(seconds * 1000);
     const double wallMs = double(wall.elapsed());
     const std::int64_t cpu1 = processCpuUs() - unit.cpuTimeUs();
     const ThreadCpu t1 = threadCpu();
+    const std::int64_t switches = processSwitches() - switches0;
+    const std::uint64_t takes = TClntTcpTh::synchronisedTakeCount() - takes0;
 
     const QStringList lines = unit.lines();
     const std::vector<std::int64_t> times = unit.lineTimesUs();
@@ -142,10 +154,12 @@ bool runMode(const Mode &mode, int seconds)
     const double design = mode.interval + 1 + mode.idle;
     const double p99 = percentile(spacing, 99);
     std::printf("%-7s interval %3d ms idle %2d ms: %6.1f polls/s (ideal %6.1f, %5.1f %%)  spacing p50 %6.2f ms p99 %6.2f ms "
-                "(design %3.0f ms, %s)  CPU %6.3f ms/poll, %5.2f %% of one core (session thread %5.2f %%, GUI thread %5.2f %%)\n",
+                "(design %3.0f ms, %s)  CPU %6.3f ms/poll, %5.2f %% of one core (session thread %5.2f %%, GUI thread %5.2f %%)  "
+                "%5.0f context switches/s (fake unit included), %5.1f synchronised takes/s\n",
                 mode.name, mode.interval, mode.idle, rate, ideal, 100.0 * rate / ideal, percentile(spacing, 50), p99,
                 design, p99 <= design + 1 ? "ok" : "OVER", polls ? cpuMs / polls : 0.0, 100.0 * cpuMs / wallMs,
-                100.0 * double(t1.session - t0.session) / 1000.0 / wallMs, 100.0 * double(t1.gui - t0.gui) / 1000.0 / wallMs);
+                100.0 * double(t1.session - t0.session) / 1000.0 / wallMs, 100.0 * double(t1.gui - t0.gui) / 1000.0 / wallMs,
+                double(switches) * 1000.0 / wallMs, double(takes) * 1000.0 / wallMs);
     std::fflush(stdout);
     return true;
 }

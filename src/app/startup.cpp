@@ -27,6 +27,7 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 const char *const ConnectionHelpText =
     "Connect to an PSU first.\n"
@@ -169,11 +170,15 @@ int ProgramMain(int argc, char **argv)
         // The discovery window, when one is open, stops its UDP workers as it
         // goes; it never outlives the application object.
         delete DiscoveryF;
-        // A session still ending finishes its orderly end before the windows
-        // and the application object go away.
-        TClntTcpTh::waitForAllSessions(5000);
-        Router::shutdown();
-        TClntTcpTh::waitForAllSessions(2000);
+        // Every session finishes its orderly end before the windows, the
+        // router and the shared state go away. One that cannot (it would
+        // have to be stuck) is not pulled from under its feet: the program
+        // leaves without destroying anything.
+        if (!TClntTcpTh::EndAllSessions(10000, 5000)) {
+            std::fprintf(stderr, "vardix: a session did not end; leaving without tidying up\n");
+            std::fflush(nullptr);
+            std::_Exit(rc);
+        }
     }
     return rc;
 }

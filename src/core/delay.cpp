@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 
 void Delay(std::uint32_t ms)
 {
@@ -49,9 +51,28 @@ std::int64_t TickMs()
 
 TDateTime NowDateTime()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    static const QDate epoch(1899, 12, 30);
-    const qint64 days = epoch.daysTo(now.date());
-    const double frac = now.time().msecsSinceStartOfDay() / 86400000.0;
-    return static_cast<double>(days) + frac;
+    // Finding the local offset reads the zone information (a file check on
+    // every call), so it is looked up once per quarter hour of UTC: every
+    // zone's offsets, and so the instants at which they change, are whole
+    // quarter hours.
+    constexpr qint64 QuarterHourMs = 15 * 60 * 1000;
+    constexpr qint64 DayMs = 86400000;
+    constexpr qint64 UnixEpochDay = 25569;   // 1970-01-01 counted from 1899-12-30
+    static std::atomic<qint64> cachedQuarter{std::numeric_limits<qint64>::min()};
+    static std::atomic<int> cachedOffsetS{0};
+
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 quarter = utcMs >= 0 ? utcMs / QuarterHourMs : (utcMs - QuarterHourMs + 1) / QuarterHourMs;
+    int offsetS;
+    if (cachedQuarter.load(std::memory_order_acquire) == quarter) {
+        offsetS = cachedOffsetS.load(std::memory_order_relaxed);
+    } else {
+        offsetS = QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc();
+        cachedOffsetS.store(offsetS, std::memory_order_relaxed);
+        cachedQuarter.store(quarter, std::memory_order_release);
+    }
+    const qint64 localMs = utcMs + qint64(offsetS) * 1000;
+    const qint64 days = localMs >= 0 ? localMs / DayMs : (localMs - DayMs + 1) / DayMs;
+    const qint64 msOfDay = localMs - days * DayMs;
+    return static_cast<double>(days + UnixEpochDay) + static_cast<double>(msOfDay) / double(DayMs);
 }

@@ -38,11 +38,13 @@
 //  * SessionLock guards the exchange of Published.SessionValues, the
 //    session's working copy (including the program clock), Comm.SeqState,
 //    Wanted.MacroCommand and the identity texts (Unit.IdnText, PudText,
-//    SerialText, SeqCatalog, SeqName): assign and copy those holding it.
+//    SerialText, InterfacesText, SeqCatalog, SeqName): assign and copy those
+//    holding it.
 //  * GraphLock guards Graph.GraphHistory and Graph.GraphCount. Never hold
 //    both locks. Both are held briefly: never across I/O, sleeps or
 //    synchronised calls.
-//  * The mailbox is touched only on the GUI thread.
+//  * The mailbox is touched only on the GUI thread (its write count, an
+//    atomic, is read by the session).
 #pragma once
 
 #include "core/message_codes.h"
@@ -150,7 +152,7 @@ struct UnitRecord {
     QString PudText;          // under SessionLock: the user data up to "B:"
     QString SerialText;       // under SessionLock
     SharedAtomic<std::int32_t> SerialNo{0};   // -1 when not a number
-    QString InterfacesText;
+    QString InterfacesText;   // under SessionLock: the interface cards' list with ";" appended
     SharedAtomic<bool> IsCpModel{false};
     SharedAtomic<bool> IsPscEth{false};
     SharedAtomic<bool> IsP150P300{false};
@@ -181,7 +183,7 @@ extern UnitRecord Unit;
 // ---------------------------------------------------------------------------
 struct PublishedRecord {
     SessionValuesRec SessionValues;   // the published copy, under SessionLock
-    SessionValuesRec SessionWork;     // the session's working copy, under SessionLock where the GUI touches it
+    SessionValuesRec SessionWork;     // the session's working copy, under SessionLock (a session still ending may run beside the newest)
     SharedAtomic<double> PeakPow{0};  // smoothed absolute power (W)
     SharedAtomic<double> AbsPow{0};
     QString MacroReply;               // read only after FE_MACRO_REPLY
@@ -215,36 +217,69 @@ extern WantedRecord Wanted;
 // One request for the session: a request code (CMD_*) and, for the codes that
 // send a line, its text. Of several requests posted in one GUI event only the
 // last reaches the session.
+//
+// PendingCmd and PendingCmdText are read-only views: every write goes through
+// Post, Clear or Take. Post and Clear (and assigning a whole mailbox) count
+// as writes; the session reads that count from its own thread and skips its
+// synchronised take while nothing was written since the last one (the take
+// would only hand over the automatic request it left there).
 class SessionMailbox
 {
+    std::int32_t cmd_ = CMD_POLL;
+    QString text_;
+    std::atomic<std::uint64_t> writes_{0};
+
 public:
-    std::int32_t PendingCmd = CMD_POLL;
-    QString PendingCmdText;
+    SessionMailbox() = default;
+    SessionMailbox(const SessionMailbox &other) : cmd_(other.cmd_), text_(other.text_) {}
+    SessionMailbox &operator=(const SessionMailbox &other)
+    {
+        cmd_ = other.cmd_;
+        text_ = other.text_;
+        writes_.fetch_add(1, std::memory_order_release);
+        return *this;
+    }
+
+    const std::int32_t &PendingCmd = cmd_;
+    const QString &PendingCmdText = text_;
 
     // A request without a text of its own (the text stays as it is).
-    void Post(std::int32_t request) { PendingCmd = request; }
+    void Post(std::int32_t request)
+    {
+        cmd_ = request;
+        writes_.fetch_add(1, std::memory_order_release);
+    }
     // A request with the line it sends.
     void Post(std::int32_t request, const QString &text)
     {
-        PendingCmdText = text;
-        PendingCmd = request;
+        text_ = text;
+        cmd_ = request;
+        writes_.fetch_add(1, std::memory_order_release);
     }
     // Hands the request over and leaves the automatic one (poll, or idle
-    // while automatic measuring is off) in its place.
+    // while automatic measuring is off) in its place. Not counted as a write.
     struct Request {
         std::int32_t command;
         QString text;
     };
     Request Take(bool measureAutoOff)
     {
-        Request r{PendingCmd, PendingCmdText};
-        PendingCmd = measureAutoOff ? CMD_IDLE : CMD_POLL;
+        Request r{cmd_, text_};
+        cmd_ = AutomaticRequest(measureAutoOff);
         return r;
     }
     // Drops whatever waits (the end of a session's set-up).
-    void Clear() { PendingCmd = CMD_NONE; }
+    void Clear()
+    {
+        cmd_ = CMD_NONE;
+        writes_.fetch_add(1, std::memory_order_release);
+    }
     // A command waits that the session has not taken yet.
-    bool HoldsCommand() const { return PendingCmd != CMD_POLL && PendingCmd != CMD_IDLE && PendingCmd != CMD_NONE; }
+    bool HoldsCommand() const { return cmd_ != CMD_POLL && cmd_ != CMD_IDLE && cmd_ != CMD_NONE; }
+    // Writes so far; safe to read on any thread.
+    std::uint64_t Writes() const { return writes_.load(std::memory_order_acquire); }
+    // What a take leaves in the box.
+    static constexpr std::int32_t AutomaticRequest(bool measureAutoOff) { return measureAutoOff ? CMD_IDLE : CMD_POLL; }
 };
 extern SessionMailbox Mailbox;
 

@@ -1,5 +1,7 @@
 #include "link/block_socket.h"
 
+#include "link/composers.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -73,6 +75,7 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
 {
     close();
     peerClosed_ = false;
+    sendStalled_ = false;
     errorDetail_.clear();
     const int p = parsePort(port);
     if (p == 0) {
@@ -80,7 +83,10 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
         errorDetail_ = QStringLiteral("Invalid port number \"%1\" (1..65535)").arg(port);
         return false;
     }
-    const QByteArray hostBytes = host.trimmed().toLocal8Bit();
+    // Four decimal numbers are an address as written: the resolver would
+    // read a leading 0 as octal ("192.168.0.075" would become .61).
+    const QString plain = Composers::DottedDecimalAddress(host.trimmed());
+    const QByteArray hostBytes = (plain.isEmpty() ? host.trimmed() : plain).toLocal8Bit();
     if (hostBytes.isEmpty()) {
         setError(ErrHostNotFound);
         return false;
@@ -160,26 +166,50 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
     return true;
 }
 
-bool TBlockSocket::sendBytes(const QByteArray &data)
+bool TBlockSocket::sendBytes(const QByteArray &data, int timeoutMs)
 {
     errorDetail_.clear();
     if (fd_ < 0) {
         setError(ErrNotConnected);
         return false;
     }
+    if (sendStalled_) {
+        setError(ErrSendTimedOut);
+        errorDetail_ = QStringLiteral("Send timed out earlier: the connection takes no more data");
+        return false;
+    }
+    const std::int64_t deadline = nowMs() + std::max(0, timeoutMs);
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::send(fd_, data.constData() + done, static_cast<size_t>(data.size() - done), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            if (e == EPIPE || e == ECONNRESET)
-                peerClosed_ = true;
-            setError(e);
-            return false;
+        const ssize_t n = ::send(fd_, data.constData() + done, static_cast<size_t>(data.size() - done),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            done += n;
+            continue;
         }
-        done += n;
+        const int e = errno;
+        if (e == EINTR)
+            continue;
+        if (e == EAGAIN || e == EWOULDBLOCK) {
+            // The buffer is full: wait for room, but not for ever.
+            const std::int64_t left = deadline - nowMs();
+            if (left <= 0) {
+                sendStalled_ = true;
+                setError(ErrSendTimedOut);
+                errorDetail_ = QStringLiteral("Send timed out: the peer takes no data");
+                return false;
+            }
+            pollfd pfd{fd_, POLLOUT, 0};
+            if (::poll(&pfd, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+                setError(errno);
+                return false;
+            }
+            continue;
+        }
+        if (e == EPIPE || e == ECONNRESET)
+            peerClosed_ = true;
+        setError(e);
+        return false;
     }
     setError(0);
     return true;
@@ -214,10 +244,12 @@ QByteArray TBlockSocket::recvPacket(int timeoutMs)
         setError(ErrTimedOut);
         return {};
     }
-    QByteArray buf(65536, Qt::Uninitialized);
+    // The socket's own buffer: a receive runs on every poll.
+    if (!rxBuffer_)
+        rxBuffer_ = std::make_unique<char[]>(RxBufferSize);
     ssize_t got;
     do {
-        got = ::recv(fd_, buf.data(), static_cast<size_t>(buf.size()), MSG_DONTWAIT);
+        got = ::recv(fd_, rxBuffer_.get(), RxBufferSize, MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
     if (got == 0) {
         peerClosed_ = true;
@@ -235,9 +267,8 @@ QByteArray TBlockSocket::recvPacket(int timeoutMs)
         }
         return {};
     }
-    buf.truncate(got);
     setError(0);
-    return buf;
+    return QByteArray(rxBuffer_.get(), static_cast<qsizetype>(got));
 }
 
 bool TBlockSocket::canRead(int timeoutMs)
@@ -286,6 +317,14 @@ void TBlockSocket::applyLinger()
 void TBlockSocket::close()
 {
     if (fd_ >= 0) {
+        // A stalled connection is not lingered on: its unsent data would
+        // hold the close for the whole linger time.
+        if (sendStalled_) {
+            linger l{};
+            l.l_onoff = 1;
+            l.l_linger = 0;
+            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
         ::close(fd_);
         fd_ = -1;
     }

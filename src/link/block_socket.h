@@ -2,15 +2,18 @@
 // has arrived (waiting at most a time-out for the first byte), readable test,
 // linger, and the error code and text of the last operation.
 //
-// Error codes are the system's errno values; the session relies on two:
-// ErrPeerClosed (104) when the peer has closed the connection and
-// ErrTimedOut (110) when nothing arrived in time. Sends never raise SIGPIPE.
+// Error codes are the system's errno values; the session relies on three:
+// ErrPeerClosed (104) when the peer has closed the connection, ErrTimedOut
+// (110) when nothing arrived in time, and ErrSendTimedOut (11) when a peer
+// took no data for the whole send time-out. Sends never raise SIGPIPE.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class TBlockSocket
 {
@@ -21,20 +24,26 @@ public:
     static constexpr int ErrHostNotFound = 11001; // name resolution failed
     static constexpr int ErrAborted = 125;        // ECANCELED: connect given up on request
     static constexpr int ErrNotConnected = 107;   // ENOTCONN
+    static constexpr int ErrSendTimedOut = 11;    // EAGAIN: the peer takes no data
 
     TBlockSocket();
     ~TBlockSocket();
     TBlockSocket(const TBlockSocket &) = delete;
     TBlockSocket &operator=(const TBlockSocket &) = delete;
 
-    // Resolves host (name or IPv4 address) and connects to port (decimal
+    // Resolves host (name or IPv4 address; four dotted numbers are read as
+    // decimal, whatever their leading zeros) and connects to port (decimal
     // text 1..65535). Waits at most timeoutMs; gives up early when abort
     // becomes true. Returns true on success; else lastError() tells why.
     bool connectTo(const QString &host, const QString &port, int timeoutMs = 20000,
                    const std::atomic<bool> *abort = nullptr);
 
-    // Sends all of data as one write (MSG_NOSIGNAL). Returns true on success.
-    bool sendBytes(const QByteArray &data);
+    // Sends all of data (MSG_NOSIGNAL), waiting at most timeoutMs for room
+    // in the socket's buffer. Returns true on success. A peer that takes no
+    // data for timeoutMs fails the send with ErrSendTimedOut; the socket is
+    // then stalled (a part of the line may have gone out) and every later
+    // send fails at once.
+    bool sendBytes(const QByteArray &data, int timeoutMs);
 
     // Waits at most timeoutMs for data, then takes all bytes that have
     // arrived. Empty result with lastError() ErrTimedOut (nothing came) or
@@ -52,6 +61,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // The peer has closed the connection (EOF seen, or a reset / broken pipe).
     bool peerClosed() const { return peerClosed_; }
+    // A send timed out: nothing more can be said on this connection.
+    bool sendStalled() const { return sendStalled_; }
 
     int lastError() const { return lastError_; }
     QString lastErrorText() const;
@@ -68,7 +79,10 @@ private:
     int fd_ = -1;
     int lastError_ = 0;
     bool peerClosed_ = false;
+    bool sendStalled_ = false;
     QString peerAddress_;
     int peerPort_ = 0;
     QString errorDetail_;
+    static constexpr std::size_t RxBufferSize = 65536;
+    std::unique_ptr<char[]> rxBuffer_;
 };

@@ -5,6 +5,7 @@
 #include "core/application.h"
 #include "core/shared_state.h"
 #include "core/text_formats.h"
+#include "discovery/udp_net.h"
 #include "link/composers.h"
 #include "link/session_thread.h"
 
@@ -14,8 +15,6 @@
 #include <QCompleter>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -38,24 +37,7 @@ bool isEnterKey(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// This machine's IPv4 addresses, each followed by ",".
-QString localIpList()
-{
-    QString name = QHostInfo::localHostName();
-    if (name.isEmpty())
-        name = QStringLiteral("127.0.0.1");
-    QList<QHostAddress> addresses = QHostInfo::fromName(name).addresses();
-    if (addresses.isEmpty())
-        addresses << QHostAddress(QStringLiteral("0.0.0.0"));
-    QString text;
-    for (const QHostAddress &a : addresses) {
-        const QString s = a.toString();
-        if (s.contains(QLatin1Char(':')))
-            continue;
-        text += s + QLatin1Char(',');
-    }
-    return text.isEmpty() ? QStringLiteral(",") : text;
-}
+constexpr int MaxLogLines = 201;
 
 } // namespace
 
@@ -174,15 +156,17 @@ void Tpsucomf::AddLog(const QString &text)
     const bool empty = LogLineCount() == 0;
     QTextCursor cursor(memo->document());
     cursor.beginEditBlock();
-    if (LogLineCount() > 200) {
-        cursor.movePosition(QTextCursor::Start);
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
     cursor.movePosition(QTextCursor::End);
     if (!empty)
         cursor.insertBlock();
     cursor.insertText(entry);
+    // The log keeps its newest 201 lines, also when an entry holds several.
+    const int excess = LogLineCount() - MaxLogLines;
+    if (excess > 0) {
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+        cursor.removeSelectedText();
+    }
     cursor.endEditBlock();
     memo->setUpdatesEnabled(true);
 
@@ -322,7 +306,9 @@ void Tpsucomf::MenuItem8Click()
     cursor.movePosition(QTextCursor::End);
     if (!empty)
         cursor.insertBlock();
-    cursor.insertText(QStringLiteral("Local machine IP addresses: ") + localIpList());
+    // The interfaces' addresses: no name is looked up, so the window never
+    // waits for a resolver.
+    cursor.insertText(QStringLiteral("Local machine IP addresses: ") + LocalIPList());
 }
 
 void Tpsucomf::saveccfgmnClick()

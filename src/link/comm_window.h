@@ -122,8 +122,8 @@ private:
     void queueRequest(int request, int source);
     void rememberRequest(int source);
     void queueText(int request, const QString &text, int source, bool logIt = true);
-    // A composed line for the session's I/O or sink state: queued only while
-    // a session is online, otherwise logged as not sent.
+    // A composed line for the session's I/O or sink state: queued while a
+    // session runs (online or not), otherwise logged as not sent.
     void queueStateLine(const QString &line, int source);
     bool sessionRuns() const;
     // The request now in the mailbox still waits for the session and was

@@ -90,10 +90,12 @@ bool Tpsucomf::WaitForCommandTaken(int timeoutMs)
 
 void Tpsucomf::queueStateLine(const QString &line, int source)
 {
-    if (!sessionRuns() || !Unit.SessionOnline) {
-        // Without a session online the request would be dropped unseen: say
-        // so instead of showing it as sent.
-        AddLog(QStringLiteral("NOT SENT (no session online)> ") + line);
+    // Outputs, relays and sink options go to any running session, also one
+    // that is not online (a slave unit kept with Shift held). Without a
+    // session the request would be dropped unseen: say so instead of
+    // showing it as sent.
+    if (!sessionRuns()) {
+        AddLog(QStringLiteral("NOT SENT (no session)> ") + line);
         return;
     }
     queueText(CMD_SEND_CHECKED, line, source);

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Composers {
@@ -104,16 +105,19 @@ bool allDigits(const QString &s)
     return !s.isEmpty();
 }
 
-bool isIpv4(const QString &text)
+// A label that an address parser reads as a number: decimal, octal with a
+// leading 0, or hexadecimal with "0x".
+bool numericLabel(const QString &label)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString &p : parts) {
-        if (!allDigits(p) || p.size() > 3 || p.toInt() > 255)
-            return false;
+    if (allDigits(label))
+        return true;
+    if (label.size() > 2 && label.at(0) == QLatin1Char('0') && (label.at(1) == QLatin1Char('x') || label.at(1) == QLatin1Char('X'))) {
+        for (QChar c : label.mid(2))
+            if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+                return false;
+        return true;
     }
-    return true;
+    return false;
 }
 
 bool isHostName(const QString &text)
@@ -133,27 +137,50 @@ bool isHostName(const QString &text)
                 return false;
         }
     }
-    // A name that ends in a number would be read as an address by resolvers:
-    // it must then be a proper dotted address.
-    return !allDigits(labels.last());
+    // A name that ends in a number, or that is made of numbers only (such as
+    // "0x7f000001" or "127.1"), would be read as an address by resolvers and
+    // URL parsers: an address must be written as four decimal numbers.
+    if (allDigits(labels.last()))
+        return false;
+    return !std::all_of(labels.begin(), labels.end(), numericLabel);
 }
 
 } // namespace
 
+QString DottedDecimalAddress(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return {};
+    QStringList plain;
+    for (const QString &p : parts) {
+        if (!allDigits(p) || p.size() > 3 || p.toInt() > 255)
+            return {};
+        plain << QString::number(p.toInt());
+    }
+    return plain.join(QLatin1Char('.'));
+}
+
 bool IsValidHost(const QString &hostText)
 {
     const QString host = hostText.trimmed();
-    return isIpv4(host) || isHostName(host);
+    return !DottedDecimalAddress(host).isEmpty() || isHostName(host);
 }
 
 QUrl WebPageUrl(const QString &hostText)
 {
     if (!IsValidHost(hostText))
         return QUrl();
+    // An address goes in its plain decimal form: URL parsers read a leading
+    // 0 as octal ("075" would become 61).
+    const QString trimmed = hostText.trimmed();
+    const QString address = DottedDecimalAddress(trimmed);
+    const QString host = address.isEmpty() ? trimmed.toLower() : address;
     QUrl url;
     url.setScheme(QStringLiteral("http"));
-    url.setHost(hostText.trimmed(), QUrl::StrictMode);
-    if (!url.isValid())
+    url.setHost(host, QUrl::StrictMode);
+    // Opened is exactly what was checked, or nothing.
+    if (!url.isValid() || url.host() != host)
         return QUrl();
     return url;
 }
@@ -199,5 +226,6 @@ QString LogTimeStamp(const QDateTime &when)
 {
     return QLocale::c().toString(when, QStringLiteral("yyMMdd-HHmmss "));
 }
+
 
 } // namespace Composers

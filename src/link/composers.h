@@ -45,10 +45,16 @@ QString OutputStateLine(bool outputWanted);
 // Immediate trigger of the stored program.
 inline constexpr char TriggerLine[] = "trig:imm";
 
+// A dotted IPv4 address of four decimal numbers 0..255 in its plain form:
+// leading zeros are read as decimal, not octal ("192.168.0.075" gives
+// "192.168.0.75"). Empty for anything else.
+QString DottedDecimalAddress(const QString &text);
+
 // The unit's own web page: scheme "http" and the host, nothing else. The
-// host (blanks around it ignored) must be a dotted IPv4 address or a host
-// name (labels of letters, digits and '-'); anything else gives an invalid
-// (empty) URL.
+// host (blanks around it ignored) must be a dotted decimal IPv4 address
+// (opened in its plain form) or a host name (labels of letters, digits and
+// '-') that no parser could read as an address ("0x7f000001", "127.1");
+// anything else gives an invalid (empty) URL.
 bool IsValidHost(const QString &hostText);
 QUrl WebPageUrl(const QString &hostText);
 

@@ -1,5 +1,7 @@
 #include "link/reply_parsers.h"
 
+#include "core/colours.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -169,14 +171,124 @@ Cards CardsOf(const QString &listWithSemicolon)
     return c;
 }
 
-Limit LimitOf(const QString &upperReply)
+Limit LimitOf(const QString &reply)
 {
+    const QString upper = reply.toUpper();
     Limit l;
-    const int c = upperReply.indexOf(u',');
+    const int c = upper.indexOf(u',');
     if (c >= 0)
-        l.value = ToNumber(upperReply.left(c)).value_or(0.0);
-    l.on = upperReply.contains(QLatin1String("ON"));
+        l.value = ToNumber(upper.left(c)).value_or(0.0);
+    l.on = upper.contains(QLatin1String("ON"));
     return l;
+}
+
+bool IsYes(const QString &reply)
+{
+    return reply == QLatin1String("1");
+}
+
+MasterSlave MasterSlaveOf(const QString &stateReply, const QString &unitsReply, const QString &idReply,
+                          const QString &errorReply)
+{
+    MasterSlave m;
+    const QString up = stateReply.toUpper();
+    m.isSlave = up.contains(QLatin1String("SLAVE"));
+    m.isMaster = up.contains(QLatin1String("MASTER"));
+    m.units = ToInt(unitsReply).value_or(-1);
+    m.id = ToInt(idReply).value_or(-1);
+    m.error = ToInt(errorReply).value_or(-1);
+    m.logLine = stateReply + QStringLiteral(";  Units: ") + QString::number(m.units) + QStringLiteral("  M/S Error: ") +
+                errorReply;
+    return m;
+}
+
+std::int32_t NegativeSinkStateOf(const QString &rsd, const QString &interlock, const QString &output)
+{
+    return (IsYes(rsd) ? 4 : 0) + (IsYes(interlock) ? 8 : 0) + (IsYes(output) ? 16 : 0);
+}
+
+std::int32_t PowerSinkStateOf(const QString &present, const QString &enable, const QString &rsd,
+                              const QString &interlock, const QString &output)
+{
+    if (!IsYes(present))
+        return 0;
+    return 1 + (IsYes(enable) ? 2 : 0) + NegativeSinkStateOf(rsd, interlock, output);
+}
+
+Maxima WorkingMaxima(const ModelFlags &model, const QString &volt, const QString &amp, const QString &pow,
+                     const QString &negPow, const QString &negAmp)
+{
+    Maxima m;
+    m.volt = ToNumber(volt).value_or(1.0);
+    m.amp = ToNumber(amp).value_or(1.0);
+    if (model.isCp) {
+        m.pow = ToNumber(pow).value_or(0.0);
+        m.negPow = ToNumber(negPow).value_or(0.0);
+        m.negAmp = ToNumber(negAmp).value_or(0.0);
+    } else {
+        m.negAmp = 0;
+        m.negPow = 0;
+        m.pow = MaxPowerRule(model.isPscEth, model.isP150P300, m.volt, m.amp);
+    }
+    return m;
+}
+
+QString MaximaLogLine(const Maxima &m)
+{
+    return QStringLiteral("Max volt:") + F2(m.volt) + QStringLiteral(" Max_Amp:") + F2(m.amp) +
+           QStringLiteral(" Neg_Amp:") + F2(m.negAmp) + QStringLiteral(" Max_Pow:") + F2(m.pow) +
+           QStringLiteral(" Neg_Pow:") + F2(m.negPow);
+}
+
+UnitMaxima UnitMaximaOf(const Maxima &m)
+{
+    auto notZero = [](double v) { return v == 0.0 ? 1.0 : v; };
+    UnitMaxima u;
+    u.maxVolt = notZero(m.volt);
+    u.maxAmp = notZero(m.amp);
+    u.maxPow = notZero(m.pow);
+    u.negAmpMax = m.negAmp;
+    u.negPowMax = m.negPow;
+    u.setpointPow = notZero(m.pow);
+    return u;
+}
+
+Limits LimitsOf(const QString &volt, const QString &amp, const QString &negAmp, const QString &pow,
+                const QString &negPow, bool withNegatives)
+{
+    Limits l;
+    l.volt = LimitOf(volt);
+    l.amp = LimitOf(amp);
+    l.pow = LimitOf(pow);
+    if (withNegatives) {
+        l.negAmp = LimitOf(negAmp);
+        l.negPow = LimitOf(negPow);
+    }
+    return l;
+}
+
+IdColour IdentificationColour(const QString &pudReply, std::int32_t serialNo, const IdColourRules &rules)
+{
+    IdColour c;
+    if (rules.colourGiven) {
+        c.setColour = true;
+        c.colour = rules.colourOption;
+        c.active = true;
+        return c;
+    }
+    bool hasMarker = false;
+    const QString word = PudColourWord(pudReply, &hasMarker);
+    if (rules.allowPudColour && hasMarker) {
+        c.setColour = true;
+        c.colour = ColorByName(word);
+        c.active = c.colour != clDefault;
+    }
+    if (!rules.disableBySerial && !c.active && serialNo > 1) {
+        c.setColour = true;
+        c.colour = ColorBySerial(serialNo);
+        c.active = true;
+    }
+    return c;
 }
 
 std::int32_t ErrorCodeOf(const QString &reply)

@@ -62,8 +62,80 @@ struct Limit {
     double value = 0;
     bool on = false;
 };
-// A limit reply (already upper-cased).
-Limit LimitOf(const QString &upperReply);
+// A limit reply: upper-cased, the value before the first "," (0 when there
+// is no "," or it is not a number), on when it holds "ON".
+Limit LimitOf(const QString &reply);
+
+// --- Decisions of the session's set-up, from the unit's replies
+
+// A yes-no reply counts as yes only when it is exactly "1".
+bool IsYes(const QString &reply);
+
+// Master/slave state of a unit with a master/slave card, from the replies to
+// "SYST:INT:MAS:SET STATE?", "...STA UNITS?", "...STA ID?", "...STA ERROR?".
+struct MasterSlave {
+    bool isMaster = false;
+    bool isSlave = false;
+    std::int32_t units = -1;   // -1 when not a number
+    std::int32_t id = -1;
+    std::int32_t error = -1;
+    QString logLine;           // state + ";  Units: " + units + "  M/S Error: " + the error reply
+};
+MasterSlave MasterSlaveOf(const QString &stateReply, const QString &unitsReply, const QString &idReply,
+                          const QString &errorReply);
+
+// Sink state bits (1 present, 2 enabled, 4 RSD, 8 interlock, 16 output off)
+// from the yes-no replies. A unit without "-CP-" is asked about the rest
+// only when the present query says yes; a "-CP-" unit is asked about RSD,
+// interlock and output only.
+std::int32_t PowerSinkStateOf(const QString &present, const QString &enable, const QString &rsd,
+                              const QString &interlock, const QString &output);
+std::int32_t NegativeSinkStateOf(const QString &rsd, const QString &interlock, const QString &output);
+
+// The five maxima as the set-up works them out.
+struct Maxima {
+    double volt = 0, amp = 0, negAmp = 0, pow = 0, negPow = 0;
+};
+// From the replies to "sour:volt:max?", "sour:curr:max?" and, for "-CP-"
+// units, "sour:pow:max?", "sour:pow:neg:max?", "sour:curr:neg:max?" (the
+// last three are not asked of other units). Voltage and current default to
+// 1.0, the "-CP-" powers and negative current to 0.0; other units get no
+// negative maxima and the power of the maximum power rule.
+Maxima WorkingMaxima(const ModelFlags &model, const QString &volt, const QString &amp, const QString &pow,
+                     const QString &negPow, const QString &negAmp);
+// "Max volt:%f Max_Amp:%f Neg_Amp:%f Max_Pow:%f Neg_Pow:%f".
+QString MaximaLogLine(const Maxima &m);
+// What the windows get: the working maxima, the power set-point at the power
+// maximum, and a voltage, current, power maximum or power set-point of
+// exactly 0 made 1.0.
+struct UnitMaxima {
+    double maxVolt = 0, maxAmp = 0, maxPow = 0, negAmpMax = 0, negPowMax = 0, setpointPow = 0;
+};
+UnitMaxima UnitMaximaOf(const Maxima &m);
+
+// The five limits. The negative ones are asked only of "-CP-" units
+// (withNegatives); otherwise they stay 0 and off.
+struct Limits {
+    Limit volt, amp, negAmp, pow, negPow;
+};
+Limits LimitsOf(const QString &volt, const QString &amp, const QString &negAmp, const QString &pow,
+                const QString &negPow, bool withNegatives);
+
+// The identification colour.
+struct IdColourRules {
+    bool allowPudColour = true;     // the colour may come from the user data ("B:name")
+    bool disableBySerial = false;   // no colour from the serial number
+    bool colourGiven = false;       // a colour was given on the command line ...
+    Colour colourOption = clDefault;   // ... this one, which wins
+};
+struct IdColour {
+    bool setColour = false;   // false: the colour stays what it was
+    Colour colour = clDefault;
+    bool active = false;      // the identification bars show the colour
+};
+// From the user data reply (its "B:" colour word), the serial number (a
+// serial colour only above 1, when the user data gave none) and the rules.
+IdColour IdentificationColour(const QString &pudReply, std::int32_t serialNo, const IdColourRules &rules);
 
 // Error code of a "syst:err?" reply: integer before the first ",", else 0.
 std::int32_t ErrorCodeOf(const QString &reply);

@@ -11,16 +11,38 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSet>
 #include <exception>
 
 namespace {
 std::atomic<quint64> lastSessionId{0};
 std::atomic<int> liveSessions{0};
+std::atomic<std::uint64_t> synchronisedTakes{0};
+// Every session object that exists (GUI thread and the sessions' own
+// constructors and destructors, which run there).
+QMutex sessionsLock;
+QSet<TClntTcpTh *> sessions;
+// Orders a new session's start with an older session's writes of
+// Unit.SessionOnline, so that only the newest session ever sets it.
+QMutex newestLock;
+
+// A new session becomes the newest one, and no unit is online until it has
+// set its own up: a session still ending leaves nothing behind.
+quint64 StartNewestSession()
+{
+    QMutexLocker lock(&newestLock);
+    Unit.SessionOnline = false;
+    return ++lastSessionId;
+}
 } // namespace
 
-TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id_(++lastSessionId)
+TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id_(StartNewestSession())
 {
     ++liveSessions;
+    {
+        QMutexLocker lock(&sessionsLock);
+        sessions.insert(this);
+    }
     setObjectName(QStringLiteral("TClntTcpTh"));   // the thread's name in the system's tools
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
@@ -29,6 +51,10 @@ TClntTcpTh::~TClntTcpTh()
 {
     // Deleted on the GUI thread after run() has ended (see the end of run()).
     HappensAfter(this);
+    {
+        QMutexLocker lock(&sessionsLock);
+        sessions.remove(this);
+    }
     --liveSessions;
 }
 
@@ -64,9 +90,42 @@ bool TClntTcpTh::waitForAllSessions(int timeoutMs)
     }
 }
 
+bool TClntTcpTh::EndAllSessions(int waitMs, int afterShutdownMs)
+{
+    {
+        QMutexLocker lock(&sessionsLock);
+        for (TClntTcpTh *s : std::as_const(sessions))
+            s->requestTerminate();
+    }
+    // The orderly ends need the GUI thread for their log lines: wait with
+    // live events first. Then nobody is left to serve a synchronised call.
+    bool gone = waitForAllSessions(waitMs);
+    Router::shutdown();
+    if (!gone)
+        gone = waitForAllSessions(afterShutdownMs);
+    return gone;
+}
+
+bool TClntTcpTh::ConnectionLost() const
+{
+    return !sock_ || !sock_->isOpen() || sock_->peerClosed() || sock_->sendStalled();
+}
+
 bool TClntTcpTh::IsLatest() const
 {
     return id_ == lastSessionId.load();
+}
+
+void TClntTcpTh::SetOnline(bool online)
+{
+    QMutexLocker lock(&newestLock);
+    if (IsLatest())
+        Unit.SessionOnline = online;
+}
+
+std::uint64_t TClntTcpTh::synchronisedTakeCount()
+{
+    return synchronisedTakes.load();
 }
 
 // --------------------------------------------------------------------------
@@ -87,9 +146,27 @@ void TClntTcpTh::SyncLogStatus()
 void TClntTcpTh::FetchCommand()
 {
     QMutexLocker lock(&SessionLock);
-    SessionMailbox::Request request = Mailbox.Take(Wanted.MeasureAutoOff);
+    const bool autoOff = Wanted.MeasureAutoOff;
+    const std::uint64_t writes = Mailbox.Writes();
+    SessionMailbox::Request request = Mailbox.Take(autoOff);
     Command = request.command;
     CommandText = std::move(request.text);
+    takenAutoOff_ = autoOff;
+    ++synchronisedTakes;
+    // Published last: the session thread reads the fields above after it.
+    takenWrites_.store(writes, std::memory_order_release);
+}
+
+bool TClntTcpTh::TakeWithoutCall()
+{
+    // Nothing was written since the last take, and the automatic request it
+    // left is still the one it would leave now: a take would hand over that
+    // request and the same text, and change nothing in the box.
+    const std::uint64_t taken = takenWrites_.load(std::memory_order_acquire);
+    if (taken == NeverTaken || Mailbox.Writes() != taken || Wanted.MeasureAutoOff != takenAutoOff_)
+        return false;
+    Command = SessionMailbox::AutomaticRequest(takenAutoOff_);
+    return true;
 }
 
 // --------------------------------------------------------------------------
@@ -157,7 +234,10 @@ void TClntTcpTh::SendCommand(const QString &text)
         LastSocketError = TBlockSocket::ErrNotConnected;
         return;
     }
-    sock_->sendBytes(text.toUtf8() + '\n');
+    // A unit that takes no data for the receive time-out fails the send: the
+    // session must not hang on a unit that keeps the connection but stops
+    // reading.
+    sock_->sendBytes(text.toUtf8() + '\n', Comm.RecvTimeout);
     LastSocketError = sock_->lastError();
     if (LastSocketError > 0 && LastSocketError != TBlockSocket::ErrTimedOut) {
         Log(QStringLiteral("Send error: ") + QString::number(LastSocketError) + u'\t' + sock_->lastErrorText());
@@ -233,8 +313,7 @@ void TClntTcpTh::EndWith(const QString &words)
 
 void TClntTcpTh::CloseSession()
 {
-    if (IsLatest())
-        Unit.SessionOnline = false;
+    SetOnline(false);
     Log(Status + QStringLiteral(". Connection closed!"));
     sock_.reset();
     PostDisconnect();

@@ -64,13 +64,24 @@ public:
 
     // The newest session created (0 before the first). An older session that
     // is still ending leaves the shared session state to the newest one.
+    // Creating a session clears Unit.SessionOnline; only the newest session
+    // sets or clears it afterwards.
     static quint64 latestSessionId();
+    // Takes of the mailbox made through a synchronised call, by all
+    // sessions so far.
+    static std::uint64_t synchronisedTakeCount();
 
     // Sessions whose objects still exist (running or not yet deleted).
     static int runningSessions();
     // GUI thread: processes events until every session object is gone, at
     // most timeoutMs. Asks none of them to stop. True when all are gone.
     static bool waitForAllSessions(int timeoutMs);
+    // GUI thread, at program end: asks every session to end, waits for their
+    // orderly ends while processing events (at most waitMs), then refuses
+    // any further synchronised call (Router::shutdown) and waits once more
+    // (at most afterShutdownMs). True when every session object is gone;
+    // until then nothing a session uses may be destroyed.
+    static bool EndAllSessions(int waitMs, int afterShutdownMs);
 
     // Tests only: called on the session thread at the top of every loop
     // pass (may throw, to prove the thread's edge).
@@ -79,6 +90,10 @@ public:
     // Run on the GUI thread through Router::syncCall (public for tests).
     void SyncLogStatus();
     void FetchCommand();
+    // Session thread: when a take would change nothing, sets Command to what
+    // it would hand over and returns true; false when the synchronised take
+    // is needed.
+    bool TakeWithoutCall();
 
 protected:
     void run() override;   // Execute
@@ -98,6 +113,10 @@ private:
     void PostDisconnect();
     bool Query(const QString &q, QString &reply, bool pauseBefore = true);
     bool IsLatest() const;
+    // The unit has closed the connection, or a send timed out.
+    bool ConnectionLost() const;
+    // Unit.SessionOnline := online, when this is the newest session.
+    void SetOnline(bool online);
 
     // --- set-up (clnttcpth_setup.cpp)
     bool Setup();   // false: the session ended through CloseSession
@@ -108,7 +127,8 @@ private:
     void ReadMasterSlave();
     void ReadPowerSink();
     void ReadNegativeSink();
-    std::int32_t ReadSinkFlags();
+    void ReadSinkFlags(QString &rsd, QString &interlock, QString &output);
+    void ApplyColour(const SessionParse::IdColour &colour);
     void ReadLimits(bool withNegatives);
     void ReadProgramInfo();
     void StateReadBack(QString &reply);
@@ -129,6 +149,11 @@ private:
 
     const quint64 id_;
     std::atomic<bool> terminate_{false};
+    // The mailbox's write count and the measuring switch at the last take
+    // (written in FetchCommand on the GUI thread).
+    static constexpr std::uint64_t NeverTaken = ~std::uint64_t(0);
+    std::atomic<std::uint64_t> takenWrites_{NeverTaken};
+    bool takenAutoOff_ = false;
     // Standard rather than Qt's: ThreadSanitizer sees through these.
     std::mutex waitLock_;
     std::condition_variable waitCond_;
@@ -147,7 +172,6 @@ private:
     bool setupEnded_ = false;
     SessionParse::ModelFlags model_;   // this session's unit (the shared flags may move on to a newer one)
     SessionParse::Cards cards_;
-    double wMaxVolt = 0, wMaxAmp = 0, wNegAmp = 0, wMaxPow = 0, wNegPow = 0;
 
     // Loop state.
     std::int64_t LastPollTick = 0;

@@ -40,15 +40,17 @@ void TClntTcpTh::Loop()
     while (!terminate_) {
         if (passHook)
             passHook();
-        // The unit has closed the connection: nothing more can be said to
-        // it. The disconnect has been asked for; wait for it.
-        if (!sock_ || sock_->peerClosed()) {
+        // The unit has closed the connection or takes no more data: nothing
+        // more can be said to it. The disconnect has been asked for; wait
+        // for it.
+        if (ConnectionLost()) {
             PostDisconnect();
             WaitForTerminate();
             break;
         }
-        // 1. Take the mailbox on the GUI thread.
-        if (!Router::syncCall([this] { FetchCommand(); })) {
+        // 1. Take the mailbox on the GUI thread, unless nothing was written
+        //    since the last take.
+        if (!TakeWithoutCall() && !Router::syncCall([this] { FetchCommand(); })) {
             syncFailed_ = true;
             break;
         }
@@ -151,7 +153,10 @@ void TClntTcpTh::Poll()
         dioWanted = workDioOutWanted_;
     }
     heldPattern_ = OutputPattern(now, heldPattern_, dioWanted, wBlinkMask_, wProgramRunning_);
-    Published.SessionWork.DioPattern = heldPattern_;
+    {
+        QMutexLocker lock(&SessionLock);
+        Published.SessionWork.DioPattern = heldPattern_;
+    }
     const int phase = int((now / 600) % 2);
 
     // A reply that arrived before the question cannot be its answer: drop
@@ -165,8 +170,21 @@ void TClntTcpTh::Poll()
     if (reply.isEmpty())
         return;   // polled again on the next pass
 
-    SessionValuesRec &w = Published.SessionWork;
-    ParsePollReply(reply, cards_.digio, cards_.iso, pscInputs, w);
+    // The working copy is shared with the clock writers on the GUI thread and
+    // with a session that is still ending: it is worked on under the lock,
+    // and the rest of the pass uses a copy. Energies, filter, power,
+    // resistance, peak power and the graph point come only from valid
+    // readings.
+    SessionValuesRec w;
+    PollMath m;
+    bool valid;
+    {
+        QMutexLocker lock(&SessionLock);
+        SessionValuesRec &work = Published.SessionWork;
+        ParsePollReply(reply, cards_.digio, cards_.iso, pscInputs, work);
+        valid = ApplyPollMath(work, interval, Session.CurrentFilter, Session.FilterA, Session.FilterB, Published.PeakPow, m);
+        w = work;
+    }
 
     if (DetailLog)
         PendingLogLine = QString::number(LastSocketError) + u'\t' + reply + u' ' + F2(w.MeasVolt) + u' ' +
@@ -179,10 +197,7 @@ void TClntTcpTh::Poll()
             Router::postFront(FE_DECIMAL_SEPARATOR, 0);
     }
 
-    // Energies, filter, power, resistance, peak power and the graph point
-    // come only from valid readings.
-    PollMath m;
-    if (ApplyPollMath(w, interval, Session.CurrentFilter, Session.FilterA, Session.FilterB, Published.PeakPow, m)) {
+    if (valid) {
         MeasPow = m.pow;
         MeasRes = m.res;
         Published.AbsPow = m.absPow;
@@ -318,14 +333,19 @@ void TClntTcpTh::DoOutputCheck()
     b.ampMin = Settings.AmpMin;
     b.ampMax = Settings.AmpMax;
     const CheckResult r = SessionParse::OutputCheck(reply, MeasRes, b);
-    Published.SessionWork.MeasVolt = r.v;
-    Published.SessionWork.MeasAmp = r.a;
+    std::int32_t statRegB;
+    {
+        QMutexLocker lock(&SessionLock);
+        Published.SessionWork.MeasVolt = r.v;
+        Published.SessionWork.MeasAmp = r.a;
+        statRegB = Published.SessionWork.StatRegB;
+    }
     MeasPow = r.p;
     MeasRes = r.r;
     Log(r.line);
     if (r.failures == 0) {
         Router::postFront(FE_OUTPUT_OK, 0);
-        if (Published.SessionWork.StatRegB & 0x08)
+        if (statRegB & 0x08)
             Router::postComm(CC_OUTPUT_STATE, 0);
         else
             Router::postComm(CC_SEND_SETPOINTS, 0);
@@ -373,12 +393,11 @@ void TClntTcpTh::DoSetClock()
 
 void TClntTcpTh::EndSequence()
 {
-    if (IsLatest())
-        Unit.SessionOnline = false;
+    SetOnline(false);
     Log(QStringLiteral("Ending..."));
     // Where the connection still works the unit is left stopped, unwatched
     // and in local control.
-    if (sock_ && sock_->isOpen() && !sock_->peerClosed()) {
+    if (!ConnectionLost()) {
         if (Settings.StopSequenceAtDisconnect) {
             SendCommand(QStringLiteral("prog:sel:sta stop"));
             Pause(5);

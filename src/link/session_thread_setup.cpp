@@ -1,7 +1,6 @@
 // The session's set-up: from "Starting ..." to "Running ...".
 #include "link/session_thread.h"
 
-#include "core/colours.h"
 #include "core/router.h"
 #include "link/block_socket.h"
 #include "link/reply_parsers.h"
@@ -57,12 +56,12 @@ bool TClntTcpTh::SetupInterrupted(bool remoteDone)
     // afterwards it skips to the loop, which ends with the orderly end
     // sequence where the connection still works.
     // A unit that has closed the connection cannot be set up.
-    if (sock_ && sock_->peerClosed() && !remoteDone) {
+    if (ConnectionLost() && !remoteDone) {
         EndWith(QStringLiteral("Communication not established ..."));
         setupEnded_ = true;
         return true;
     }
-    if (!terminate_ && !(sock_ && sock_->peerClosed()))
+    if (!terminate_ && !ConnectionLost())
         return false;
     if (!remoteDone) {
         EndWith(QStringLiteral("Disconnect requested ..."));
@@ -108,7 +107,10 @@ void TClntTcpTh::SetupSteps()
     // Step 7.
     model_ = ModelOf(idn);
     Unit.IsP150P300 = false;
-    Unit.InterfacesText.clear();
+    {
+        QMutexLocker lock(&SessionLock);
+        Unit.InterfacesText.clear();
+    }
     Unit.IsCpModel = model_.isCp;
     Unit.IsPscEth = model_.isPscEth;
     Unit.IsP150P300 = model_.isP150P300;
@@ -129,17 +131,16 @@ void TClntTcpTh::SetupSteps()
     }
     Log(QStringLiteral("PUD: ") + reply);
 
-    // Step 10: identification colour.
-    bool hasMarker = false;
-    const QString word = PudColourWord(reply, &hasMarker);
-    if (Settings.AllowPudColour && !Colours.BarColourGiven && hasMarker) {
-        Colours.BarColour = ColorByName(word);
-        Colours.BarColourActive = Colours.BarColour.load() != clDefault;
-    }
-    if (!Settings.DisableColorBySN && !Colours.BarColourGiven && !Colours.BarColourActive && Unit.SerialNo > 1) {
-        Colours.BarColour = ColorBySerial(Unit.SerialNo);
-        Colours.BarColourActive = true;
-    }
+    // Step 10: identification colour (one given on the command line is put
+    // in place at step 26).
+    IdColourRules colourRules;
+    colourRules.allowPudColour = Settings.AllowPudColour;
+    colourRules.disableBySerial = Settings.DisableColorBySN;
+    colourRules.colourGiven = Colours.BarColourGiven;
+    colourRules.colourOption = Colours.BarColourOption;
+    const IdColour colour = IdentificationColour(reply, Unit.SerialNo, colourRules);
+    if (!colourRules.colourGiven)
+        ApplyColour(colour);
 
     // Step 11.
     if (model_.isCp) {
@@ -153,30 +154,26 @@ void TClntTcpTh::SetupSteps()
         ReadInterfaceCards();
         ReadMasterSlave();
     } else {
+        cards_ = Cards{};
         Unit.DigioSlot = 0;
         Unit.IsoSlot = 0;
         Unit.MsSlot = 0;
         Unit.IsMaster = false;
         Unit.IsSlave = false;
     }
-    cards_ = {Unit.DigioSlot.load(), Unit.IsoSlot.load(), Unit.MsSlot.load()};
     if (SetupInterrupted(false))
         return;
 
     // Step 13.
-    SendPauseReceive(QStringLiteral("sour:volt:max?"), reply);
-    wMaxVolt = ToNumber(reply).value_or(1.0);
-    SendPauseReceive(QStringLiteral("sour:curr:max?"), reply);
-    wMaxAmp = ToNumber(reply).value_or(1.0);
+    QString maxVolt, maxAmp, maxPow, negPow, negAmp;
+    SendPauseReceive(QStringLiteral("sour:volt:max?"), maxVolt);
+    SendPauseReceive(QStringLiteral("sour:curr:max?"), maxAmp);
 
     if (model_.isCp) {
         // Step 14.
-        SendPauseReceive(QStringLiteral("sour:pow:max?"), reply);
-        wMaxPow = ToNumber(reply).value_or(0.0);
-        SendPauseReceive(QStringLiteral("sour:pow:neg:max?"), reply);
-        wNegPow = ToNumber(reply).value_or(0.0);
-        SendPauseReceive(QStringLiteral("sour:curr:neg:max?"), reply);
-        wNegAmp = ToNumber(reply).value_or(0.0);
+        SendPauseReceive(QStringLiteral("sour:pow:max?"), maxPow);
+        SendPauseReceive(QStringLiteral("sour:pow:neg:max?"), negPow);
+        SendPauseReceive(QStringLiteral("sour:curr:neg:max?"), negAmp);
         ReadNegativeSink();
         ReadLimits(true);
     } else {
@@ -186,15 +183,11 @@ void TClntTcpTh::SetupSteps()
         else
             Unit.SinkState = 0;
         ReadLimits(false);
-        wNegAmp = 0;
-        wNegPow = 0;
-        wMaxPow = MaxPowerRule(model_.isPscEth, model_.isP150P300, wMaxVolt, wMaxAmp);
     }
+    const Maxima maxima = WorkingMaxima(model_, maxVolt, maxAmp, maxPow, negPow, negAmp);
 
     // Step 16.
-    Log(QStringLiteral("Max volt:") + F2(wMaxVolt) + QStringLiteral(" Max_Amp:") + F2(wMaxAmp) +
-        QStringLiteral(" Neg_Amp:") + F2(wNegAmp) + QStringLiteral(" Max_Pow:") + F2(wMaxPow) +
-        QStringLiteral(" Neg_Pow:") + F2(wNegPow));
+    Log(MaximaLogLine(maxima));
     if (SetupInterrupted(false))
         return;
 
@@ -245,24 +238,15 @@ void TClntTcpTh::SetupSteps()
     if (SetupInterrupted(!slave))
         return;
 
-    // Step 23.
-    Unit.MaxVolt = wMaxVolt;
-    Unit.MaxAmp = wMaxAmp;
-    Unit.MaxPow = wMaxPow;
-    Unit.NegAmpMax = wNegAmp;
-    Unit.NegPowMax = wNegPow;
-    Wanted.SetpointPow = wMaxPow;
+    // Steps 23 and 24.
+    const UnitMaxima unitMaxima = UnitMaximaOf(maxima);
+    Unit.MaxVolt = unitMaxima.maxVolt;
+    Unit.MaxAmp = unitMaxima.maxAmp;
+    Unit.MaxPow = unitMaxima.maxPow;
+    Unit.NegAmpMax = unitMaxima.negAmpMax;
+    Unit.NegPowMax = unitMaxima.negPowMax;
+    Wanted.SetpointPow = unitMaxima.setpointPow;
     CheckPsuError();
-
-    // Step 24.
-    if (Unit.MaxVolt == 0.0)
-        Unit.MaxVolt = 1.0;
-    if (Unit.MaxAmp == 0.0)
-        Unit.MaxAmp = 1.0;
-    if (Unit.MaxPow == 0.0)
-        Unit.MaxPow = 1.0;
-    if (Wanted.SetpointPow == 0.0)
-        Wanted.SetpointPow = 1.0;
 
     // Step 25: whatever the windows queued during the set-up is dropped
     // (the mailbox belongs to the GUI thread).
@@ -270,10 +254,8 @@ void TClntTcpTh::SetupSteps()
         syncFailed_ = true;
 
     // Step 26.
-    if (Colours.BarColourGiven) {
-        Colours.BarColour = Colours.BarColourOption.load();
-        Colours.BarColourActive = true;
-    }
+    if (colourRules.colourGiven)
+        ApplyColour(colour);
 
     if (slave) {
         // Step 27.
@@ -285,10 +267,16 @@ void TClntTcpTh::SetupSteps()
         }
     } else {
         // Step 28.
-        if (IsLatest())
-            Unit.SessionOnline = true;
+        SetOnline(true);
         Router::postFront(FE_SESSION_READY, 0);
     }
+}
+
+void TClntTcpTh::ApplyColour(const SessionParse::IdColour &colour)
+{
+    if (colour.setColour)
+        Colours.BarColour = colour.colour;
+    Colours.BarColourActive = colour.active;
 }
 
 void TClntTcpTh::ReadInterfaceCards()
@@ -296,9 +284,13 @@ void TClntTcpTh::ReadInterfaceCards()
     QString reply;
     Query(QStringLiteral("system:interface:type all?"), reply, false);
     const QString text = reply + u';';
-    Unit.InterfacesText = text;
+    {
+        QMutexLocker lock(&SessionLock);
+        Unit.InterfacesText = text;
+    }
     Log(text);
     const Cards c = CardsOf(text);
+    cards_ = c;
     Unit.DigioSlot = c.digio;
     Unit.IsoSlot = c.iso;
     Unit.MsSlot = c.ms;
@@ -308,38 +300,32 @@ void TClntTcpTh::ReadMasterSlave()
 {
     Unit.IsMaster = false;
     Unit.IsSlave = false;
-    if (Unit.MsSlot == 0)
+    if (cards_.ms == 0)
         return;
-    QString state;
+    QString state, units, id, error;
     Query(QStringLiteral("SYST:INT:MAS:SET STATE?"), state);
-    const QString up = state.toUpper();
-    if (up.contains(QLatin1String("SLAVE")))
-        Unit.IsSlave = true;
-    if (up.contains(QLatin1String("MASTER")))
-        Unit.IsMaster = true;
-    QString reply;
-    Query(QStringLiteral("SYST:INT:MAS:STA UNITS?"), reply);
-    Unit.MsUnits = ToInt(reply).value_or(-1);
-    Query(QStringLiteral("SYST:INT:MAS:STA ID?"), reply);
-    Unit.MsId = ToInt(reply).value_or(-1);
-    QString error;
+    Query(QStringLiteral("SYST:INT:MAS:STA UNITS?"), units);
+    Query(QStringLiteral("SYST:INT:MAS:STA ID?"), id);
     Query(QStringLiteral("SYST:INT:MAS:STA ERROR?"), error);
-    Unit.MsError = ToInt(error).value_or(-1);
-    Log(state + QStringLiteral(";  Units: ") + QString::number(Unit.MsUnits.load()) + QStringLiteral("  M/S Error: ") + error);
+    const MasterSlave ms = MasterSlaveOf(state, units, id, error);
+    Unit.IsSlave = ms.isSlave;
+    Unit.IsMaster = ms.isMaster;
+    Unit.MsUnits = ms.units;
+    Unit.MsId = ms.id;
+    Unit.MsError = ms.error;
+    Log(ms.logLine);
 }
 
 void TClntTcpTh::ReadPowerSink()
 {
     Unit.SinkState = 0;
-    QString reply;
-    Query(QStringLiteral("syst:pow present?"), reply, false);
-    std::int32_t s = 0;
-    if (reply == QLatin1String("1")) {
-        s = 1;
-        if (Query(QStringLiteral("syst:pow enable?"), reply), reply == QLatin1String("1"))
-            s += 2;
-        s += ReadSinkFlags();
+    QString present, enable, rsd, interlock, output;
+    Query(QStringLiteral("syst:pow present?"), present, false);
+    if (IsYes(present)) {
+        Query(QStringLiteral("syst:pow enable?"), enable);
+        ReadSinkFlags(rsd, interlock, output);
     }
+    const std::int32_t s = PowerSinkStateOf(present, enable, rsd, interlock, output);
     Unit.SinkState = s;
     Log(QStringLiteral("PowerSink: ") + Binary8(s));
 }
@@ -347,44 +333,44 @@ void TClntTcpTh::ReadPowerSink()
 void TClntTcpTh::ReadNegativeSink()
 {
     Unit.SinkState = 0;
-    const std::int32_t s = ReadSinkFlags();
+    QString rsd, interlock, output;
+    ReadSinkFlags(rsd, interlock, output);
+    const std::int32_t s = NegativeSinkStateOf(rsd, interlock, output);
     Unit.SinkState = s;
     Log(QStringLiteral("NegativeSink: ") + Binary8(s));
 }
 
-// The sink's shut-down, interlock and output flags (4, 8, 16 of Unit.SinkState).
-std::int32_t TClntTcpTh::ReadSinkFlags()
+// The replies about the sink's shut-down, interlock and output flags.
+void TClntTcpTh::ReadSinkFlags(QString &rsd, QString &interlock, QString &output)
 {
-    QString reply;
-    std::int32_t s = 0;
-    if (Query(QStringLiteral("syst:pow rsd?"), reply), reply == QLatin1String("1"))
-        s += 4;
-    if (Query(QStringLiteral("syst:pow interlock?"), reply), reply == QLatin1String("1"))
-        s += 8;
-    if (Query(QStringLiteral("syst:pow output?"), reply), reply == QLatin1String("1"))
-        s += 16;
-    return s;
+    Query(QStringLiteral("syst:pow rsd?"), rsd);
+    Query(QStringLiteral("syst:pow interlock?"), interlock);
+    Query(QStringLiteral("syst:pow output?"), output);
 }
 
 void TClntTcpTh::ReadLimits(bool withNegatives)
 {
     Unit.LimVoltOn = Unit.LimAmpOn = Unit.LimNegAmpOn = Unit.LimPowOn = Unit.LimNegPowOn = false;
     Unit.LimVolt = Unit.LimAmp = Unit.LimNegAmp = Unit.LimPow = Unit.LimNegPow = 0.0;
-    QString reply;
-    auto one = [&](const char *q, std::atomic<double> &value, std::atomic<bool> &on) {
-        SendPauseReceive(QString::fromLatin1(q), reply);
-        reply = reply.toUpper();
-        const Limit l = LimitOf(reply);
-        value = l.value;
-        on = l.on;
-    };
-    one("syst:lim:vol?", Unit.LimVolt, Unit.LimVoltOn);
-    one("syst:lim:cur?", Unit.LimAmp, Unit.LimAmpOn);
+    QString volt, amp, negAmp, pow, negPow;
+    SendPauseReceive(QStringLiteral("syst:lim:vol?"), volt);
+    SendPauseReceive(QStringLiteral("syst:lim:cur?"), amp);
     if (withNegatives)
-        one("syst:lim:cur:neg?", Unit.LimNegAmp, Unit.LimNegAmpOn);
-    one("syst:lim:pow?", Unit.LimPow, Unit.LimPowOn);
+        SendPauseReceive(QStringLiteral("syst:lim:cur:neg?"), negAmp);
+    SendPauseReceive(QStringLiteral("syst:lim:pow?"), pow);
     if (withNegatives)
-        one("syst:lim:pow:neg?", Unit.LimNegPow, Unit.LimNegPowOn);
+        SendPauseReceive(QStringLiteral("syst:lim:pow:neg?"), negPow);
+    const Limits l = LimitsOf(volt, amp, negAmp, pow, negPow, withNegatives);
+    Unit.LimVolt = l.volt.value;
+    Unit.LimVoltOn = l.volt.on;
+    Unit.LimAmp = l.amp.value;
+    Unit.LimAmpOn = l.amp.on;
+    Unit.LimNegAmp = l.negAmp.value;
+    Unit.LimNegAmpOn = l.negAmp.on;
+    Unit.LimPow = l.pow.value;
+    Unit.LimPowOn = l.pow.on;
+    Unit.LimNegPow = l.negPow.value;
+    Unit.LimNegPowOn = l.negPow.on;
 }
 
 void TClntTcpTh::ReadProgramInfo()

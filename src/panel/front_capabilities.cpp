@@ -61,13 +61,14 @@ void FrontCapabilities::ApplyDeviceCapabilities()
         ui->outsgb->setEnabled(true);
 
     // 5. stored programs
-    QString catalog, seqName, pud, idn;
+    QString catalog, seqName, pud, idn, interfaces;
     {
         QMutexLocker lock(&SessionLock);
         catalog = Unit.SeqCatalog;
         seqName = Unit.SeqName;
         pud = Unit.PudText;
         idn = Unit.IdnText;
+        interfaces = Unit.InterfacesText;
     }
     if (auto *seqCb = w->findChild<QComboBox *>(QStringLiteral("SeqCB"))) {
         const QSignalBlocker block(seqCb);
@@ -130,7 +131,7 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     in.msId = Unit.MsId;
     in.idn = idn;
     in.pud = pud;
-    in.interfaces = Unit.InterfacesText;
+    in.interfaces = interfaces;
     in.host = psucomf ? psucomf->HostText() : QString();
     in.maxVolt = Unit.MaxVolt;
     in.maxAmp = Unit.MaxAmp;

@@ -89,6 +89,23 @@ private slots:
         QVERIFY2(cpu < 50000, qPrintable(QStringLiteral("%1 us of CPU").arg(cpu)));
     }
 
+    // The local date-time as days since 1899-12-30 agrees with the
+    // calendar, also when asked again within the same quarter hour.
+    void nowDateTimeIsLocalTime()
+    {
+        for (int i = 0; i < 3; ++i) {
+            const QDateTime before = QDateTime::currentDateTime();
+            const TDateTime now = NowDateTime();
+            const QDateTime after = QDateTime::currentDateTime();
+            auto days = [](const QDateTime &t) {
+                return double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
+            };
+            QVERIFY2(now >= days(before) - 1e-9 && now <= days(after) + 1e-9,
+                     qPrintable(QString::number(now, 'f', 9) + QLatin1Char(' ') + QString::number(days(before), 'f', 9)));
+            QTest::qWait(5);
+        }
+    }
+
     // Once the application is quitting, nested event loops return at once;
     // waiting (the close path waits) still keeps handling events and still
     // does not spin. Qt keeps the quitting state until its main loop runs

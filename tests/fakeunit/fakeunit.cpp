@@ -219,7 +219,12 @@ void FakeUnit::handleClient(int fd)
     int linesHere = 0;
     dropRequested_ = false;
     while (!stop_) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        bool reading = true;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            reading = !cfg_.stopReading;
+        }
+        pollfd p[2] = {{fd, short(reading ? POLLIN : 0), 0}, {wakePipe_[0], POLLIN, 0}};
         const int n = ::poll(p, 2, 20);
         {
             // Watchdog: no command for the armed time switches the output off.
@@ -237,6 +242,11 @@ void FakeUnit::handleClient(int fd)
             [[maybe_unused]] ssize_t r = ::read(wakePipe_[0], b, sizeof b);
             if (dropRequested_.exchange(false))
                 return;
+            continue;
+        }
+        if (!reading) {
+            if (p[0].revents & (POLLHUP | POLLERR))
+                return;   // the peer has gone
             continue;
         }
         char chunk[4096];

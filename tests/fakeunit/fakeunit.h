@@ -69,6 +69,7 @@ struct FakeUnitConfig {
     int splitReplies = 0;         // the next n replies are written in two parts
     int splitGapMs = 20;          // pause between the two parts
     int replyDelayMs = 0;         // delay of every reply
+    bool stopReading = false;     // keep the connection open but read nothing more (a hung unit)
 };
 
 class FakeUnit

@@ -48,6 +48,13 @@ const Case Cases[] = {
         const CheckResult r = OutputCheck(in.text, in.rawDouble(2), b);
         FUZZ_CHECK(r.failures >= 0 && r.failures <= 5);
     },
+    // The set-up's decisions, each from the replies it reads (fields of one input).
+    [](const FuzzInput &in) { (void)IsYes(in.text); },
+    [](const FuzzInput &in) { const QStringList f = Fields(in.text, 4); const MasterSlave m = MasterSlaveOf(f[0], f[1], f[2], f[3]); FUZZ_CHECK(!(m.isMaster && m.isSlave)); },
+    [](const FuzzInput &in) { const QStringList f = Fields(in.text, 5); FUZZ_CHECK((PowerSinkStateOf(f[0], f[1], f[2], f[3], f[4]) & ~31) == 0 && (NegativeSinkStateOf(f[0], f[1], f[2]) & ~31) == 0); },
+    [](const FuzzInput &in) { const QStringList f = Fields(in.text, 5); const Maxima m = WorkingMaxima(ModelOf(in.text), f[0], f[1], f[2], f[3], f[4]); (void)MaximaLogLine(m); (void)UnitMaximaOf(m); },
+    [](const FuzzInput &in) { const QStringList f = Fields(in.text, 5); (void)LimitsOf(f[0], f[1], f[2], f[3], f[4], in.flag(0)); },
+    [](const FuzzInput &in) { (void)IdentificationColour(in.text, in.int32(0), {in.flag(1), in.flag(1, 1), in.flag(1, 2), in.int32(4)}); },
 };
 
 } // namespace

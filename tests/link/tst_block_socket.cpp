@@ -13,12 +13,12 @@ namespace {
 class Peer
 {
 public:
-    Peer()
+    explicit Peer(const char *address = "127.0.0.1")
     {
         lfd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, address, &a.sin_addr);
         ::bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a);
         ::listen(lfd, 1);
         socklen_t len = sizeof a;
@@ -59,6 +59,8 @@ private slots:
     void receiveTimesOut();
     void peerClosed();
     void sendToClosedPeerRaisesNoSignal();
+    void sendTimesOutWhenPeerStopsReading();
+    void dottedNumbersAreDecimal();
     void connectErrors_data();
     void connectErrors();
 };
@@ -72,7 +74,7 @@ void TestBlockSocket::sendAndReceive()
     peer.accept();
     QCOMPARE(s.peerAddress(), QStringLiteral("127.0.0.1"));
     QVERIFY(s.peerPort() == peer.port);
-    QVERIFY(s.sendBytes("*IDN?\n"));
+    QVERIFY(s.sendBytes("*IDN?\n", 1000));
     QCOMPARE(peer.read(), QByteArray("*IDN?\n"));
     QVERIFY(!s.canRead(10));
     peer.write("A,B\nC\n");
@@ -125,13 +127,51 @@ void TestBlockSocket::sendToClosedPeerRaisesNoSignal()
     QTest::qWait(20);
     bool failed = false;
     for (int i = 0; i < 5 && !failed; ++i) {
-        failed = !s.sendBytes("outp 0\n");
+        failed = !s.sendBytes("outp 0\n", 1000);
         QTest::qWait(10);
     }
     QVERIFY(failed);
     QVERIFY(s.lastError() == EPIPE || s.lastError() == ECONNRESET);
     QVERIFY(s.peerClosed());
     QVERIFY(!s.lastErrorText().isEmpty());
+}
+
+void TestBlockSocket::sendTimesOutWhenPeerStopsReading()
+{
+    Peer peer;
+    TBlockSocket s;
+    s.setLinger(true, 1000);
+    QVERIFY(s.connectTo(QStringLiteral("127.0.0.1"), QString::number(peer.port)));
+    peer.accept();   // and never reads
+    const QByteArray chunk(1 << 20, 'x');
+    QElapsedTimer t;
+    bool failed = false;
+    for (int i = 0; i < 64 && !failed; ++i) {
+        t.start();
+        failed = !s.sendBytes(chunk, 200);
+    }
+    QVERIFY(failed);
+    QCOMPARE(s.lastError(), TBlockSocket::ErrSendTimedOut);
+    QVERIFY2(t.elapsed() >= 190 && t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(s.sendStalled());
+    QVERIFY(!s.peerClosed());
+    QVERIFY(!s.lastErrorText().isEmpty());
+    // Every later send fails at once, and closing does not linger on the
+    // data that cannot go out.
+    t.start();
+    QVERIFY(!s.sendBytes("x\n", 1000));
+    QCOMPARE(s.lastError(), TBlockSocket::ErrSendTimedOut);
+    s.close();
+    QVERIFY(t.elapsed() < 500);
+}
+
+void TestBlockSocket::dottedNumbersAreDecimal()
+{
+    // 010 is ten, as the web page reads it, not eight.
+    Peer peer("127.0.0.10");
+    TBlockSocket s;
+    QVERIFY(s.connectTo(QStringLiteral("127.0.0.010"), QString::number(peer.port), 2000));
+    QCOMPARE(s.peerAddress(), QStringLiteral("127.0.0.10"));
 }
 
 void TestBlockSocket::connectErrors_data()
@@ -155,7 +195,7 @@ void TestBlockSocket::connectErrors()
     QVERIFY(!s.connectTo(host, port, 2000));
     QCOMPARE(s.lastError(), code);
     QVERIFY(!s.isOpen());
-    QVERIFY(!s.sendBytes("x\n"));
+    QVERIFY(!s.sendBytes("x\n", 1000));
     QCOMPARE(s.lastError(), TBlockSocket::ErrNotConnected);
 }
 

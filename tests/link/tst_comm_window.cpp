@@ -350,6 +350,32 @@ private slots:
         comm->hide();
     }
 
+    // Entries of several lines (the session's lines joined with CR LF, a
+    // reply holding CR LF) still leave the log at 201 lines.
+    void logKeeps201LinesOfMultiLineEntries()
+    {
+        comm->ui->clearlogmn->trigger();
+        for (int i = 1; i <= 150; ++i)
+            comm->AddLog(QStringLiteral("a %1\r\nb %1").arg(i));
+        QStringList lines = logLines(comm);
+        QCOMPARE(lines.size(), 201);
+        QCOMPARE(lines.first(), QStringLiteral("b 50"));
+        QCOMPARE(stripStamp(lines.at(1)), QStringLiteral("a 51"));
+        QCOMPARE(lines.last(), QStringLiteral("b 150"));
+
+        QStringList many;
+        for (int i = 1; i <= 300; ++i)
+            many << QStringLiteral("x %1").arg(i);
+        comm->AddLog(many.join(QStringLiteral("\r\n")));
+        lines = logLines(comm);
+        QCOMPARE(lines.size(), 201);
+        QCOMPARE(lines.first(), QStringLiteral("x 100"));
+        QCOMPARE(lines.last(), QStringLiteral("x 300"));
+        comm->AddLog(QStringLiteral("after"));
+        QCOMPARE(comm->LogLineCount(), 201);
+        QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("after"));
+    }
+
     void logTimeStamp()
     {
         comm->ui->clearlogmn->trigger();
@@ -386,13 +412,19 @@ private slots:
         comm->hide();
     }
 
+    // The addresses of the interfaces (here, in the test's own network
+    // namespace, the loopback one), as a plain line.
     void listIpAddressesIsPlainLine()
     {
         comm->ui->clearlogmn->trigger();
+        comm->AddLog(QStringLiteral("before"));
         comm->ui->MenuItem8->trigger();
         const QString line = lastLogLine(comm);
         QVERIFY2(line.startsWith(QStringLiteral("Local machine IP addresses: ")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral(" 127.0.0.1,")) || line.contains(QStringLiteral(",127.0.0.1,")), qPrintable(line));
         QVERIFY(line.endsWith(QLatin1Char(',')));
+        QVERIFY(!line.mid(line.indexOf(QStringLiteral(": ")) + 2).contains(QLatin1Char(':')));   // no IPv6
+        QCOMPARE(comm->LogLineCount(), 2);
     }
 
     // --- command line ---------------------------------------------------
@@ -445,7 +477,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, logged);
         comm->ui->clearlogmn->trigger();
-        Mailbox.PendingCmdText = QStringLiteral("before");
+        Mailbox.Post(CMD_NONE, QStringLiteral("before"));
         comm->findChild<QAction *>(action)->trigger();
         QCOMPARE(Mailbox.PendingCmd, request);
         QCOMPARE(Mailbox.PendingCmdText, text.isEmpty() ? QStringLiteral("before") : text);
@@ -504,7 +536,7 @@ private slots:
         comm->ui->setdatemn->trigger();
         QCOMPARE(Mailbox.PendingCmd, int(CMD_SET_CLOCK));
         comm->ui->logingmi->setChecked(true);
-        Mailbox.PendingCmd = CMD_NONE;
+        Mailbox.Clear();
         Router::sendComm(CC_DETAIL_LOG_OFF);
         QVERIFY(!comm->ui->logingmi->isChecked());
         QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
@@ -534,7 +566,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, request);
         comm->ui->clearlogmn->trigger();
-        Mailbox.PendingCmdText = QStringLiteral("kept");
+        Mailbox.Post(CMD_NONE, QStringLiteral("kept"));
         Router::sendComm(code, 1);
         QCOMPARE(Mailbox.PendingCmd, request);
         QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("kept"));
@@ -548,7 +580,7 @@ private slots:
         QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND));
         QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("output 1"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> output 1"));
-        Mailbox.PendingCmd = CMD_POLL;   // the session took it
+        Mailbox.Take(false);   // the session took it
         Router::sendComm(CC_RESEND);
         QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND_CHECKED));
         QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("output 1"));
@@ -678,7 +710,7 @@ private slots:
         comm->ui->clearlogmn->trigger();
         Unit.SessionOnline = online;
         Unit.IsCpModel = cp;
-        Mailbox.PendingCmdText = QStringLiteral("old");
+        Mailbox.Post(CMD_NONE, QStringLiteral("old"));
         Router::sendComm(code);
         QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
         QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("old"));
@@ -718,7 +750,7 @@ private slots:
         Wanted.SinkSettings = 9;
         Router::sendComm(code);
         QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
-        QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("NOT SENT (no session online)> ") + line);
+        QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("NOT SENT (no session)> ") + line);
     }
 
     // --- Adjustment page ---------------------------------------------------
@@ -930,6 +962,10 @@ private slots:
         QTest::newRow("injected") << "1.2.3.4\";xdg-open x;\"" << "";
         QTest::newRow("path") << "1.2.3.4/../../etc" << "";
         QTest::newRow("empty") << "" << "";
+        // Opened as validated: never read as octal or as a number of another form.
+        QTest::newRow("leading zero") << "192.168.0.075" << "http://192.168.0.75";
+        QTest::newRow("hex number") << "0x7f000001" << "";
+        QTest::newRow("short form") << "127.1" << "";
     }
 
     void webPage()
@@ -951,6 +987,7 @@ private slots:
         } else {
             QCOMPARE(catcher.urls.size(), 1);
             QCOMPARE(catcher.urls.first().toString(), opened);
+            QCOMPARE(catcher.urls.first().host(), QUrl(opened).host());
             QCOMPARE(comm->LogLineCount(), 0);
         }
     }

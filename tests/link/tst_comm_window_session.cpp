@@ -350,6 +350,74 @@ private slots:
         Settings.CheckDelay = 0;
     }
 
+    // A connect to a slave unit, kept with Shift held, while the previous
+    // session is still ending (busy with an output check). The slave session
+    // is never online: no set-point line reaches either unit, not even the
+    // one the old session's passed check asks for. The outputs still go to
+    // the running slave session, and its end sequence is sent.
+    void reconnectToSlaveWhileEnding()
+    {
+        FakeUnit first(FakeUnit::preset(QStringLiteral("plain")));
+        QVERIFY(first.start());
+        QVERIFY(connectTo(first));
+        QVERIFY(Unit.SessionOnline);
+        Settings.CheckDelay = 1200;
+        Settings.CheckSetVolt = 1;
+        Settings.CheckSetAmp = 0.1;
+        Settings.CheckResOn = Settings.CheckPowOn = Settings.CheckVoltOn = Settings.CheckAmpOn = false;
+        Router::sendComm(CC_OUTPUT_CHECK);
+        QVERIFY(waitForLine(first, QStringLiteral("sour:volt 1.000;sour:curr 0.100;output 1")));
+        const QPointer<TClntTcpTh> old = CommThread;
+
+        FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("slave"));
+        cfg.interfaces = QStringLiteral("MS;DIGIO;NONE;NONE");
+        FakeUnit slave(cfg);
+        QVERIFY(slave.start());
+        Session.ShiftHeld = true;
+        Settings.InitString[0] = QStringLiteral("*CLS");
+        Wanted.OutputWanted = true;
+        Wanted.SetpointVolt = 5;
+        Wanted.SetpointAmp = 1;
+        comm->ui->porte->setText(QString::number(slave.port()));
+        comm->connectbClick();
+        QVERIFY(old);   // still in its output check
+        QVERIFY(!Unit.SessionOnline);
+        QTRY_VERIFY_WITH_TIMEOUT(slave.pollCount() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 10000);   // the old session has ended
+        QVERIFY(front->has(FE_OUTPUT_OK, 0));
+        QVERIFY(Unit.IsSlave);
+        QVERIFY(!Unit.SessionOnline);
+        Router::sendComm(CC_SEND_SETPOINTS);
+        QVERIFY(!Mailbox.HoldsCommand());
+        QTest::qWait(300);
+        const QString setpoints = QStringLiteral("SYST:COM:WAT SET,5000;sour:volt");
+        QVERIFY(first.lines().filter(setpoints).isEmpty());
+        QVERIFY(slave.lines().filter(setpoints).isEmpty());
+        // The slave kept with Shift: no remote mode, no initialisation
+        // lines, no program information, no watchdog.
+        const QStringList setup = UntilFirstPoll(slave.lines());
+        for (const QString &line : {QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem"), QStringLiteral("*CLS"),
+                                    QStringLiteral("prog:cat?"), QStringLiteral("SYST:COM:WAT SET,5000")})
+            QVERIFY2(!setup.contains(line), qPrintable(line));
+        QCOMPARE(setup.last(), QStringLiteral("syst:err?"));
+        QTRY_VERIFY(front->has(FE_SESSION_READY, 0));
+
+        // Outputs go to a running session, online or not.
+        Wanted.DioOutWanted = 5;
+        Router::sendComm(CC_SEND_DIGITAL_OUTPUTS);
+        QVERIFY(logHas(comm, QStringLiteral("SEND> SYST:INT:DIO:OUT 2,5")));
+        QVERIFY(waitForLine(slave, QStringLiteral("SYST:INT:DIO:OUT 2,5")));
+
+        // Its end sequence is sent like any other session's.
+        slave.clearLines();
+        comm->disconnectbClick();
+        QVERIFY(TClntTcpTh::waitForAllSessions(5000));
+        QCOMPARE(WithoutPolls(slave.lines()).mid(WithoutPolls(slave.lines()).size() - 2),
+                 (QStringList{"SYST:COM:WAT STOP", "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
+        QVERIFY(!Unit.SessionOnline);
+        Settings.CheckDelay = 0;
+    }
+
     void commandWaitsOnlyWhileASessionRuns()
     {
         Unit.SessionOnline = true;

@@ -184,6 +184,39 @@ private slots:
         QTest::newRow("inner blank") << "my host" << "";
         QTest::newRow("empty label") << "a..b" << "";
         QTest::newRow("comma form") << "192,168,0,1" << "";
+        // Written as validated: decimal numbers in their plain form, and no
+        // name that a parser would read as an address.
+        QTest::newRow("leading zero decimal") << "192.168.0.075" << "http://192.168.0.75";
+        QTest::newRow("zero-padded") << "192.168.000.001" << "http://192.168.0.1";
+        QTest::newRow("octal-looking first") << "017.0.0.1" << "http://17.0.0.1";
+        QTest::newRow("four digits") << "0177.0.0.1" << "";
+        QTest::newRow("hex number") << "0x7f000001" << "";
+        QTest::newRow("hex parts") << "0x7f.0.0.1" << "";
+        QTest::newRow("two numbers") << "127.1" << "";
+        QTest::newRow("one number") << "2130706433" << "";
+        QTest::newRow("upper-case name") << "PSU-Lab" << "http://psu-lab";
+        QTest::newRow("hex-looking name") << "0xbad.lab" << "http://0xbad.lab";
+    }
+
+    void dottedDecimal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("plain") << "10.0.0.7" << "10.0.0.7";
+        QTest::newRow("leading zeros") << "010.000.0.075" << "10.0.0.75";
+        QTest::newRow("too big") << "10.0.0.256" << "";
+        QTest::newRow("four digits") << "10.0.0.0007" << "";
+        QTest::newRow("three parts") << "10.0.7" << "";
+        QTest::newRow("hex") << "0x0a.0.0.7" << "";
+        QTest::newRow("sign") << "+1.2.3.4" << "";
+        QTest::newRow("empty part") << "1..3.4" << "";
+    }
+
+    void dottedDecimal()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QCOMPARE(DottedDecimalAddress(text), plain);
     }
 
     void webPage()

@@ -28,6 +28,9 @@ private slots:
     void pulseTrain();
     void unitClock();
     void initStringsAndReset();
+    void lateReplyWithinTimeout();
+    void colourOptionWins();
+    void mailboxTakenOnlyWhenWritten();
     void slaveEnds();
     void sinkAndLimits();
     void endStopsProgram();
@@ -73,8 +76,7 @@ bool TestSessionThread::endSession(int ms)
 
 void TestSessionThread::setCommand(int cmd, const QString &text)
 {
-    Mailbox.PendingCmdText = text;
-    Mailbox.PendingCmd = cmd;
+    Mailbox.Post(cmd, text);
 }
 
 void TestSessionThread::setupSequence_data()
@@ -195,8 +197,7 @@ void TestSessionThread::pollPublishesValues()
         QMutexLocker lock(&SessionLock);
         Published.SessionWork.WhPos = Published.SessionWork.AhPos = 0;
     }
-    Mailbox.PendingCmd = CMD_SEND;   // queued before the set-up: dropped
-    Mailbox.PendingCmdText = QStringLiteral("dropped");
+    Mailbox.Post(CMD_SEND, QStringLiteral("dropped"));   // queued before the set-up: dropped
     StartSession(*comm, unit.port());
     QVERIFY(waitRunning());
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 5000);
@@ -467,18 +468,128 @@ void TestSessionThread::initStringsAndReset()
     FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
     QVERIFY(unit.start());
     Settings.ResetOnConnect = true;
-    Settings.InitString[0] = QStringLiteral("*RST;*CLS");
+    // A reset in lower case, answered at once (its reply waits when the
+    // session reads it), and a plain query.
+    Settings.InitString[0] = QStringLiteral("*rst;syst:err?");
     Settings.InitString[2] = QStringLiteral("syst:err?");
-    StartSession(*comm, unit.port(), 300);
+    StartSession(*comm, unit.port(), 1000);
     QVERIFY(waitRunning());
-    const QStringList lines = UntilFirstPoll(unit.lines());
+    const QStringList all = unit.lines();
+    const std::vector<std::int64_t> times = unit.lineTimesUs();
+    const QStringList lines = UntilFirstPoll(all);
+    auto gapMs = [&](qsizetype i) { return double(times[size_t(i + 1)] - times[size_t(i)]) / 1000.0; };
     QCOMPARE(lines.first(), QStringLiteral("*rst"));
-    const qsizetype i = lines.indexOf(QStringLiteral("*RST;*CLS"));
+    QCOMPARE(lines.at(1), QStringLiteral("*IDN?"));
+    // 600 ms after the reset of the connect.
+    QVERIFY2(gapMs(0) >= 600 && gapMs(0) < 1000, qPrintable(QString::number(gapMs(0))));
+    const qsizetype i = lines.indexOf(QStringLiteral("*rst;syst:err?"));
     QVERIFY(i > 0);
     QCOMPARE(lines.at(i - 1), QStringLiteral("syst:err?"));
     QCOMPARE(lines.at(i + 1), QStringLiteral("syst:err?"));
     QCOMPARE(lines.at(i + 2), QStringLiteral("prog:cat?"));
+    // 10 ms and 500 more after an initialisation line holding a reset; 10 ms
+    // after one without.
+    QVERIFY2(gapMs(i) >= 510 && gapMs(i) < 900, qPrintable(QString::number(gapMs(i))));
+    QVERIFY2(gapMs(i + 1) >= 10 && gapMs(i + 1) < 400, qPrintable(QString::number(gapMs(i + 1))));
     QVERIFY(comm->log.contains(QStringLiteral("0,No error")));
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::lateReplyWithinTimeout()
+{
+    // Replies that come after 100 ms but within the receive time-out are
+    // still the replies: no time-out, the values published, the read loop
+    // logs them.
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 1000);
+    QVERIFY(waitRunning());
+    QTRY_VERIFY(unit.pollCount() >= 2);
+    unit.modify([](FakeUnitConfig &c) {
+        c.replyDelayMs = 350;
+        c.volt = QStringLiteral("7.250");
+    });
+    front->events.clear();
+    const int polls = unit.pollCount();
+    QTRY_VERIFY_WITH_TIMEOUT(front->count(FE_POLL_DONE) >= 3, 5000);
+    QVERIFY(unit.pollCount() <= polls + 5);
+    {
+        QMutexLocker lock(&SessionLock);
+        QCOMPARE(Published.SessionValues.MeasVolt, 7.25);
+    }
+    setCommand(CMD_SEND_READ, QStringLiteral("meas:curr?"));
+    QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("0\t1.500")), 5000);
+    QVERIFY(!front->has(FE_RECV_TIMEOUT, 1));
+    QCOMPARE(LogLinesWith(*comm, QStringLiteral("Voltage Error")), 0);
+    unit.modify([](FakeUnitConfig &c) { c.replyDelayMs = 0; });
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::colourOptionWins()
+{
+    // A colour given on the command line wins over the user data's colour.
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    Colours.BarColourGiven = true;
+    Colours.BarColourOption = 0x123456;
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QCOMPARE(Colours.BarColour.load(), 0x123456);
+    QVERIFY(Colours.BarColourActive);
+    QVERIFY(endSession());
+
+    // Without it, and with neither the user data nor the serial number
+    // allowed, the unit gets no colour.
+    Colours.BarColourGiven = false;
+    Colours.BarColour = clDefault;
+    Settings.AllowPudColour = false;
+    Settings.DisableColorBySN = true;
+    comm->log.clear();
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QCOMPARE(Colours.BarColour.load(), clDefault);
+    QVERIFY(!Colours.BarColourActive);
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::mailboxTakenOnlyWhenWritten()
+{
+    // While nothing is written, polling goes on without taking the mailbox
+    // on the GUI thread; a write is taken at the next pass.
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QTRY_VERIFY(unit.pollCount() >= 2);
+    QTest::qWait(50);
+    std::uint64_t takes = TClntTcpTh::synchronisedTakeCount();
+    int polls = unit.pollCount();
+    QTest::qWait(400);
+    QVERIFY(unit.pollCount() >= polls + 3);
+    QCOMPARE(TClntTcpTh::synchronisedTakeCount(), takes);
+
+    setCommand(CMD_SEND, QStringLiteral("*cls"));
+    QTRY_VERIFY(unit.lines().contains(QStringLiteral("*cls")));
+    QCOMPARE(TClntTcpTh::synchronisedTakeCount(), takes + 1);
+    QCOMPARE(Mailbox.PendingCmd, int(CMD_POLL));
+
+    // Measuring switched off without a request written: the session still
+    // finds out (a take then leaves idle in the box) and stops polling ...
+    Wanted.MeasureAutoOff = true;
+    QTRY_COMPARE(Mailbox.PendingCmd, int(CMD_IDLE));
+    QTest::qWait(150);
+    polls = unit.pollCount();
+    takes = TClntTcpTh::synchronisedTakeCount();
+    QTest::qWait(300);
+    QCOMPARE(unit.pollCount(), polls);
+    QCOMPARE(TClntTcpTh::synchronisedTakeCount(), takes);
+    // ... and a single measurement asked for is one poll.
+    Mailbox.Post(CMD_POLL);
+    QTRY_COMPARE(unit.pollCount(), polls + 1);
+    QTest::qWait(300);
+    QCOMPARE(unit.pollCount(), polls + 1);
+    Wanted.MeasureAutoOff = false;
+    QTRY_VERIFY(unit.pollCount() >= polls + 3);
     QVERIFY(endSession());
 }
 

@@ -1,6 +1,7 @@
 // Faults the session survives: silent unit, wrong maker, a unit that closes
-// mid-poll, garbage, split replies, a stalled unit, an exception inside the
-// loop, bad ports, a stale session. The program stays up in every case.
+// mid-poll, garbage, split replies, a stalled unit, a unit that stops
+// reading, an exception inside the loop, bad ports, a stale session. The
+// program stays up in every case.
 #include "fakeunit.h"
 #include "sessionharness.h"
 #include "testsupport.h"
@@ -28,6 +29,7 @@ private slots:
     void splitReply();
     void stalledUnit();
     void stallThenResume();
+    void unitStopsReading();
     void exceptionInLoop();
     void badConnect_data();
     void badConnect();
@@ -51,8 +53,7 @@ void TestSessionThreadFaults::cleanup()
     if (comm->session)
         comm->session->requestTerminate();
     QVERIFY(TClntTcpTh::waitForAllSessions(10000));
-    // Only now: a running session reads the hook on every pass.
-    TClntTcpTh::setPassHookForTests({});
+    TClntTcpTh::setPassHookForTests({});   // no session reads it any more
     delete comm;
     delete front;
 }
@@ -247,6 +248,33 @@ void TestSessionThreadFaults::stallThenResume()
     QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_RECV_TIMEOUT, 0), 5000);
     const int done = front->count(FE_POLL_DONE);
     QTRY_VERIFY_WITH_TIMEOUT(front->count(FE_POLL_DONE) > done + 2, 5000);
+}
+
+void TestSessionThreadFaults::unitStopsReading()
+{
+    // The unit keeps the connection but reads nothing more: a line that no
+    // longer fits into the connection's buffers times out like a receive
+    // would, counts as a send error, and the session ends.
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    const quint64 id = StartSession(*comm, unit.port(), 300)->sessionId();
+    QVERIFY(waitRunning());
+    QTRY_VERIFY(unit.pollCount() >= 2);
+    unit.modify([](FakeUnitConfig &c) { c.stopReading = true; });
+    QTest::qWait(50);
+    Mailbox.Post(CMD_SEND, QString(8 << 20, u'x'));
+    QElapsedTimer t;
+    t.start();
+    QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("Send error: 11\t")) >= 1, 10000);
+    QVERIFY(comm->hasCode(CC_DISCONNECT, qintptr(id)));
+    QVERIFY(TClntTcpTh::waitForAllSessions(5000));
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    // The orderly end says nothing more on a connection that takes no data.
+    QVERIFY(comm->log.contains(QStringLiteral("Ending...")));
+    QVERIFY(front->has(FE_SESSION_ENDED, 0));
+    QCOMPARE(LogLinesWith(*comm, QStringLiteral("Send error")), 1);
+    QVERIFY(!Unit.SessionOnline);
+    QVERIFY(unit.clientConnected() || unit.connections() == 1);
 }
 
 void TestSessionThreadFaults::exceptionInLoop()
