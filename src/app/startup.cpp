@@ -9,12 +9,12 @@
 #include "core/folders.h"
 #include "core/router.h"
 #include "core/shared_state.h"
-#include "core/version_info.h"
+#include "core/system_info.h"
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
 #include "panel/front_settings.h"
-#include "panel/front_unbuilt.h"
+#include "panel/front_macros.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 
@@ -132,12 +132,12 @@ int ProgramMain(int argc, char **argv)
 
     // Information requests are answered before any window (or display) is needed.
     if (!args.isEmpty() && args.first().contains(QLatin1Char('?'))) {
-        writeOut(GetFileDescription() + QLatin1Char(' ') + GetFileVersion() + QLatin1Char('\n')
+        writeOut(SystemInfo::GetFileDescription() + QLatin1Char(' ') + SystemInfo::GetFileVersion() + QLatin1Char('\n')
                  + QString::fromLatin1(UsageText) + QLatin1Char('\n'));
         return 0;
     }
     if (!args.isEmpty() && args.first() == QLatin1String("-v")) {
-        writeOut(GetFileVersion() + QLatin1Char('\n'));
+        writeOut(SystemInfo::GetFileVersion() + QLatin1Char('\n'));
         return 0;
     }
 
@@ -153,7 +153,7 @@ int ProgramMain(int argc, char **argv)
         WireWindows(&mainWindow, &commWindow);
 
         mainWindow.Configuration->LoadSettings();
-        mainWindow.Unbuilt->CreateMacroButtons();
+        mainWindow.Macros->CreateMacroButtons();
         const StartOptions options = StartOptions::parse(ProgramCommandLine());
         ApplyStartOptions(options);
         ApplyInformationText();

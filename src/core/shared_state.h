@@ -14,8 +14,8 @@
 //   Mailbox      the one-slot request box of the session: the composers and
 //                menus post into it, the session takes it through a call
 //                synchronised with the GUI thread (GUI thread only)
-//   Comm         what only the communication window, the session and the web
-//                reader share (SeqState, RecvTimeout, PsuPort, LogBuffer, ...)
+//   Comm         what only the communication window and the session share
+//                (SeqState, RecvTimeout, PsuPort, LogBuffer, ...)
 //   Session      session timing and session-side switches (PollInterval,
 //                IdleSleep, GraphAddEvery, CurrentFilter, DisplayBusy, ...)
 //   Settings     values backed by the settings file (InitString,
@@ -186,7 +186,7 @@ struct PublishedRecord {
     SessionValuesRec SessionWork;     // the session's working copy, under SessionLock (a session still ending may run beside the newest)
     SharedAtomic<double> PeakPow{0};  // smoothed absolute power (W)
     SharedAtomic<double> AbsPow{0};
-    QString MacroReply;               // read only after FE_MACRO_REPLY
+    QString MacroReply;               // under SessionLock; read after FE_MACRO_REPLY
 };
 extern PublishedRecord Published;
 
@@ -284,7 +284,7 @@ public:
 extern SessionMailbox Mailbox;
 
 // ---------------------------------------------------------------------------
-// Shared by the communication window, the session and the web reader
+// Shared by the communication window and the session
 // ---------------------------------------------------------------------------
 struct CommRecord {
     std::int32_t SeqState = 0;                     // under SessionLock: stored-program action or state
@@ -292,7 +292,6 @@ struct CommRecord {
     SharedAtomic<std::int32_t> RecvTimeout{1000};  // ms
     SharedAtomic<std::int32_t> PsuPort{8462};
     QString LogBuffer;                             // GUI thread only
-    SharedAtomic<bool> WebBusy{false};
 };
 extern CommRecord Comm;
 

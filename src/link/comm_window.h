@@ -3,12 +3,14 @@
 #pragma once
 
 #include "core/router.h"
+#include "link/web_status.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace Ui { class Tpsucomf; }
 class TClntTcpTh;
@@ -95,10 +97,15 @@ public:
     // no session runs or the time ran out.
     bool WaitForCommandTaken(int timeoutMs = 1500);
 
-    // Reader of the unit's web status page (started by CC_WEB_STATUS) and the
-    // release of its socket at disconnect.
+    // Reader of the unit's web status page (started by CC_WEB_STATUS: one
+    // request to the address edit's host at the settings' WebPort, nothing
+    // for a PSC-ETH unit) and the release of its socket at disconnect. The
+    // result lands in Web.WebStatusText, WebIndicators (kept when the
+    // request failed) and WebError, then FE_WEB_STATUS goes to the main
+    // window; the reader's log lines go to this window's log.
     void StartWebStatus();
     void ReleaseWebStatusSocket();
+    WebStatusReader &WebReader();
 
     // Opens the unit's own web page through the desktop's URL handler.
     void openpsuwebpMNClick();
@@ -131,6 +138,7 @@ private:
     bool pendingFrom(std::initializer_list<int> sources) const;
 
     ReceiverRegistration registration_;
+    std::unique_ptr<WebStatusReader> webReader_;   // made by the first request
     int lastRequest_ = CMD_NONE;
     QString lastText_;
     int lastSource_ = -1;

@@ -277,14 +277,34 @@ void Tpsucomf::SetSequenceState(qintptr action)
     queueRequest(CMD_SEQUENCER, CC_SEQUENCER);
 }
 
+WebStatusReader &Tpsucomf::WebReader()
+{
+    if (!webReader_) {
+        WebStatusReader::Hooks hooks;
+        hooks.log = [this](const QString &line) { AddLog(line); };
+        // Runs on this window's thread: the three results change together,
+        // before the main window hears of them.
+        hooks.publish = [](const WebStatus::Result &r) {
+            Web.WebStatusText = r.text;
+            if (r.indicators)
+                Web.WebIndicators = *r.indicators;
+            Web.WebError = r.error;
+            Router::postFront(FE_WEB_STATUS, 0);
+        };
+        webReader_ = std::make_unique<WebStatusReader>(std::move(hooks), &Web.WebPollTicks);
+    }
+    return *webReader_;
+}
+
 void Tpsucomf::StartWebStatus()
 {
-    // The web status reader starts its request here.
+    WebReader().start(HostText(), Settings.WebPort, Unit.IsPscEth);
 }
 
 void Tpsucomf::ReleaseWebStatusSocket()
 {
-    // The web status reader releases its socket here.
+    if (webReader_)
+        webReader_->releaseSocket();
 }
 
 // ---------------------------------------------------------------------------

@@ -246,7 +246,7 @@ void TClntTcpTh::SendCommand(const QString &text)
     }
 }
 
-void TClntTcpTh::ReceiveReply(QString &reply)
+void TClntTcpTh::ReceiveReply(QString &reply, QByteArray *raw)
 {
     QByteArray bytes;
     QString errText;
@@ -275,6 +275,8 @@ void TClntTcpTh::ReceiveReply(QString &reply)
     }
     RecvErrorCount = 0;
     RxByteCount += bytes.size();
+    if (raw)
+        *raw = bytes;
     reply = SessionParse::ReplyText(bytes);
     if (TimeoutShown) {
         Router::postFront(FE_RECV_TIMEOUT, 0);

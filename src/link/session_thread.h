@@ -101,7 +101,9 @@ protected:
 private:
     // --- transport (clnttcpth.cpp)
     void SendCommand(const QString &text);
-    void ReceiveReply(QString &reply);
+    // raw, when given, receives the bytes as they arrived (the reply's line
+    // feeds kept).
+    void ReceiveReply(QString &reply, QByteArray *raw = nullptr);
     std::int32_t CheckPsuError();
     void Log(const QString &line);
     void CloseSession();
@@ -131,7 +133,9 @@ private:
     void ApplyColour(const SessionParse::IdColour &colour);
     void ReadLimits(bool withNegatives);
     void ReadProgramInfo();
-    void StateReadBack(QString &reply);
+    // The step (posted) and the state the reply names (SeqState keeps the
+    // action when it names none); returns that state, 0 when none.
+    std::int32_t StateReadBack(QString &reply);
 
     // --- loop and commands (clnttcpth_loop.cpp)
     void Loop();

@@ -3,9 +3,9 @@
 #include "link/session_thread.h"
 
 #include "core/delay.h"
-#include "core/escapes.h"
 #include "core/router.h"
 #include "link/block_socket.h"
+#include "link/macro_replies.h"
 #include "link/reply_parsers.h"
 
 #include <QDateTime>
@@ -298,11 +298,12 @@ void TClntTcpTh::DoSequencer()
     Pause(20);
     QString reply;
     ReceiveReply(reply);
-    StateReadBack(reply);
-    std::int32_t state, step;
+    // What the unit confirms, not the action asked for: a reply that names
+    // no state (empty, lost) shows the state as unknown.
+    const std::int32_t state = StateReadBack(reply);
+    std::int32_t step;
     {
         QMutexLocker lock(&SessionLock);
-        state = Comm.SeqState;
         step = Comm.SeqStep;
     }
     Unit.DeviceSeqState = state;
@@ -361,17 +362,32 @@ void TClntTcpTh::DoMacro()
         QMutexLocker lock(&SessionLock);
         text = Wanted.MacroCommand;
     }
-    text = UnescapeCommand(text);
-    text.replace(QLatin1String(";;"), QLatin1String(";"));
+    text = MacroReplies::TextToSend(text);
     SendCommand(text);
-    if (text.contains(u'?')) {
+    // Whatever arrived within this wait, nothing when the connection failed.
+    auto read = [this](int ms) { return sock_ ? sock_->recvPacket(ms) : QByteArray(); };
+    if (MacroReplies::WantsReply(text)) {
+        // The first reply as every reply is read (its time-out and errors
+        // shown), then the further reply lines the macro's queries ask for.
         QString reply;
-        ReceiveReply(reply);
-        Published.MacroReply = reply;
+        QByteArray bytes;
+        ReceiveReply(reply, &bytes);
+        const int missing = MacroReplies::ExpectedReplyLines(text) - MacroReplies::ReplyLinesIn(bytes);
+        if (!bytes.isEmpty() && missing > 0) {
+            bytes += MacroReplies::ReadReplies(missing, Comm.RecvTimeout, read, TickMs);
+            reply = ReplyText(bytes);
+        }
+        {
+            QMutexLocker lock(&SessionLock);
+            Published.MacroReply = reply;
+        }
         Router::postFront(FE_MACRO_REPLY, 1);
     } else {
         Router::postFront(FE_MACRO_DONE, 1);
     }
+    // A reply the macro caused but did not wait for would be taken for the
+    // next poll's answer.
+    MacroReplies::DrainLeftovers(read);
 }
 
 void TClntTcpTh::DoReadClock()

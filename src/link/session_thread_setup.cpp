@@ -392,17 +392,14 @@ void TClntTcpTh::ReadProgramInfo()
     }
     Router::postFront(FE_SEQ_CATALOG, 0);
     Query(QStringLiteral("prog:sel:sta?"), reply);
-    StateReadBack(reply);
-    std::int32_t state;
-    {
-        QMutexLocker lock(&SessionLock);
-        state = Comm.SeqState;
-    }
+    // The panel shows the state the unit named: unknown (0) when the reply
+    // named none.
+    const std::int32_t state = StateReadBack(reply);
     Unit.DeviceSeqState = state;
     Router::postFront(FE_SEQ_STATE, state);
 }
 
-void TClntTcpTh::StateReadBack(QString &reply)
+std::int32_t TClntTcpTh::StateReadBack(QString &reply)
 {
     const SessionParse::StateReadBack rb = ReadBack(reply);
     if (rb.hasStep) {
@@ -417,4 +414,5 @@ void TClntTcpTh::StateReadBack(QString &reply)
         QMutexLocker lock(&SessionLock);
         Comm.SeqState = rb.state;
     }
+    return rb.state;
 }

@@ -5,8 +5,9 @@
 #include "core/router.h"
 #include "core/toolkit.h"
 #include "link/comm_window.h"
+#include "panel/front_device_programs.h"
+#include "panel/front_main_timer.h"
 #include "panel/front_manual.h"
-#include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "panel/panel_logic.h"
 #include "recording/graph_window.h"
@@ -14,12 +15,10 @@
 #include "ui_PsuFrontpF.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QSignalBlocker>
 
 using namespace Panel;
 
@@ -48,7 +47,7 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     ui->ampssb->setMaximum(BarMaximum(10.0 * Unit.MaxAmp));
 
     // 2, 3. identification colour, measurement flush schedule
-    w->Unbuilt->UpdateColorBar();
+    w->MainTimer->UpdateColorBar();
     Samples.FlushDeadline = TickMs() + 66000;
     Samples.SampleIndex = -1;
 
@@ -61,30 +60,18 @@ void FrontCapabilities::ApplyDeviceCapabilities()
         ui->outsgb->setEnabled(true);
 
     // 5. stored programs
-    QString catalog, seqName, pud, idn, interfaces;
+    QString catalog, pud, idn, interfaces;
     {
         QMutexLocker lock(&SessionLock);
         catalog = Unit.SeqCatalog;
-        seqName = Unit.SeqName;
         pud = Unit.PudText;
         idn = Unit.IdnText;
         interfaces = Unit.InterfacesText;
     }
-    if (auto *seqCb = w->findChild<QComboBox *>(QStringLiteral("SeqCB"))) {
-        const QSignalBlocker block(seqCb);
-        seqCb->clear();
-        QStringList names = catalog.split(QLatin1Char('\n'));
-        while (!names.isEmpty() && names.last().isEmpty())
-            names.removeLast();
-        seqCb->addItems(names);
-        if (seqCb->isEditable())
-            seqCb->setEditText(seqName);
-        else
-            seqCb->setCurrentIndex(seqCb->findText(seqName));
-    }
-    if (catalog.trimmed().isEmpty())
-        if (auto *gb = w->findChild<QWidget *>(QStringLiteral("SequencerGB")))
-            gb->setEnabled(false);
+    w->DevicePrograms->ShowSequencerCatalog();
+    // Without stored programs the group is disabled; a later unit with
+    // programs enables it again.
+    ui->SequencerGB->setEnabled(!catalog.trimmed().isEmpty());
 
     // 6. what the model shows
     ui->watted->setVisible(cp);

@@ -6,7 +6,7 @@
 #include "core/text_formats.h"
 #include "core/toolkit.h"
 #include "panel/front_manual.h"
-#include "panel/front_unbuilt.h"
+#include "panel/front_device_programs.h"
 #include "panel/front_window.h"
 
 #include "ui_PsuFrontpF.h"
@@ -149,7 +149,7 @@ void FrontDisplays::bind()
         }
     grid->setItemDelegate(new StatisticsCellDelegate(grid));
 
-    m_trigb = w->findChild<QWidget *>(QStringLiteral("trigb"));
+    m_trigb = ui->trigb;
 
     // Clicks on the labels of the statistics and information pages. The
     // filter works on these pointers only (it may see events while the
@@ -321,7 +321,7 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     if (SeqRunSeen && !running) {
         SeqRunSeen = false;
         Unit.DeviceSeqState = 1;
-        w->Unbuilt->UpdateSequencerButtons();
+        w->DevicePrograms->UpdateSequencerButtons();
     } else if (!SeqRunSeen && running) {
         SeqRunSeen = true;
     }

@@ -168,10 +168,8 @@ void FrontSettings::applyFonts(const QString &family)
                             static_cast<QWidget *>(ui->sruntime), static_cast<QWidget *>(ui->psuinfost),
                             static_cast<QWidget *>(ui->frontstb->label()), static_cast<QWidget *>(ui->statv),
                             static_cast<QWidget *>(ui->stata), static_cast<QWidget *>(ui->statr),
-                            static_cast<QWidget *>(ui->statp)})
+                            static_cast<QWidget *>(ui->statp), static_cast<QWidget *>(ui->MacroMe)})
         setFamily(widget);
-    // The macro page's memo, once the macros are built.
-    setFamily(w->findChild<QWidget *>(QStringLiteral("MacroMe")));
     if (psucomf)
         psucomf->SetLogFontFamily(family);
 }

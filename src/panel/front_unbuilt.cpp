@@ -1,21 +1,16 @@
 #include "panel/front_unbuilt.h"
 
-#include "core/router.h"
 #include "core/toolkit.h"
 #include "panel/front_window.h"
 
 #include "ui_PsuFrontpF.h"
 
 #include <QString>
-#include <QTimer>
 
 namespace {
 QString lastRequest;
 
-constexpr char MainTimer[] = "main timer, start picture, identification bar and About";
 constexpr char GraphControls[] = "graph controls";
-constexpr char DevicePrograms[] = "device programs";
-constexpr char Macros[] = "macros";
 constexpr char Recording[] = "recording";
 } // namespace
 
@@ -23,7 +18,6 @@ UnbuiltAreas::UnbuiltAreas(TPsuFrontpF *window) : QObject(window)
 {
     using Toolkit::bindClick;
     auto *ui = window->ui;
-    connect(window->HlavnyCasovac, &QTimer::timeout, this, [this] { Router::guarded([this] { HlavnyCasovacTimer(); }); });
     // Graph controls
     bindClick(ui->ClerGraphMN, [this] { ClerGraphMNClick(); });
     bindClick(ui->voltcvisMN, [this] { voltcvisMNClick(); });
@@ -45,11 +39,6 @@ void UnbuiltAreas::NotBuiltYet(const char *area, const char *operation)
 QString UnbuiltAreas::LastRequest() { return lastRequest; }
 void UnbuiltAreas::ClearLastRequest() { lastRequest.clear(); }
 
-void UnbuiltAreas::HlavnyCasovacTimer() { NotBuiltYet(MainTimer, "HlavnyCasovacTimer"); }
-void UnbuiltAreas::DrawStartPicture() { NotBuiltYet(MainTimer, "DrawStartPicture"); }
-void UnbuiltAreas::UpdateColorBar() { NotBuiltYet(MainTimer, "UpdateColorBar"); }
-void UnbuiltAreas::ShowAbout() { NotBuiltYet(MainTimer, "ShowAbout"); }
-
 void UnbuiltAreas::ClerGraphMNClick() { NotBuiltYet(GraphControls, "ClerGraphMNClick"); }
 void UnbuiltAreas::voltcvisMNClick() { NotBuiltYet(GraphControls, "voltcvisMNClick"); }
 void UnbuiltAreas::currcvisMNClick() { NotBuiltYet(GraphControls, "currcvisMNClick"); }
@@ -60,16 +49,6 @@ void UnbuiltAreas::fixedscalemnClick() { NotBuiltYet(GraphControls, "fixedscalem
 void UnbuiltAreas::adaptfixmnClick() { NotBuiltYet(GraphControls, "adaptfixmnClick"); }
 void UnbuiltAreas::GraphUpdate() { NotBuiltYet(GraphControls, "GraphUpdate"); }
 
-void UnbuiltAreas::UpdateSequencerButtons() { NotBuiltYet(DevicePrograms, "UpdateSequencerButtons"); }
-void UnbuiltAreas::ShowSequencerStep(int) { NotBuiltYet(DevicePrograms, "ShowSequencerStep"); }
-void UnbuiltAreas::ShowSequencerCatalog() { NotBuiltYet(DevicePrograms, "ShowSequencerCatalog"); }
-void UnbuiltAreas::FormShowSequencer() { NotBuiltYet(DevicePrograms, "FormShowSequencer"); }
-
-void UnbuiltAreas::ShowMacroReply() { NotBuiltYet(Macros, "ShowMacroReply"); }
-void UnbuiltAreas::ShowMacroDone() { NotBuiltYet(Macros, "ShowMacroDone"); }
-void UnbuiltAreas::ClearMacroMemo() { NotBuiltYet(Macros, "ClearMacroMemo"); }
-void UnbuiltAreas::CreateMacroButtons() { NotBuiltYet(Macros, "CreateMacroButtons"); }
-
 int UnbuiltAreas::SaveMeasurements()
 {
     NotBuiltYet(Recording, "SaveMeasurements");
@@ -77,3 +56,4 @@ int UnbuiltAreas::SaveMeasurements()
 }
 void UnbuiltAreas::outindpanClick() { NotBuiltYet(Recording, "outindpanClick"); }
 void UnbuiltAreas::WaitForMeasurementWriters(int) { NotBuiltYet(Recording, "WaitForMeasurementWriters"); }
+void UnbuiltAreas::WriteLogLine() { NotBuiltYet(Recording, "WriteLogLine"); }

@@ -29,12 +29,6 @@ public:
     static QString LastRequest();
     static void ClearLastRequest();
 
-    // ---- Main timer, start picture, identification bar, About ------------
-    void HlavnyCasovacTimer();
-    void DrawStartPicture();
-    void UpdateColorBar();
-    void ShowAbout();
-
     // ---- Graph controls ----------------------------------------------------
     void ClerGraphMNClick();
     void voltcvisMNClick();
@@ -46,20 +40,9 @@ public:
     void adaptfixmnClick();
     void GraphUpdate();                   // FE_GRAPH_SAMPLE
 
-    // ---- Device programs panel ---------------------------------------------
-    void UpdateSequencerButtons();        // FE_SEQ_STATE, end of a stored program
-    void ShowSequencerStep(int step);     // FE_SEQ_STEP: hint of seqrunb
-    void ShowSequencerCatalog();          // FE_SEQ_CATALOG: SeqCB items and text
-    void FormShowSequencer();             // place seqbpan around seqrunb
-
-    // ---- Macros ------------------------------------------------------------
-    void ShowMacroReply();                // FE_MACRO_REPLY
-    void ShowMacroDone();                 // FE_MACRO_DONE
-    void ClearMacroMemo();
-    void CreateMacroButtons();            // start-up, after the settings
-
     // ---- Recording -----------------------------------------------------------
     int SaveMeasurements();               // hand the samples to the file writer; rows handed
     void outindpanClick();
     void WaitForMeasurementWriters(int ms);   // at program end, events processed
+    void WriteLogLine();                  // the main timer, when the program clock stands on 360 s
 };

@@ -10,9 +10,12 @@
 #include "core/toolkit.h"
 #include "link/comm_window.h"
 #include "panel/front_capabilities.h"
+#include "panel/front_device_programs.h"
 #include "panel/front_discovery.h"
 #include "panel/front_displays.h"
 #include "panel/front_io.h"
+#include "panel/front_macros.h"
+#include "panel/front_main_timer.h"
 #include "panel/front_manual.h"
 #include "panel/front_program.h"
 #include "panel/front_program_files.h"
@@ -129,6 +132,8 @@ void TPsuFrontpF::FormCreate()
     IO = new FrontIO(this);
     Capabilities = new FrontCapabilities(this);
     Discovery = new FrontDiscovery(this);
+    DevicePrograms = new FrontDevicePrograms(this);
+    Macros = new FrontMacros(this);
     Unbuilt = new UnbuiltAreas(this);
 
     // Statistics start in the cleared state (the displays are filled once
@@ -157,6 +162,7 @@ void TPsuFrontpF::FormCreate()
     Program = new FrontProgram(this);
     Files = new FrontProgramFiles(this, Program);
     Configuration = new FrontSettings(this);
+    MainTimer = new FrontMainTimer(this);
 
     IO->FormCreateInputs();
 
@@ -344,14 +350,14 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         Displays->ResetOutputIndicator();
         break;
     case FE_SEQ_STATE:
-        Unbuilt->UpdateSequencerButtons();
+        DevicePrograms->UpdateSequencerButtons();
         break;
     case FE_SEQ_STEP:
         Unit.DeviceSeqStep = static_cast<std::int32_t>(lParam);
-        Unbuilt->ShowSequencerStep(static_cast<int>(lParam));
+        DevicePrograms->ShowSequencerStep(static_cast<int>(lParam));
         break;
     case FE_SEQ_CATALOG:
-        Unbuilt->ShowSequencerCatalog();
+        DevicePrograms->ShowSequencerCatalog();
         break;
     case FE_GRAPH_PAUSED:
         labelNotice(QStringLiteral("Graph Paused!"), clDefault);
@@ -400,10 +406,10 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         SetStatusText(QStringLiteral(" ") + Graph.CursorText);
         break;
     case FE_MACRO_REPLY:
-        Unbuilt->ShowMacroReply();
+        Macros->ShowMacroReply();
         break;
     case FE_MACRO_DONE:
-        Unbuilt->ShowMacroDone();
+        Macros->ShowMacroDone();
         break;
     case FE_GRAPH_SAMPLE:
         if (!ui->autostop->isChecked() || Published.PeakPow > 5.0)
@@ -424,7 +430,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
                       + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
         break;
     case FE_SHOW_ABOUT:
-        Unbuilt->ShowAbout();
+        MainTimer->ShowAbout();
         break;
     case FE_MEASURE_AFTER_OUTPUT:
         QCoreApplication::processEvents();

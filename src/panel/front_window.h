@@ -10,6 +10,9 @@
 //   Program       computer-side program: engine, grids, Control menu (front_program)
 //   Files         program files of the File menu (front_program_files)
 //   Configuration the settings file: LoadSettings, SaveSettings (front_settings)
+//   DevicePrograms the unit's stored programs: the Sequencer group (front_device_programs)
+//   Macros        the Macro page's buttons and memo (front_macros)
+//   MainTimer     the 100 ms timer, start picture, identification bars, About (front_main_timer)
 //   Unbuilt       every call of an area that is not built yet (front_unbuilt)
 // The window itself (front_window.cpp, front_window_shell.cpp) holds the
 // frame, the menus of the frame, the layouts, the close path, the connection
@@ -23,9 +26,12 @@
 namespace Ui { class TPsuFrontpF; }
 
 class FrontCapabilities;
+class FrontDevicePrograms;
 class FrontDiscovery;
 class FrontDisplays;
 class FrontIO;
+class FrontMacros;
+class FrontMainTimer;
 class FrontManual;
 class FrontProgram;
 class FrontProgramFiles;
@@ -66,6 +72,9 @@ public:
     FrontProgram *Program = nullptr;
     FrontProgramFiles *Files = nullptr;
     FrontSettings *Configuration = nullptr;
+    FrontDevicePrograms *DevicePrograms = nullptr;
+    FrontMacros *Macros = nullptr;
+    FrontMainTimer *MainTimer = nullptr;
     UnbuiltAreas *Unbuilt = nullptr;
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;

@@ -6,7 +6,10 @@
 #include "core/delay.h"
 #include "core/toolkit.h"
 #include "link/comm_window.h"
+#include "panel/front_device_programs.h"
 #include "panel/front_discovery.h"
+#include "panel/front_macros.h"
+#include "panel/front_main_timer.h"
 #include "panel/front_manual.h"
 #include "panel/front_unbuilt.h"
 #include "recording/graph_window.h"
@@ -103,8 +106,8 @@ void TPsuFrontpF::showEvent(QShowEvent *e)
 void TPsuFrontpF::FormShow()
 {
     Manual->FormShowManual();
-    Unbuilt->ClearMacroMemo();
-    Unbuilt->FormShowSequencer();
+    Macros->ClearMacroMemo();
+    DevicePrograms->FormShowSequencer();
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
     SaveDialog1->setDirectory(Folders.DataDir);
     OpenDialog1->setDirectory(Folders.DataDir);
@@ -159,7 +162,7 @@ void TPsuFrontpF::ShowTaskbarValues(const QString &text)
 
 void TPsuFrontpF::FormActivate()
 {
-    Unbuilt->UpdateColorBar();
+    MainTimer->UpdateColorBar();
 }
 
 void TPsuFrontpF::setMaximizeButton(bool on)
@@ -513,5 +516,5 @@ void TPsuFrontpF::Button1Click()
 {
     Unit.SerialNo = Unit.SerialNo + 1;
     Colours.BarColour = ColorBySerial(Unit.SerialNo);
-    Unbuilt->UpdateColorBar();
+    MainTimer->UpdateColorBar();
 }

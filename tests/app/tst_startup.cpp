@@ -82,6 +82,8 @@ private slots:
         const QByteArray version = help ? lines.first().mid(lines.first().lastIndexOf(' ') + 1) : lines.first();
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(QString::fromLatin1(version)).hasMatch(),
                  version.constData());
+        // The build's version: the project's version in CMakeLists.txt.
+        QCOMPARE(QString::fromLatin1(version), QStringLiteral(VARDIX_VERSION));
         if (help) {
             QCOMPARE(out, lines.first() + '\n' + expectedUsage() + '\n');
             QVERIFY(lines.first().startsWith("Ulvo Vexaline power supply controller "));

@@ -365,6 +365,9 @@ private slots:
         QCOMPARE(s.Caption[3], QStringLiteral("Mine"));
         QCOMPARE(s.Command[3], QString());
         QCOMPARE(s.Caption[1], QString());
+        s.load(IniDocument::parse("[Macro]\nCaption3=\nCommand3=output 1\n"), "");
+        QCOMPARE(s.Caption[3], QString());
+        QCOMPARE(s.Command[3], QStringLiteral("output 1"));
         s.load(IniDocument::parse("[Macro]\nCaption3=\nCommand3=\n"), "");
         QCOMPARE(s.Caption[3], QStringLiteral("Read Identification"));
         QCOMPARE(s.Command[3], QStringLiteral("*idn?"));

@@ -1,4 +1,5 @@
 #include "fakeunit.h"
+#include "loopback_listener.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -91,23 +92,9 @@ FakeUnit::~FakeUnit()
 
 bool FakeUnit::start(int port)
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listenFd_ = OpenLoopbackListener(port, 4, &port_);
     if (listenFd_ < 0)
         return false;
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(listenFd_, 4) != 0) {
-        ::close(listenFd_);
-        listenFd_ = -1;
-        return false;
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = ntohs(a.sin_port);
     if (::pipe2(wakePipe_, O_CLOEXEC) != 0)
         return false;
     stop_ = false;
@@ -117,16 +104,7 @@ bool FakeUnit::start(int port)
 
 void FakeUnit::stop()
 {
-    if (!thread_.joinable())
-        return;
-    stop_ = true;
-    const char c = 'x';
-    [[maybe_unused]] ssize_t n = ::write(wakePipe_[1], &c, 1);
-    thread_.join();
-    ::close(listenFd_);
-    ::close(wakePipe_[0]);
-    ::close(wakePipe_[1]);
-    listenFd_ = wakePipe_[0] = wakePipe_[1] = -1;
+    StopLoopbackServer(stop_, thread_, listenFd_, wakePipe_);
 }
 
 QStringList FakeUnit::lines() const

@@ -1,10 +1,17 @@
 // A fake power supply to try the controller by hand:
 //   fakeunit_server --port 8462 --model cp
+//   fakeunit_server --port 8462 --web-port 8080 --web-mode page
 // Models: plain, cp, psc, p150, p300, wrong, silent, slave.
-// Listens on 127.0.0.1 only and prints every line it receives.
+// With --web-port it also serves the unit's web status page on that port;
+// --web-mode: page (default), pieces, stream (never ends), stall (never
+// answers), early (closes in the middle of the page), close (closes at once).
+// Listens on 127.0.0.1 only and prints every line it receives (and every
+// web request).
+#include "fake_web_server.h"
 #include "fakeunit.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
@@ -20,7 +27,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     int port = 8462;
+    int webPort = 0;
     QString model = QStringLiteral("plain");
+    QString webMode = QStringLiteral("page");
+    const char *const usage = "usage: fakeunit_server [--port N] [--model plain|cp|psc|p150|p300|wrong|silent|slave]\n"
+                              "                       [--web-port N [--web-mode page|pieces|stream|stall|early|close]]\n";
     for (int i = 1; i < args.size(); ++i) {
         const QString a = args.at(i);
         auto value = [&](const QString &name) -> QString {
@@ -30,7 +41,16 @@ int main(int argc, char **argv)
                 return args.at(++i);
             return {};
         };
-        if (a.startsWith(QLatin1String("--port"))) {
+        if (a.startsWith(QLatin1String("--web-port"))) {
+            bool ok = false;
+            webPort = value(QStringLiteral("--web-port")).toInt(&ok);
+            if (!ok || webPort < 1 || webPort > 65535) {
+                std::fprintf(stderr, "fakeunit_server: the web port must be 1..65535\n");
+                return 2;
+            }
+        } else if (a.startsWith(QLatin1String("--web-mode"))) {
+            webMode = value(QStringLiteral("--web-mode"));
+        } else if (a.startsWith(QLatin1String("--port"))) {
             bool ok = false;
             port = value(QStringLiteral("--port")).toInt(&ok);
             if (!ok || port < 1 || port > 65535) {
@@ -40,9 +60,21 @@ int main(int argc, char **argv)
         } else if (a.startsWith(QLatin1String("--model"))) {
             model = value(QStringLiteral("--model"));
         } else {
-            std::fprintf(stderr, "usage: fakeunit_server [--port N] [--model plain|cp|psc|p150|p300|wrong|silent|slave]\n");
+            std::fprintf(stderr, "%s", usage);
             return 2;
         }
+    }
+    const QHash<QString, FakeWebServer::Mode> modes = {
+        {QStringLiteral("page"), FakeWebServer::Mode::Page},
+        {QStringLiteral("pieces"), FakeWebServer::Mode::Pieces},
+        {QStringLiteral("stream"), FakeWebServer::Mode::StreamForever},
+        {QStringLiteral("stall"), FakeWebServer::Mode::Stall},
+        {QStringLiteral("early"), FakeWebServer::Mode::CloseEarly},
+        {QStringLiteral("close"), FakeWebServer::Mode::CloseAtOnce},
+    };
+    if (!modes.contains(webMode)) {
+        std::fprintf(stderr, "%s", usage);
+        return 2;
     }
     FakeUnit unit(FakeUnit::preset(model));
     if (!unit.start(port)) {
@@ -50,17 +82,31 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("fake unit (%s) listening on 127.0.0.1:%d\n", model.toLocal8Bit().constData(), unit.port());
+    FakeWebServer web;
+    if (webPort != 0) {
+        web.setMode(modes.value(webMode));
+        if (!web.start(webPort)) {
+            std::fprintf(stderr, "fakeunit_server: cannot listen on 127.0.0.1:%d\n", webPort);
+            return 1;
+        }
+        std::printf("web status page (%s) on 127.0.0.1:%d\n", webMode.toLocal8Bit().constData(), web.port());
+    }
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     qsizetype shown = 0;
+    std::size_t webShown = 0;
     while (!stopRequested) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const QStringList lines = unit.lines();
         for (; shown < lines.size(); ++shown)
             std::printf("> %s\n", lines.at(shown).toLocal8Bit().constData());
+        const auto requests = web.requests();
+        for (; webShown < requests.size(); ++webShown)
+            std::printf("web> %s\n", QByteArray(requests.at(webShown).bytes).replace('\n', "\\n").constData());
         std::fflush(stdout);
     }
+    web.stop();
     unit.stop();
     return 0;
 }

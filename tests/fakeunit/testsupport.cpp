@@ -4,6 +4,8 @@
 
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
+#include "link/session_thread.h"
+#include "panel/front_macros.h"
 #include "panel/front_settings.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
@@ -137,6 +139,13 @@ bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by, TPsuFrontpF *f
     return WaitUntil([&] { return Unit.SessionOnline && unit.pollCount() >= polls; }, ms);
 }
 
+bool EndSessionAndWait(int ms)
+{
+    if (CommThread)
+        Router::sendComm(CC_DISCONNECT);
+    return WaitUntil([] { return TClntTcpTh::runningSessions() == 0; }, ms);
+}
+
 QByteArray ReadFileBytes(const QString &path)
 {
     QFile f(path);
@@ -162,6 +171,7 @@ void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
     startupOutput.clear();
     front->Configuration->WriteOut = [](const QString &text) { startupOutput += text; };
     front->Configuration->LoadSettings();
+    front->Macros->CreateMacroButtons();
 }
 
 QString StartupOutput()

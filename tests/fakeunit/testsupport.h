@@ -79,6 +79,11 @@ enum class ConnectBy {
 bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by = ConnectBy::Command, TPsuFrontpF *front = nullptr,
                     int polls = 3, const QString &hostText = QStringLiteral("127.0.0.1"), int ms = 10000);
 
+// Ends the running session, when there is one (CC_DISCONNECT to the
+// communication window), and processes events until no session object is
+// left (at most ms). True when none is left.
+bool EndSessionAndWait(int ms = 10000);
+
 // A file's bytes (empty when it cannot be read), and a file written whole
 // (false when it could not be).
 QByteArray ReadFileBytes(const QString &path);
@@ -87,7 +92,8 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 // The main, communication and graph window, created and wired in the
 // program's order; then, as the start-up does, the settings file is loaded
 // (from the test process's own home folder: without a file every setting
-// takes its default). Its standard-output line is kept in StartupOutput().
+// takes its default) and the macro buttons are made. Its standard-output
+// line is kept in StartupOutput().
 void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);
 QString StartupOutput();
 // Answers the next message box with the button (from a timer, while the box

@@ -374,7 +374,9 @@ void TestSessionThread::storedProgram()
     lines.removeAll(PollText);
     QCOMPARE(lines, (QStringList{"syst:rem:cv:status seq;syst:rem:cc:status seq", "prog:sel:sta run", "syst:err?",
                                  "prog:sel:sta?"}));
-    // Stop, then the unit answers something else: the requested action stays.
+    // Stop, then the unit answers something else: the requested action stays
+    // in SeqState, but the panel is told the state is unknown (0), not shown
+    // the action as if the unit had confirmed it.
     unit.clearLines();
     unit.modify([](FakeUnitConfig &c) { c.seqStep = -1; });
     {
@@ -394,7 +396,12 @@ void TestSessionThread::storedProgram()
     }
     setCommand(CMD_SEQUENCER);
     QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> WAITING 12")), 5000);
-    QCOMPARE(Unit.DeviceSeqState.load(), 4);
+    QCOMPARE(Unit.DeviceSeqState.load(), 0);
+    QTRY_VERIFY(front->has(FE_SEQ_STATE, 0));
+    {
+        QMutexLocker lock(&SessionLock);
+        QCOMPARE(Comm.SeqState, 4);
+    }
     QVERIFY(endSession());
 }
 

@@ -353,8 +353,23 @@ private slots:
         // Control menu: disabled while not connected.
         QVERIFY(!front->ui->contrlm->menuAction()->isEnabled());
         QCOMPARE(front->ConnectTag(), 2);
+    }
+
+    // Until the main timer's first tick the program clock's item shows the
+    // time the window was created.
+    void runTimeItemAtCreation()
+    {
+        destroy();
+        ResetSharedState();
+        Folders.DataDir = dataDir;
+        CreateWindows(front, comm, graph);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\w+\\.\\d{4}$"))
                     .match(front->ui->runtimem->text()).hasMatch());
+        commOwnHandle = hComm;
+        hComm = commSpy.handle();
+        front->show();
+        QVERIFY(QTest::qWaitForWindowExposed(front));
+        QTRY_COMPARE(front->ui->runtimem->text(), QStringLiteral("0s"));
     }
 
     // ---- Layouts ----------------------------------------------------------
@@ -439,6 +454,7 @@ private slots:
         QFETCH(bool, pictureDrawn);
         QFETCH(bool, graphVisible);
         QFETCH(int, rowTop);
+        front->HlavnyCasovac->stop();   // its first tick would draw the picture
         Windows.StartPicturePending = !pictureDrawn;
         graph->hide();
         front->SetClientSize(520, clientHeight);
@@ -546,7 +562,6 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("effect");    // what a built area's operation did
         QTest::addColumn<QString>("request");   // what an unbuilt area was asked
-        const QString timer = QStringLiteral("main timer, start picture, identification bar and About: ");
         QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << "connected" << "";
         QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected" << "recording: SaveMeasurements";
         QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "discovery hidden" << "";
@@ -554,15 +569,15 @@ private slots:
         QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "discovery shown" << "";
         QTest::newRow("FE_WIDE_LAYOUT") << int(FE_WIDE_LAYOUT) << "wide" << "";
         QTest::newRow("FE_CLEAR_STATISTICS") << int(FE_CLEAR_STATISTICS) << "statistics cleared" << "";
-        QTest::newRow("FE_SESSION_READY") << int(FE_SESSION_READY) << "capabilities" << timer + "UpdateColorBar";
-        QTest::newRow("FE_SEQ_STATE") << int(FE_SEQ_STATE) << "" << "device programs: UpdateSequencerButtons";
-        QTest::newRow("FE_SEQ_CATALOG") << int(FE_SEQ_CATALOG) << "" << "device programs: ShowSequencerCatalog";
+        QTest::newRow("FE_SESSION_READY") << int(FE_SESSION_READY) << "capabilities" << "";
+        QTest::newRow("FE_SEQ_STATE") << int(FE_SEQ_STATE) << "sequencer buttons" << "";
+        QTest::newRow("FE_SEQ_CATALOG") << int(FE_SEQ_CATALOG) << "catalogue" << "";
         QTest::newRow("FE_WEB_STATUS") << int(FE_WEB_STATUS) << "web status" << "";
         QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "discovery searching" << "";
         QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "discovery shown" << "";
-        QTest::newRow("FE_MACRO_REPLY") << int(FE_MACRO_REPLY) << "" << "macros: ShowMacroReply";
-        QTest::newRow("FE_MACRO_DONE") << int(FE_MACRO_DONE) << "" << "macros: ShowMacroDone";
-        QTest::newRow("FE_SHOW_ABOUT") << int(FE_SHOW_ABOUT) << "" << timer + "ShowAbout";
+        QTest::newRow("FE_MACRO_REPLY") << int(FE_MACRO_REPLY) << "macro reply" << "";
+        QTest::newRow("FE_MACRO_DONE") << int(FE_MACRO_DONE) << "macro done" << "";
+        QTest::newRow("FE_SHOW_ABOUT") << int(FE_SHOW_ABOUT) << "about" << "";
         for (int code : {-1, 3, 1026, 99999})
             QTest::newRow(qPrintable(QStringLiteral("not routed %1").arg(code))) << code << "" << "";
     }
@@ -577,6 +592,17 @@ private slots:
         UnbuiltAreas::ClearLastRequest();
         if (effect == QLatin1String("discovery hidden") || effect == QLatin1String("discovery searching"))
             front->Discovery->OpenDiscoveryWindow();
+        {
+            QMutexLocker lock(&SessionLock);
+            Unit.SeqCatalog = QStringLiteral("Charge\nDischarge\n");
+            Unit.SeqName = QStringLiteral("Discharge");
+            Published.MacroReply = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
+        }
+        front->ui->MacroMe->setPlainText(QStringLiteral("Running Macro Beep"));
+        front->ui->seqbpan->setGeometry(0, 0, 1, 1);
+        BoxAnswer about;
+        if (effect == QLatin1String("about"))
+            answerNextBox(&about, QMessageBox::Ok);
         front->WMFrontEvent(code, 0);
         QCOMPARE(UnbuiltAreas::LastRequest(), request);
         // The search's timer has not ticked yet (no event ran): the window
@@ -602,6 +628,17 @@ private slots:
             QVERIFY(!discoveryShown && !discoverySearching);
         else if (effect == QLatin1String("discovery searching"))
             QVERIFY(discoveryShown && discoverySearching);
+        else if (effect == QLatin1String("sequencer buttons"))   // state unknown: the frame hides behind Stop
+            QCOMPARE(front->ui->seqbpan->geometry(),
+                     QRect(front->ui->seqstopb->x() + 2, front->ui->seqrunb->y() + 2, 4, 4));
+        else if (effect == QLatin1String("catalogue"))
+            QVERIFY(front->ui->SeqCB->count() == 2 && front->ui->SeqCB->currentText() == QLatin1String("Discharge"));
+        else if (effect == QLatin1String("macro reply"))
+            QCOMPARE(front->ui->MacroMe->toPlainText(), QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
+        else if (effect == QLatin1String("macro done"))
+            QCOMPARE(front->ui->MacroMe->toPlainText(), QStringLiteral("Running Macro Beep\nDone."));
+        else if (effect == QLatin1String("about"))
+            QVERIFY(about.seen && about.text.startsWith(QStringLiteral("Ulvo Vexaline power supply controller\n\nVersion:\n")));
         else
             QCOMPARE(front->ConnectTag(), 2);
     }

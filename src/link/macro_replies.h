@@ -1,0 +1,39 @@
+// What the session sends for a macro and how it reads the replies: every
+// query line of a macro is answered by one reply line, and nothing a macro
+// asked for may be left for the next poll to read.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace MacroReplies {
+
+// The macro's command with its escapes expanded and every ";;" made ";"
+// (one pass); the session sends it followed by a line feed.
+QString TextToSend(const QString &macroCommand);
+
+// The text asks a question: it holds "?" somewhere.
+bool WantsReply(const QString &text);
+
+// Reply lines the unit sends for the text: one for every line of it (lines
+// end at LF; an escaped line end is CR LF) that holds "?". Commands joined by
+// ";" in one line are answered in one line.
+int ExpectedReplyLines(const QString &text);
+
+// Reply lines held by the received bytes (their line feeds).
+int ReplyLinesIn(const QByteArray &bytes);
+
+// Reads with read(timeoutMs) (whatever arrived within that time; empty when
+// nothing came or the connection failed) until `expected` reply lines have
+// come, at most timeoutMs in all, at most maxBytes. Returns all bytes read.
+// nowMs is a monotonic millisecond clock.
+QByteArray ReadReplies(int expected, int timeoutMs, const std::function<QByteArray(int)> &read,
+                       const std::function<std::int64_t()> &nowMs, int maxBytes = 1 << 20);
+
+// Reads and discards whatever still arrives, each read waiting quietMs, until
+// a read finds nothing, at most maxRounds reads. Returns what was discarded.
+QByteArray DrainLeftovers(const std::function<QByteArray(int)> &read, int quietMs = 20, int maxRounds = 50);
+
+} // namespace MacroReplies

@@ -1,0 +1,436 @@
+#include "link/web_status.h"
+
+#include "link/block_socket.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace WebStatus {
+
+namespace {
+
+// Position of sub in s counted from 1; 0 when absent.
+qsizetype pos(const QByteArray &sub, const QByteArray &s)
+{
+    return s.indexOf(sub) + 1;
+}
+
+// count bytes of s from position p (counted from 1; positions below 1 start
+// at the first byte). Never reads outside s.
+QByteArray copy(const QByteArray &s, qsizetype p, qsizetype count)
+{
+    const qsizetype start = p < 1 ? 0 : p - 1;
+    if (count <= 0 || start >= s.size())
+        return {};
+    return s.mid(start, count);
+}
+
+} // namespace
+
+QByteArray RequestBytes()
+{
+    return QByteArrayLiteral("GET /cgi-bin/getMeasurements.cgi HTTP/1.1\n\n");
+}
+
+QString ErrorText(int code)
+{
+    return QStringLiteral("Web communication socket error: ") + QString::number(code);
+}
+
+QByteArray JoinPieces(const QList<QByteArray> &pieces)
+{
+    QByteArray text;
+    for (const QByteArray &p : pieces) {
+        text += p;
+        text += ';';
+    }
+    return text;
+}
+
+QByteArray CleanPage(const QByteArray &text)
+{
+    QByteArray t = text;
+    t.replace("  ", " ");
+    t.replace("  ", " ");
+    t.replace('\r', ';');
+    t.replace('\n', ';');
+    t.replace(";;", ";");
+    return t;
+}
+
+QByteArray TagValue(const QByteArray &cleaned, const QByteArray &tag)
+{
+    const QByteArray block = copy(cleaned, pos(tag, cleaned), 100);
+    const QByteArray window = copy(block, pos(QByteArrayLiteral("<value>"), block), 20);
+    const qsizetype close = pos(QByteArrayLiteral("</value>"), window);
+    return copy(window, 8, close - 8);
+}
+
+QByteArray Uptime(const QByteArray &cleaned)
+{
+    const QByteArray block = copy(cleaned, pos(QByteArrayLiteral("<onlinetime>"), cleaned), 160);
+    const QByteArray window = copy(block, pos(QByteArrayLiteral("<printas>"), block), 60);
+    const qsizetype close = pos(QByteArrayLiteral("</printas>"), window);
+    return copy(window, 10, close - 10);
+}
+
+std::int32_t Indicators(const QByteArray &cleaned)
+{
+    if (pos(QByteArrayLiteral("<indicators>"), cleaned) <= 10)
+        return -1;
+    std::int32_t bits = 0;
+    if (pos(QByteArrayLiteral("<SYSERR>"), cleaned) > 10)
+        bits += 1;
+    if (pos(QByteArrayLiteral("<ETH>"), cleaned) > 10)
+        bits += 2;
+    if (pos(QByteArrayLiteral("<INTERF>"), cleaned) > 10)
+        bits += 4;
+    return bits;
+}
+
+QString StatusLine(const QByteArray &temp, const QByteArray &fan, const QByteArray &vac, const QByteArray &uptime)
+{
+    QByteArray line = QByteArrayLiteral("Temp: ") + temp + QByteArrayLiteral("\xC2\xB0" "C") + QByteArrayLiteral("  Fan: ")
+                      + fan + QByteArrayLiteral(" rpm") + QByteArrayLiteral("  Mains: ") + vac
+                      + QByteArrayLiteral(" VAC") + QByteArrayLiteral("  Uptime:") + uptime;
+    return QString::fromUtf8(line);
+}
+
+Result ResultFromPage(const QByteArray &joined)
+{
+    const QByteArray t = CleanPage(joined);
+    Result r;
+    r.text = StatusLine(TagValue(t, QByteArrayLiteral("<system>")), TagValue(t, QByteArrayLiteral("<fan>")),
+                        TagValue(t, QByteArrayLiteral("<vac>")), Uptime(t));
+    r.indicators = Indicators(t);
+    r.error = 0;
+    return r;
+}
+
+Result ResultFromError(int code)
+{
+    Result r;
+    r.text = ErrorText(code);
+    r.error = code;
+    return r;
+}
+
+} // namespace WebStatus
+
+// ---------------------------------------------------------------------------
+// The reader
+// ---------------------------------------------------------------------------
+
+struct WebStatusReader::Shared {
+    std::mutex m;
+    std::condition_variable idle;
+    // Under m:
+    bool busy = false;
+    bool releasePending = false;
+    std::unique_ptr<TBlockSocket> socket;
+    int workers = 0;
+    QObject *context = nullptr;   // lives on the reader's thread; null once the reader is gone
+
+    std::atomic<bool> abort{false};
+    std::atomic<std::uint32_t> *pollTicks = nullptr;
+    Hooks hooks;
+    Limits limits;
+
+    // Queues fn to the reader's thread; dropped when the reader is gone.
+    void deliver(std::function<void()> fn)
+    {
+        std::lock_guard<std::mutex> l(m);
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using SharedPtr = std::shared_ptr<WebStatusReader::Shared>;
+
+std::int64_t msSince(Clock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+void logLine(const SharedPtr &s, const QString &line)
+{
+    s->deliver([s, line] {
+        if (s->hooks.log)
+            s->hooks.log(line);
+    });
+}
+
+void publish(const SharedPtr &s, const WebStatus::Result &r)
+{
+    s->deliver([s, r] {
+        if (s->hooks.publish)
+            s->hooks.publish(r);
+    });
+}
+
+// Clears the busy flag when the request ends, however it ends, and releases
+// the socket when a disconnect asked for it meanwhile.
+struct BusyGuard {
+    WebStatusReader::Shared &s;
+    ~BusyGuard()
+    {
+        std::lock_guard<std::mutex> l(s.m);
+        if (s.releasePending) {
+            s.socket.reset();
+            s.releasePending = false;
+        }
+        s.busy = false;
+    }
+};
+
+// One bounded read of the page.
+class PageRead
+{
+public:
+    PageRead(TBlockSocket &sock, const WebStatusLimits &lim, const std::atomic<bool> &abort)
+        : sock_(sock), lim_(lim), abort_(abort), t0_(Clock::now())
+    {
+    }
+
+    enum class End { Normal, Eof, Error, SizeCap, TimeCap, Aborted };
+
+    End run()
+    {
+        take(lim_.firstWaitMs);
+        for (;;) {
+            if (ended_ != End::Normal)
+                return ended_;
+            sleep(lim_.pauseMs);
+            if (ended_ != End::Normal)
+                return ended_;
+            take(lim_.moreWaitMs);
+            if (ended_ != End::Normal)
+                return ended_;
+            if (!sock_.canRead(0))
+                return sock_.peerClosed() ? End::Eof : End::Normal;
+        }
+    }
+
+    QList<QByteArray> pieces;
+
+private:
+    std::int64_t timeLeft() const { return lim_.maxReadMs - msSince(t0_); }
+
+    bool stopNow()
+    {
+        if (abort_.load()) {
+            ended_ = End::Aborted;
+            return true;
+        }
+        if (timeLeft() <= 0) {
+            ended_ = End::TimeCap;
+            return true;
+        }
+        return false;
+    }
+
+    void sleep(int ms)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        while (!stopNow() && Clock::now() < until)
+            std::this_thread::sleep_for(std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(20)));
+    }
+
+    // Waits up to ms for data and takes what has arrived (possibly nothing).
+    void take(int ms)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (stopNow())
+                return;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            const int slice = static_cast<int>(std::clamp<std::int64_t>(std::min(left, timeLeft()), 0, 50));
+            if (sock_.canRead(slice))
+                break;
+            if (sock_.peerClosed()) {
+                pieces << QByteArray();
+                ended_ = End::Eof;
+                return;
+            }
+            if (left <= 0) {
+                pieces << QByteArray();   // nothing came in time
+                return;
+            }
+        }
+        QByteArray got = sock_.recvPacket(0);
+        if (got.isEmpty()) {
+            pieces << QByteArray();
+            const int e = sock_.lastError();
+            if (sock_.peerClosed())
+                ended_ = End::Eof;
+            else if (e != 0 && e != TBlockSocket::ErrTimedOut)
+                ended_ = End::Error;
+            return;
+        }
+        if (total_ + got.size() >= lim_.maxBytes) {
+            got.truncate(lim_.maxBytes - total_);
+            ended_ = End::SizeCap;
+        }
+        total_ += got.size();
+        pieces << got;
+    }
+
+    TBlockSocket &sock_;
+    const WebStatusLimits &lim_;
+    const std::atomic<bool> &abort_;
+    Clock::time_point t0_;
+    qsizetype total_ = 0;
+    End ended_ = End::Normal;
+};
+
+void readWebStatus(const SharedPtr &s, const QString &host, const QString &port)
+{
+    if (s->pollTicks)
+        s->pollTicks->store(0);
+
+    TBlockSocket *sock = nullptr;
+    bool created = false;
+    {
+        std::lock_guard<std::mutex> l(s->m);
+        if (s->busy) {
+            sock = nullptr;
+        } else {
+            s->busy = true;
+            if (!s->socket) {
+                s->socket = std::make_unique<TBlockSocket>();
+                // 1.2 s asked for; the system counts whole seconds.
+                s->socket->setLinger(true, 1000);
+                created = true;
+            }
+            sock = s->socket.get();
+        }
+    }
+    if (!sock) {
+        logLine(s, QString::fromLatin1(WebStatus::ConflictText));
+        return;
+    }
+    BusyGuard guard{*s};
+    if (created)
+        logLine(s, QString::fromLatin1(WebStatus::CreatedText));
+
+    if (!sock->connectTo(host, port, s->limits.connectTimeoutMs, &s->abort)) {
+        int code = sock->lastError();
+        if (code == 0)
+            code = TBlockSocket::ErrNotConnected;
+        logLine(s, WebStatus::ErrorText(code));
+        {
+            std::lock_guard<std::mutex> l(s->m);
+            s->socket.reset();
+            s->releasePending = false;
+        }
+        publish(s, WebStatus::ResultFromError(code));
+        return;
+    }
+
+    sock->sendBytes(WebStatus::RequestBytes(), s->limits.sendTimeoutMs);
+    PageRead read(*sock, s->limits, s->abort);
+    const PageRead::End end = read.run();
+    sock->close();
+
+    if (end == PageRead::End::SizeCap)
+        logLine(s, QStringLiteral("Web status page cut at %1 bytes.").arg(s->limits.maxBytes));
+    else if (end == PageRead::End::TimeCap)
+        logLine(s, QStringLiteral("Web status page cut after %1 ms.").arg(s->limits.maxReadMs));
+
+    publish(s, WebStatus::ResultFromPage(WebStatus::JoinPieces(read.pieces)));
+}
+
+} // namespace
+
+WebStatusReader::WebStatusReader(Hooks hooks, std::atomic<std::uint32_t> *pollTicks, Limits limits)
+    : shared_(std::make_shared<Shared>())
+{
+    shared_->hooks = std::move(hooks);
+    shared_->pollTicks = pollTicks;
+    shared_->limits = limits;
+    shared_->context = new QObject;
+}
+
+WebStatusReader::~WebStatusReader()
+{
+    shared_->abort = true;
+    QObject *context = nullptr;
+    {
+        std::unique_lock<std::mutex> l(shared_->m);
+        // Every wait of a worker is short and watches the abort flag.
+        shared_->idle.wait_for(l, std::chrono::seconds(3), [this] { return shared_->workers == 0; });
+        context = shared_->context;
+        shared_->context = nullptr;
+    }
+    delete context;
+}
+
+bool WebStatusReader::start(const QString &host, const QString &port, bool isPscEth)
+{
+    if (isPscEth)
+        return false;
+    {
+        std::lock_guard<std::mutex> l(shared_->m);
+        ++shared_->workers;
+    }
+    SharedPtr s = shared_;
+    try {
+        std::thread([s, host, port] {
+            try {
+                readWebStatus(s, host, port);
+            } catch (...) {
+                // Nothing may leave the worker; the guard has cleared the busy flag.
+            }
+            std::lock_guard<std::mutex> l(s->m);
+            --s->workers;
+            s->idle.notify_all();
+        }).detach();
+    } catch (...) {
+        std::lock_guard<std::mutex> l(shared_->m);
+        --shared_->workers;
+        return false;
+    }
+    return true;
+}
+
+void WebStatusReader::releaseSocket()
+{
+    std::lock_guard<std::mutex> l(shared_->m);
+    if (shared_->busy)
+        shared_->releasePending = true;
+    else
+        shared_->socket.reset();
+}
+
+bool WebStatusReader::busy() const
+{
+    std::lock_guard<std::mutex> l(shared_->m);
+    return shared_->busy;
+}
+
+bool WebStatusReader::hasSocket() const
+{
+    std::lock_guard<std::mutex> l(shared_->m);
+    return shared_->socket != nullptr;
+}
+
+int WebStatusReader::runningWorkers() const
+{
+    std::lock_guard<std::mutex> l(shared_->m);
+    return shared_->workers;
+}
+
+bool WebStatusReader::waitIdle(int ms) const
+{
+    std::unique_lock<std::mutex> l(shared_->m);
+    return shared_->idle.wait_for(l, std::chrono::milliseconds(ms), [this] { return shared_->workers == 0; });
+}

@@ -1,0 +1,152 @@
+// The stored-program group of the Manual page.
+#include "panel/front_device_programs.h"
+
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "core/toolkit.h"
+#include "panel/device_program_rules.h"
+#include "panel/front_manual.h"
+#include "panel/front_window.h"
+
+#include "ui_PsuFrontpF.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+using namespace DeviceProgramRules;
+
+namespace {
+constexpr Colour Lime = 0x00FF00;
+} // namespace
+
+FrontDevicePrograms::FrontDevicePrograms(TPsuFrontpF *window) : QObject(window), w(window)
+{
+    auto *ui = w->ui;
+    ui->seqbpan->setColour(Lime);
+    ui->seqbpan->lower();   // behind the buttons, only its edge shows
+    ui->SeqCB->setMaxVisibleItems(SeqCBRows);
+
+    using Toolkit::bindClick;
+    bindClick(ui->seqrunb, [this] { seqrunbClick(); });
+    bindClick(ui->seqpauseb, [this] { seqpausebClick(); });
+    bindClick(ui->seqstopb, [this] { seqstopbClick(); });
+    bindClick(ui->trigb, [this] { trigbClick(); });
+    // A name picked from the list (or confirmed with Enter).
+    connect(ui->SeqCB, &QComboBox::activated, this, [this](int) { Router::guarded([this] { SeqCBChange(); }); });
+    m_page = ui->Tabmanual;
+    m_page->installEventFilter(this);
+}
+
+bool FrontDevicePrograms::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only the page's own pointer is used here: the filter may see events
+    // while the window is being destroyed.
+    if (event->type() == QEvent::Show && watched == m_page)
+        Router::guarded([this] { TabmanualShow(); });
+    return QObject::eventFilter(watched, event);
+}
+
+void FrontDevicePrograms::UpdateSequencerButtons()
+{
+    auto *ui = w->ui;
+    const ButtonsUpdate u = DeviceProgramRules::UpdateSequencerButtons(Unit.DeviceSeqState, ui->seqrunb->geometry(),
+                                                                       ui->seqpauseb->geometry(), ui->seqstopb->geometry());
+    if (!u.changes)
+        return;
+    QPushButton *captioned = u.captionOn == Button::Run     ? ui->seqrunb
+                             : u.captionOn == Button::Pause ? ui->seqpauseb
+                             : u.captionOn == Button::Stop  ? ui->seqstopb
+                                                            : nullptr;
+    if (captioned)
+        captioned->setText(u.caption);
+    if (u.runEnabled)
+        ui->seqrunb->setEnabled(*u.runEnabled);
+    if (u.pauseEnabled)
+        ui->seqpauseb->setEnabled(*u.pauseEnabled);
+    if (u.stopEnabled)
+        ui->seqstopb->setEnabled(*u.stopEnabled);
+    ui->seqbpan->setGeometry(u.frame);
+}
+
+void FrontDevicePrograms::ShowSequencerStep(int step)
+{
+    w->ui->seqrunb->setToolTip(RunHint(step));
+}
+
+void FrontDevicePrograms::ShowSequencerCatalog()
+{
+    QString catalog, name;
+    {
+        QMutexLocker lock(&SessionLock);
+        catalog = Unit.SeqCatalog;
+        name = Unit.SeqName;
+    }
+    QComboBox *cb = w->ui->SeqCB;
+    const QSignalBlocker block(cb);
+    cb->clear();
+    cb->addItems(CatalogItems(catalog));
+    // The list's current item is the selected program, so that the next
+    // pick moves from there; a name the list lacks is shown as the text.
+    cb->setCurrentIndex(cb->findText(name));
+    cb->setEditText(name);
+}
+
+void FrontDevicePrograms::FormShowSequencer()
+{
+    auto *ui = w->ui;
+    ui->seqbpan->setGeometry(FrameAround(ui->seqrunb->geometry(), ui->seqrunb->geometry()));
+}
+
+void FrontDevicePrograms::SeqCBChange()
+{
+    auto *ui = w->ui;
+    const Selection s = SelectProgram(ui->seqrunb->isEnabled(), ui->SeqCB->currentText());
+    if (s.send) {
+        {
+            QMutexLocker lock(&SessionLock);
+            Unit.SeqName = s.seqName;
+        }
+        Router::sendComm(CC_SELECT_SEQUENCE, 1);
+    } else if (s.restore) {
+        // A program runs: the choice is locked.
+        ShowSequencerCatalog();
+    }
+}
+
+void FrontDevicePrograms::send(const Command &c)
+{
+    if (c.outputOffFirst) {
+        // The toggle's handler runs when it was on.
+        w->Manual->OutputToggleOff();
+        Wanted.OutputWanted = w->ui->output->isChecked();
+    }
+    Router::sendComm(c.code, c.lParam);
+}
+
+void FrontDevicePrograms::seqrunbClick()
+{
+    send(RunCommand());
+}
+
+void FrontDevicePrograms::seqpausebClick()
+{
+    send(PauseCommand(Unit.DeviceSeqState));
+}
+
+void FrontDevicePrograms::seqstopbClick()
+{
+    send(StopCommand());
+}
+
+void FrontDevicePrograms::trigbClick()
+{
+    send(TriggerCommand());
+}
+
+void FrontDevicePrograms::TabmanualShow()
+{
+    UpdateSequencerButtons();
+}

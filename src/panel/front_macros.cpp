@@ -1,0 +1,90 @@
+// The Macro page.
+#include "panel/front_macros.h"
+
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "core/toolkit.h"
+#include "panel/front_window.h"
+#include "panel/macro_rules.h"
+
+#include "ui_PsuFrontpF.h"
+
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+
+using namespace MacroRules;
+
+namespace {
+// A hint holds the settings' command text: shown as it is written, also
+// when it looks like markup.
+QString plainHint(const QString &hint)
+{
+    if (!Qt::mightBeRichText(hint))
+        return hint;
+    return QStringLiteral("<p style='white-space:pre'>") + hint.toHtmlEscaped() + QStringLiteral("</p>");
+}
+} // namespace
+
+FrontMacros::FrontMacros(TPsuFrontpF *window) : QObject(window), w(window)
+{
+    w->ui->MacroMe->setToolTip(QString::fromLatin1(MemoHint));
+}
+
+void FrontMacros::CreateMacroButtons()
+{
+    if (!m_buttons.isEmpty())
+        return;   // made once
+    for (const MacroButton &b : MacroRules::Buttons(Settings.MacroCaptions, Settings.MacroCommands)) {
+        auto *button = new QPushButton(b.caption, w->ui->TabMacro);
+        button->setObjectName(QStringLiteral("MacroButton%1").arg(b.number));
+        button->setGeometry(b.geometry);
+        button->setProperty("Tag", b.number);
+        button->setToolTip(plainHint(b.hint));
+        button->setEnabled(b.enabled);
+        button->show();
+        Toolkit::bindClick(button, [this, button] { MacroButtonClick(button); });
+        m_buttons << button;
+    }
+}
+
+void FrontMacros::MacroButtonClick(QPushButton *sender)
+{
+    if (!sender)
+        return;
+    const ClickOutcome o =
+        Click(w->IsConnected(), sender->property("Tag").toInt(), sender->text(), Settings.MacroCommands);
+    if (o.setStatus)
+        w->SetStatusText(o.status);
+    if (o.setMemo)
+        w->ui->MacroMe->setPlainText(o.memo);
+    if (o.send) {
+        {
+            QMutexLocker lock(&SessionLock);
+            Wanted.MacroCommand = o.command;
+        }
+        Router::postComm(CC_MACRO);
+    }
+}
+
+void FrontMacros::ShowMacroReply()
+{
+    QString reply;
+    {
+        QMutexLocker lock(&SessionLock);
+        reply = Published.MacroReply;
+    }
+    w->ui->MacroMe->setPlainText(MemoAfterReply(reply));
+}
+
+void FrontMacros::ShowMacroDone()
+{
+    QPlainTextEdit *memo = w->ui->MacroMe;
+    memo->setPlainText(MemoAfterDone(memo->toPlainText()));
+}
+
+void FrontMacros::ClearMacroMemo()
+{
+    w->ui->MacroMe->clear();
+}

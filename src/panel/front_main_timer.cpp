@@ -1,0 +1,169 @@
+// The main timer, the start picture, the identification bars and About.
+#include "panel/front_main_timer.h"
+
+#include "core/command_line.h"
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "core/text_formats.h"
+#include "core/toolkit.h"
+#include "link/comm_window.h"
+#include "panel/about_text.h"
+#include "panel/front_discovery.h"
+#include "panel/front_program.h"
+#include "panel/front_unbuilt.h"
+#include "panel/front_window.h"
+#include "panel/main_timer_rules.h"
+#include "panel/start_picture.h"
+
+#include "ui_PsuFrontpF.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QTimer>
+
+using namespace MainTimerRules;
+
+namespace {
+
+// The icon with the identification band painted into each of its sizes.
+QIcon withBand(const QIcon &icon, Colour colour)
+{
+    QIcon out;
+    for (const QSize &size : icon.availableSizes()) {
+        QPixmap pm = icon.pixmap(size);
+        {
+            QPainter p(&pm);
+            p.fillRect(IconBand(pm.size()), ToQColor(colour));
+        }
+        out.addPixmap(pm);
+    }
+    return out;
+}
+
+} // namespace
+
+FrontMainTimer::FrontMainTimer(TPsuFrontpF *window) : QObject(window), w(window)
+{
+    Windows.NoticeText = QString::fromUtf8(NoticeStartText);
+    // The picture is drawn on the client area's own surface: every component
+    // (and the graph window, once docked) lies above it.
+    m_picture = new StartPictureView(w->ui->centralwidget);
+    m_picture->hide();
+    m_picture->lower();
+    connect(w->HlavnyCasovac, &QTimer::timeout, this, [this] { Router::guarded([this] { HlavnyCasovacTimer(); }); });
+}
+
+void FrontMainTimer::HlavnyCasovacTimer()
+{
+    auto *ui = w->ui;
+    TickInputs in;
+    in.mainShown = Windows.MainShown;
+    {
+        QMutexLocker lock(&SessionLock);
+        in.runSeconds = Published.SessionValues.RunSeconds;
+    }
+    in.connectTag = w->ConnectTag();
+    in.programRunning = Wanted.ProgramRunning;
+    in.programDone = Wanted.ProgramDone;
+    in.webItemChecked = psucomf && psucomf->WebStatusChecked();
+    in.sessionOnline = Unit.SessionOnline;
+    in.webPollTicks = Web.WebPollTicks;
+    in.webPollLimit = Web.WebPollLimit;
+    in.webError = Web.WebError;
+    in.discoveryExists = hDiscovery.load() != 0;
+    in.measureAutoOff = Wanted.MeasureAutoOff;
+    in.startPicturePending = Windows.StartPicturePending;
+    in.graphShown = Graph.GraphShown;
+    const TickPlan t = PlanTick(in);
+    if (!t.act)
+        return;
+
+    // 1. The program clock.
+    const QString runTime = FormatDurationFixed(t.runTimeSeconds);
+    if (ui->runtimem->text() != runTime)
+        ui->runtimem->setText(runTime);
+    // 2. The periodic log line (the log file writes one line per second of
+    //    the program clock at most).
+    if (t.writeLogLine)
+        w->Unbuilt->WriteLogLine();
+    // 3. The program state panel.
+    if (t.runPanel.change) {
+        ui->runpan->setCaption(t.runPanel.caption);
+        if (ui->runpan->colour() != t.runPanel.colour)
+            ui->runpan->setColour(t.runPanel.colour);
+    }
+    // 4. The web status page: a request when the spacing has passed; the
+    //    reader sets the count back to 0 when its request starts.
+    if (t.web.post) {
+        Router::postComm(CC_WEB_STATUS);
+        Web.WebPollLimit = *t.web.newLimit;
+    }
+    if (t.web.active)
+        Web.WebPollTicks.fetch_add(1);
+    // 5. START/STOP caption.
+    w->Program->ShowRunState();
+    // 6. The discovery window's Connect button.
+    if (t.postDiscoveryState)
+        w->Discovery->PostConnectState();
+    // 7.
+    ui->singlemeasuremn->setEnabled(t.singleMeasureEnabled);
+    // 8. The start picture; from now on the window's resize may show the
+    //    graph window.
+    if (t.drawStartPicture) {
+        DrawStartPicture();
+        Windows.StartPicturePending = false;
+    }
+    // 9.
+    if (t.drawMarker)
+        DrawActivityMarker();
+}
+
+void FrontMainTimer::DrawStartPicture()
+{
+    w->FormChangeBounds();
+    QCoreApplication::processEvents();
+    auto *ui = w->ui;
+    m_picture->place(ui->panelp->geometry(), ui->panelv->geometry(), w->ClientWidth());
+    m_picture->show();
+    if (!m_picture->drawPicture(Windows.NoticeText))
+        ui->runpan->setCaption(QStringLiteral("NoPic!"));
+}
+
+void FrontMainTimer::DrawActivityMarker()
+{
+    m_picture->stepMarker();
+}
+
+void FrontMainTimer::UpdateColorBar()
+{
+    auto *ui = w->ui;
+    const ColorBarPlan p = ColorBar(Colours.BarColourActive, Colours.BarColour);
+    ui->colorpan_top->setVisible(p.visible);
+    ui->colorpan_bottom->setVisible(p.visible);
+    if (!p.paint)
+        return;   // the icons keep a band painted earlier
+    ui->colorpan_top->setColour(p.colour);
+    ui->colorpan_bottom->setColour(p.colour);
+    // The task bar shows the identification colour with the icon.
+    w->setWindowIcon(withBand(w->windowIcon(), p.colour));
+    const QIcon appIcon = QApplication::windowIcon();
+    if (!appIcon.isNull())
+        QApplication::setWindowIcon(withBand(appIcon, p.colour));
+}
+
+QString FrontMainTimer::AboutTextNow() const
+{
+    return AboutText(GatherAboutFacts(Windows.NoticeText, QString::fromUtf8(UsageText)));
+}
+
+void FrontMainTimer::ShowAbout()
+{
+    QMessageBox box(QMessageBox::Information, Windows.ApplicationTitle, AboutTextNow(), QMessageBox::Ok, w);
+    box.setObjectName(QStringLiteral("aboutbox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

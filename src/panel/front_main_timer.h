@@ -1,0 +1,43 @@
+// The main window's 100 ms timer and what it keeps current, the start
+// picture under the displays with its notice and activity marker, the
+// identification colour bars with the icons' band, and the About text.
+//
+// The timer (HlavnyCasovac) starts with FE_START_TIMER on the first showing.
+// Each tick, once the window has been shown, in this order: the program
+// clock in the menu bar, the periodic log line, the program state panel
+// runpan, the web status polling, the START/STOP caption, the discovery
+// window's connect state, the single-measurement item, on the first tick the
+// start picture (after which the window's resize may show the graph window),
+// and until the graph window is shown the activity marker.
+#pragma once
+
+#include <QObject>
+
+class StartPictureView;
+class TPsuFrontpF;
+
+class FrontMainTimer : public QObject
+{
+    Q_OBJECT
+public:
+    // Binds the timer, makes the start picture's view (hidden, beneath every
+    // other component of the client area) and puts the notice text in place.
+    explicit FrontMainTimer(TPsuFrontpF *window);
+
+    void HlavnyCasovacTimer();
+    // First tick: docks the graph window, then draws the picture and the
+    // notice; runpan shows "NoPic!" when the picture cannot be loaded.
+    void DrawStartPicture();
+    void DrawActivityMarker();
+    // FormActivate, the end of a session's set-up, the hidden test button.
+    void UpdateColorBar();
+    // FE_SHOW_ABOUT: the About text in an information box.
+    void ShowAbout();
+    QString AboutTextNow() const;
+
+    StartPictureView *Picture() const { return m_picture; }
+
+private:
+    TPsuFrontpF *w;
+    StartPictureView *m_picture = nullptr;
+};

@@ -1,0 +1,57 @@
+// The start picture under the displays of the main window, with its notice
+// and the activity marker drawn on top. The picture is carried inside the
+// program (resource type "PNG", name "zobrazok").
+//
+// Widgets paint only in their paint events, so the picture is a child widget
+// of the main window's client area that covers the picture's area: it is
+// drawn once (DrawStartPicture) and kept; the marker is repainted on every
+// timer tick until the graph window is shown over it.
+#pragma once
+
+#include "panel/main_timer_rules.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace StartPicture {
+// The resource path of the picture.
+inline constexpr const char *ResourcePath = ":/PNG/zobrazok";
+// The picture; a null image when it cannot be loaded.
+QImage Load();
+} // namespace StartPicture
+
+class StartPictureView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StartPictureView(QWidget *parent = nullptr);
+
+    // Places the view over the picture's area: panelp and panelv are the
+    // bounds of the power and voltage panels in the parent, windowWidth the
+    // parent's width. Covers the fill rectangle, the picture and the marker.
+    void place(const QRect &panelp, const QRect &panelv, int windowWidth);
+
+    // Draws the picture and the notice (control characters removed) once.
+    // False when the picture cannot be loaded: nothing is drawn then (the
+    // caller shows "NoPic!").
+    bool drawPicture(const QString &noticeText, const QImage &picture = StartPicture::Load());
+
+    // One marker tick: the next colours of the marker, then repaints it.
+    void stepMarker();
+
+    bool pictureDrawn() const { return !picture_.isNull(); }
+    const MainTimerRules::ActivityMarker &marker() const { return marker_; }
+    QRect areaInParent() const { return geometry(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    MainTimerRules::StartPictureLayout layout_;   // in the parent's coordinates
+    std::array<QPoint, 3> triangle_{};            // in the parent's coordinates
+    QImage picture_;
+    QString notice_;
+    bool markerDrawn_ = false;
+    MainTimerRules::ActivityMarker::Colours markerColours_{0, 0};
+    MainTimerRules::ActivityMarker marker_;
+};

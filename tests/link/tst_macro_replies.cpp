@@ -1,0 +1,131 @@
+// A macro's text as sent, the replies it expects, and reading them all so
+// that none is left for the next poll: by tables, and against the fake unit.
+#include "link/macro_replies.h"
+
+#include "fakeunit/fakeunit.h"
+#include "link/block_socket.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace MacroReplies;
+
+namespace {
+// A scripted reader: each call takes the next piece, or nothing.
+struct Script {
+    QList<QByteArray> pieces;
+    QList<int> waits;
+    std::int64_t clock = 0;
+    int stepMs = 10;
+    QByteArray operator()(int ms)
+    {
+        waits << ms;
+        clock += stepMs;
+        return pieces.isEmpty() ? QByteArray() : pieces.takeFirst();
+    }
+};
+} // namespace
+
+class TestMacroReplies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textToSend_data()
+    {
+        QTest::addColumn<QString>("macro");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("query") << "*idn?" << "*idn?" << 1;
+        QTest::newRow("command") << "output 0" << "output 0" << 0;
+        QTest::newRow("joined queries, one line") << "meas:volt?;meas:curr?" << "meas:volt?;meas:curr?" << 1;
+        QTest::newRow(";; made ;") << "outp 1;;meas:volt?" << "outp 1;meas:volt?" << 1;
+        QTest::newRow(";;; one pass") << "a;;;b" << "a;;b" << 0;
+        QTest::newRow("escaped line end") << "meas:volt?\\nmeas:curr?" << "meas:volt?\r\nmeas:curr?" << 2;
+        QTest::newRow("command, then query") << "outp 1\\n*idn?" << "outp 1\r\n*idn?" << 1;
+        QTest::newRow("tab and blank escapes") << "syst:beep\\t\\s*opc?" << "syst:beep\t *opc?" << 1;
+        QTest::newRow("literal pair") << "a\\\\zn" << "a\\n" << 0;
+    }
+    void textToSend()
+    {
+        QFETCH(QString, macro);
+        QFETCH(QString, sent);
+        QFETCH(int, lines);
+        QCOMPARE(TextToSend(macro), sent);
+        QCOMPARE(ExpectedReplyLines(sent), lines);
+        QCOMPARE(WantsReply(sent), sent.contains(u'?'));
+    }
+
+    void readReplies()
+    {
+        Script s;
+        s.pieces = {"A\n", "B", "\n", "late\n"};
+        const QByteArray got = ReadReplies(2, 1000, std::ref(s), [&s] { return s.clock; });
+        QCOMPARE(got, QByteArray("A\nB\n"));
+        QCOMPARE(s.pieces, QList<QByteArray>{"late\n"});   // not read: both lines are in
+        QCOMPARE(s.waits.first(), 1000);
+
+        // Nothing comes: one read, then give up.
+        Script none;
+        QCOMPARE(ReadReplies(1, 1000, std::ref(none), [&none] { return none.clock; }), QByteArray());
+        QCOMPARE(none.waits.size(), 1);
+
+        // The time runs out between pieces.
+        Script slow;
+        slow.stepMs = 600;
+        slow.pieces = {"A\n", "B\n"};
+        QCOMPARE(ReadReplies(3, 1000, std::ref(slow), [&slow] { return slow.clock; }), QByteArray("A\nB\n"));
+        QCOMPARE(slow.waits, (QList<int>{1000, 400}));
+
+        // Nothing expected: nothing read.
+        Script zero;
+        zero.pieces = {"x\n"};
+        QCOMPARE(ReadReplies(0, 1000, std::ref(zero), [&zero] { return zero.clock; }), QByteArray());
+        QVERIFY(zero.waits.isEmpty());
+
+        // The size bound.
+        Script flood;
+        for (int i = 0; i < 100; ++i)
+            flood.pieces << QByteArray(100, 'x');
+        QCOMPARE(ReadReplies(1, 100000, std::ref(flood), [&flood] { return flood.clock; }, 1000).size(), 1000);
+    }
+
+    void drain()
+    {
+        Script s;
+        s.pieces = {"x\n", "y\n"};
+        QCOMPARE(DrainLeftovers(std::ref(s)), QByteArray("x\ny\n"));
+        QCOMPARE(s.waits, (QList<int>{20, 20, 20}));
+        Script endless;
+        for (int i = 0; i < 100; ++i)
+            endless.pieces << "z";
+        QCOMPARE(DrainLeftovers(std::ref(endless), 5, 10).size(), 10);
+    }
+
+    // Against the fake unit: the second reply of a two-line macro comes
+    // after the first read; it is read with the macro, not by the next poll.
+    void twoLineMacroOnTheWire()
+    {
+        FakeUnitConfig cfg;
+        cfg.replyDelayMs = 60;
+        FakeUnit unit(cfg);
+        QVERIFY(unit.start());
+        TBlockSocket sock;
+        QVERIFY(sock.connectTo(QStringLiteral("127.0.0.1"), QString::number(unit.port()), 2000));
+        const QString text = TextToSend(QStringLiteral("*idn?\\n*pud?"));
+        QVERIFY(sock.sendBytes(text.toUtf8() + '\n', 1000));
+        QElapsedTimer clock;
+        clock.start();
+        auto read = [&sock](int ms) { return sock.recvPacket(ms); };
+        const QByteArray replies = ReadReplies(ExpectedReplyLines(text), 1000, read, [&clock] { return clock.elapsed(); });
+        QCOMPARE(replies, cfg.idn.toUtf8() + '\n' + cfg.pud.toUtf8() + '\n');
+        QCOMPARE(DrainLeftovers(read), QByteArray());
+        QCOMPARE(unit.lines(), (QStringList{QStringLiteral("*idn?\r"), QStringLiteral("*pud?")}));
+        // The next query gets its own reply.
+        QVERIFY(sock.sendBytes("meas:volt?\n", 1000));
+        QCOMPARE(sock.recvPacket(1000), cfg.volt.toUtf8() + '\n');
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMacroReplies)
+#include "tst_macro_replies.moc"

@@ -1,0 +1,401 @@
+// The main window's timer on the real windows: the start picture on the
+// first tick (and from then on the window's resize showing and hiding the
+// graph window), the duties of each tick, the activity marker, the
+// identification bars with the icon's band, and the About box with this
+// machine's facts.
+//
+// With VARDIX_SCREENSHOT=<file.png> the start picture with its notice and the
+// activity marker is saved (under Xvfb with QT_QPA_PLATFORM=xcb it is what a
+// user sees).
+#include "core/command_line.h"
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "core/system_info.h"
+#include "core/text_formats.h"
+#include "core/toolkit.h"
+#include "link/comm_window.h"
+#include "panel/front_main_timer.h"
+#include "panel/front_unbuilt.h"
+#include "panel/front_window.h"
+#include "panel/start_picture.h"
+#include "recording/graph_window.h"
+#include "testsupport.h"
+
+#include "ui_PsuFrontpF.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <gnu/libc-version.h>
+#include <sys/utsname.h>
+
+namespace {
+
+struct BoxSeen {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::TextFormat format = Qt::AutoText;
+    bool seen = false;
+};
+
+// Answers the next message box with OK and remembers what it showed.
+void answerNextBox(BoxSeen *seen)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen->text = box->text();
+        seen->title = box->windowTitle();
+        seen->icon = box->icon();
+        seen->buttons = box->standardButtons();
+        seen->format = box->textFormat();
+        seen->seen = true;
+        box->button(QMessageBox::Ok)->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+// PRETTY_NAME of /etc/os-release as a shell would read it (quotes removed).
+QString prettyName()
+{
+    QFile f(QStringLiteral("/etc/os-release"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QString name;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("PRETTY_NAME=")) {
+            name = QString::fromUtf8(line.mid(12)).trimmed();
+            if (name.startsWith(u'"') && name.endsWith(u'"'))
+                name = name.mid(1, name.size() - 2);
+        }
+    }
+    return name;
+}
+
+void setRunSeconds(std::int32_t s)
+{
+    QMutexLocker lock(&SessionLock);
+    Published.SessionValues.RunSeconds = s;
+}
+
+} // namespace
+
+class TestFrontMainTimer : public QObject
+{
+    Q_OBJECT
+
+    TPsuFrontpF *front = nullptr;
+    Tpsucomf *comm = nullptr;
+    TNgrafF *graph = nullptr;
+    MessageRecorder spy;
+
+    Ui::TPsuFrontpF *ui() const { return front->ui; }
+    void tick() { front->MainTimer->HlavnyCasovacTimer(); }
+
+    // Fresh windows, shown; the timer has been started by the first showing
+    // but has not ticked: the test ticks by hand.
+    void create()
+    {
+        DeleteWindows(front, comm, graph);
+        ResetSharedState();
+        CreateWindows(front, comm, graph);
+        front->show();
+        QCoreApplication::sendPostedEvents();   // FE_START_TIMER
+        QVERIFY(front->HlavnyCasovac->isActive());
+        front->HlavnyCasovac->stop();
+        QVERIFY(Windows.MainShown);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Router::setExceptionReporter([](const QString &) {});
+        qputenv("XDG_CURRENT_DESKTOP", "TestDesk");
+        qputenv("XDG_SESSION_TYPE", "x11");
+    }
+
+    void cleanupTestCase()
+    {
+        spy.registration.release();
+        DeleteWindows(front, comm, graph);
+    }
+
+    void init() { create(); }
+
+    // The first tick draws the start picture; only from then on the
+    // window's resize shows and hides the graph window.
+    void firstTickLetsTheResizeShowTheGraph()
+    {
+        QVERIFY(Windows.StartPicturePending);
+        QVERIFY(!graph->isVisible());
+        front->SetClientSize(520, 700);
+        QCoreApplication::processEvents();
+        QVERIFY(!graph->isVisible());   // the picture is still to be drawn
+
+        StartPictureView *picture = front->MainTimer->Picture();
+        QVERIFY(!picture->isVisible());
+        tick();
+        QVERIFY(!Windows.StartPicturePending);
+        QVERIFY(picture->isVisible());
+        QVERIFY(picture->pictureDrawn());
+        QVERIFY(picture->geometry().contains(QRect(17, 208, 477, 208)));
+        QCOMPARE(graph->parentWidget(), ui()->centralwidget);   // docked by the picture's drawing
+        QVERIFY(!graph->isVisible());   // the tick itself shows nothing
+
+        front->SetClientSize(520, 600);
+        QCoreApplication::processEvents();
+        QVERIFY(graph->isVisible());
+        front->SetClientSize(520, 319);
+        QCoreApplication::processEvents();
+        QVERIFY(!graph->isVisible());
+        front->SetClientSize(520, 320);
+        QCoreApplication::processEvents();
+        QVERIFY(graph->isVisible());
+        // The graph window lies above the picture.
+        QVERIFY(ui()->centralwidget->children().indexOf(graph) > ui()->centralwidget->children().indexOf(picture));
+    }
+
+    // The timer ticks by itself once the window has been shown.
+    void realTimerDrawsThePicture()
+    {
+        front->HlavnyCasovac->start();
+        QTRY_VERIFY(!Windows.StartPicturePending);
+        QTRY_VERIFY(front->MainTimer->Picture()->marker().ticks() >= 2);
+    }
+
+    void startPictureWithNoticeAndMarker()
+    {
+        tick();
+        for (int i = 0; i < 29; ++i)
+            tick();
+        QCOMPARE(front->MainTimer->Picture()->marker().ticks(), 30);
+        QTest::qWait(50);
+        const QImage shot = ui()->centralwidget->grab().toImage();
+        const QImage pic = StartPicture::Load().convertToFormat(QImage::Format_ARGB32);
+        const QPoint inPic(100, 100);
+        QCOMPARE(shot.pixelColor(QPoint(17, 208) + inPic).rgb(), pic.pixelColor(inPic).rgb());
+        // The marker below the right end of the power display, after 30 steps.
+        QCOMPARE(shot.pixelColor(252, 262).rgb(), ToQColor(0x712A3E + 30 * 0x030303).rgb());
+        // The notice (the warning sign): dark pixels at the picture's top right.
+        bool dark = false;
+        for (int y = 215; y < 240 && !dark; ++y)
+            for (int x = 430; x < 494 && !dark; ++x)
+                dark = qGray(shot.pixel(x, y)) < 80 && qGray(pic.pixel(x - 17, std::max(0, y - 208))) > 120;
+        QVERIFY(dark);
+        const QByteArray out = qgetenv("VARDIX_SCREENSHOT");
+        if (!out.isEmpty())
+            QVERIFY(front->grab().save(QString::fromLocal8Bit(out)));
+
+        // Once the graph window is shown the marker stands still.
+        Graph.GraphShown = true;
+        tick();
+        QCOMPARE(front->MainTimer->Picture()->marker().ticks(), 30);
+    }
+
+    void nothingBeforeTheWindowWasShown()
+    {
+        Windows.MainShown = false;
+        setRunSeconds(3725);
+        const QString before = ui()->runtimem->text();
+        tick();
+        QCOMPARE(ui()->runtimem->text(), before);
+        QVERIFY(Windows.StartPicturePending);
+    }
+
+    void programClockAndLogLine_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("logLine");
+        QTest::newRow("0: every tick while nothing runs") << 0 << true;
+        QTest::newRow("1 h 2 min 5 s") << 3725 << false;
+        QTest::newRow("3600") << 3600 << true;
+        QTest::newRow("359") << 359 << false;
+    }
+
+    void programClockAndLogLine()
+    {
+        QFETCH(int, seconds);
+        QFETCH(bool, logLine);
+        setRunSeconds(seconds);
+        UnbuiltAreas::ClearLastRequest();
+        tick();
+        QCOMPARE(ui()->runtimem->text(), FormatDurationFixed(seconds));
+        QCOMPARE(UnbuiltAreas::LastRequest(), logLine ? QStringLiteral("recording: WriteLogLine") : QString());
+    }
+
+    void programStatePanel_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("colour");
+        QTest::newRow("disconnected, running") << false << true << false << "FAILED" << 0x0000FF;
+        QTest::newRow("disconnected, idle: kept") << false << false << false << "Status" << int(clDefault);
+        QTest::newRow("connected, running") << true << true << false << "Running..." << 0x00FFFF;
+        QTest::newRow("connected, done") << true << false << true << "Done." << 0xFFFF80;
+        QTest::newRow("connected, idle") << true << false << false << "Stopped!" << int(clDefault);
+    }
+
+    void programStatePanel()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, running);
+        QFETCH(bool, done);
+        QFETCH(QString, caption);
+        QFETCH(int, colour);
+        if (connected)
+            front->WMFrontEvent(FE_CONNECTED, 2);
+        Wanted.ProgramRunning = running;
+        Wanted.ProgramDone = done;
+        setRunSeconds(7);
+        tick();
+        QCOMPARE(ui()->runpan->caption(), caption);
+        QCOMPARE(ui()->runpan->colour(), colour);
+        // The START/STOP item follows the computer-side program.
+        QCOMPARE(ui()->statstopmenu->text(), running ? QStringLiteral("S&TOP") : QStringLiteral("S&TART"));
+        Wanted.ProgramRunning = false;
+    }
+
+    void discoveryAndSingleMeasurement()
+    {
+        spy.registerIn(hDiscovery);
+        Wanted.MeasureAutoOff = true;
+        tick();
+        QTRY_COMPARE(spy.count(WM_DISCOVERY, DN_CONNECT_STATE), 1);
+        QCOMPARE(spy.params(WM_DISCOVERY), QList<qintptr>({2}));
+        QVERIFY(ui()->singlemeasuremn->isEnabled());
+        front->WMFrontEvent(FE_CONNECTED, 2);
+        Wanted.MeasureAutoOff = false;
+        tick();
+        QTRY_COMPARE(spy.count(WM_DISCOVERY, DN_CONNECT_STATE), 2);
+        QCOMPARE(spy.params(WM_DISCOVERY).last(), 1);
+        QVERIFY(!ui()->singlemeasuremn->isEnabled());
+        // Without a discovery window nothing is posted.
+        spy.registration.release();
+        spy.clear();
+        spy.registerAlone();
+        tick();
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.got.size(), 0);
+    }
+
+    // The web status request goes to the communication window when the
+    // count passes the limit, only while the item is ticked and a session
+    // is online.
+    void webPolling()
+    {
+        spy.registration.release();
+        spy.clear();
+        const Handle own = hComm;
+        spy.registerIn(hComm);
+        Unit.SessionOnline = true;
+        comm->SetWebStatusChecked(false);
+        Web.WebPollTicks = 91;
+        Web.WebPollLimit = 90;
+        tick();
+        QCOMPARE(Web.WebPollTicks.load(), 91u);
+        comm->SetWebStatusChecked(true);
+        tick();
+        QCOMPARE(Web.WebPollLimit.load(), 90);
+        QCOMPARE(Web.WebPollTicks.load(), 92u);   // the request sets it to 0 when it starts
+        QTRY_COMPARE(spy.count(WM_COMM_COMMAND, CC_WEB_STATUS), 1);
+        Web.WebPollTicks = 0;
+        for (int i = 0; i < 91; ++i)
+            tick();
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.count(WM_COMM_COMMAND, CC_WEB_STATUS), 1);
+        Web.WebError = 111;
+        tick();   // the 92nd
+        QTRY_COMPARE(spy.count(WM_COMM_COMMAND, CC_WEB_STATUS), 2);
+        QCOMPARE(Web.WebPollLimit.load(), 7000);
+        Unit.SessionOnline = false;
+        tick();
+        QCOMPARE(Web.WebPollTicks.load(), 92u);   // counted only while online
+        spy.registration.release();
+        hComm = own;
+        spy.registerAlone();
+    }
+
+    void colourBarAndIcon()
+    {
+        const QImage before = front->windowIcon().pixmap(64, 64).toImage();
+        Colours.BarColour = 0x00FFFF;   // yellow
+        Colours.BarColourActive = true;
+        front->FormActivate();
+        QVERIFY(ui()->colorpan_top->isVisible());
+        QVERIFY(ui()->colorpan_bottom->isVisible());
+        QCOMPARE(ui()->colorpan_top->colour(), 0x00FFFF);
+        QCOMPARE(ui()->colorpan_bottom->colour(), 0x00FFFF);
+        QImage icon = front->windowIcon().pixmap(64, 64).toImage();
+        QCOMPARE(icon.pixelColor(10, 10), QColor(255, 255, 0));
+        QCOMPARE(icon.pixelColor(62, 37), QColor(255, 255, 0));
+        QCOMPARE(icon.pixelColor(63, 10), before.pixelColor(63, 10));   // the right edge is left
+        QCOMPARE(icon.pixelColor(10, 50), before.pixelColor(10, 50));   // below the band
+        // Inactive: the bars hide; the icon keeps its band.
+        Colours.BarColourActive = false;
+        front->FormActivate();
+        QVERIFY(!ui()->colorpan_top->isVisible());
+        QVERIFY(!ui()->colorpan_bottom->isVisible());
+        icon = front->windowIcon().pixmap(64, 64).toImage();
+        QCOMPARE(icon.pixelColor(10, 10), QColor(255, 255, 0));
+    }
+
+    // File > About: the fifteen lines with this machine's facts, the notice
+    // and the usage text, in an information box with OK.
+    void about()
+    {
+        Windows.ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
+        BoxSeen seen;
+        answerNextBox(&seen);
+        ui()->aboutmn->trigger();
+        QVERIFY(WaitUntil([&] { return seen.seen; }));
+        QCOMPARE(seen.title, Windows.ApplicationTitle);
+        QCOMPARE(seen.icon, QMessageBox::Information);
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(seen.format, Qt::PlainText);
+        QCOMPARE(seen.text, front->MainTimer->AboutTextNow());
+
+        utsname u{};
+        QCOMPARE(::uname(&u), 0);
+        const QStringList l = seen.text.split(u'\n');
+        QCOMPARE(l[0], QStringLiteral("Ulvo Vexaline power supply controller"));
+        QCOMPARE(l[1], QString());
+        QCOMPARE(l[2], QStringLiteral("Version:"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^" VARDIX_VERSION " Build \\d{4}-\\d\\d-\\d\\d at \\d\\d:\\d\\d:\\d\\d$"))
+                     .match(l[3]).hasMatch(), qPrintable(l[3]));
+        QCOMPARE(l[4], QStringLiteral("Ulvo Norvane Service"));
+        QVERIFY(!l[5].isEmpty() && !l[6].isEmpty());
+        QCOMPARE(l[7], QString());
+        QCOMPARE(l[8], QStringLiteral("Compiled:"));
+        QCOMPARE(l[9], QStringLiteral("Qt " QT_VERSION_STR ", GCC %1.%2.%3, ").arg(__GNUC__).arg(__GNUC_MINOR__).arg(__GNUC_PATCHLEVEL__)
+                           + SystemInfo::GetTargetInfo());
+        QCOMPARE(l[10], QStringLiteral("Widget: %1, libc: %2.%3").arg(QGuiApplication::platformName()).arg(__GLIBC__).arg(__GLIBC_MINOR__));
+        QVERIFY(l[11].startsWith(sizeof(void *) == 8 ? QStringLiteral(" 64b") : QStringLiteral(" 32b")));
+        QCOMPARE(l[12], QString());
+        QCOMPARE(l[13], QStringLiteral("Machine: ") + QString::fromLatin1(u.sysname) + u' ' + QString::fromLatin1(u.machine));
+        QVERIFY(l[14].startsWith(SystemInfo::CpuLabelOf(QString::fromLatin1(u.machine)) + u' '));
+        QVERIFY(!l[14].contains(QChar(0)));
+        QCOMPARE(l[15], QStringLiteral("Kernel: ") + QString::fromLatin1(u.release) + QStringLiteral(", ") + prettyName()
+                            + QStringLiteral(", libc: ") + QString::fromLatin1(gnu_get_libc_version()));
+        QCOMPARE(l[16], QStringLiteral("TestDesk @ x11"));
+        QCOMPARE(l[17], QString());
+        QCOMPARE(l[18], QString::fromUtf8("\u26A0"));
+        QVERIFY(seen.text.endsWith(QString::fromUtf8("\u26A0\n") + QString::fromUtf8(UsageText)));
+        for (int i = 0; i <= 17; ++i)
+            qInfo("%2d %s", i, qPrintable(l[i]));
+    }
+};
+
+QTEST_MAIN(TestFrontMainTimer)
+#include "tst_front_main_timer.moc"

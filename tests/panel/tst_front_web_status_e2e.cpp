@@ -1,0 +1,269 @@
+// The unit's web status page end to end: the real windows with a session to
+// the fake unit, "Check PSU status" ticked and the settings' WebPort on the
+// fake web page. The main timer asks for the page every 92 ticks with the
+// exact request; the label shows the values picked out of it; a page that
+// never ends, one that stops early, a server that never answers or refuses
+// leave the reader and the timer running; a second request while one runs
+// is refused; a PSC-ETH unit is never asked.
+#include "core/router.h"
+#include "core/shared_state.h"
+#include "fake_web_server.h"
+#include "fakeunit.h"
+#include "link/comm_window.h"
+#include "link/session_thread.h"
+#include "link/web_status.h"
+#include "panel/front_main_timer.h"
+#include "panel/front_window.h"
+#include "recording/graph_window.h"
+#include "testsupport.h"
+
+#include "ui_PsuFrontpF.h"
+#include "ui_psucomf.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Request = "GET /cgi-bin/getMeasurements.cgi HTTP/1.1\n\n";
+const QString Empty = QString::fromUtf8("Temp: \u00B0C  Fan:  rpm  Mains:  VAC  Uptime:");
+
+} // namespace
+
+class TestFrontWebStatusE2e : public QObject
+{
+    Q_OBJECT
+
+    TPsuFrontpF *front = nullptr;
+    Tpsucomf *comm = nullptr;
+    TNgrafF *graph = nullptr;
+    FakeUnit *unit = nullptr;
+    FakeWebServer web;
+
+    QString label() const { return front->ui->psuwebinfl->text(); }
+    QString log() const { return comm->ui->LogMemo->toPlainText(); }
+    int logCount(const QString &line) const { return int(log().count(line)); }
+
+    // One request now, as a click on the label asks for it; waits for its
+    // result. Returns the time it took (ms).
+    qint64 requestNow(int ms = 10000)
+    {
+        Web.WebStatusText.clear();
+        front->ui->psuwebinfl->setText(QStringLiteral("asked"));
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(front->ui->psuwebinfl, Qt::LeftButton);
+        if (!WaitUntil([&] { return label() != QLatin1String("asked"); }, ms))
+            return -1;
+        return t.elapsed();
+    }
+
+    void waitIdle()
+    {
+        QVERIFY(WaitUntil([&] { return !comm->WebReader().busy() && comm->WebReader().runningWorkers() == 0; }, 10000));
+        // The last result and its FE_WEB_STATUS reach the windows.
+        QTest::qWait(50);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ResetSharedState();
+        CreateWindows(front, comm, graph);
+        front->show();
+        QVERIFY(QTest::qWaitForWindowExposed(front));
+        front->ui->tabInfo->setCurrentWidget(front->ui->infisheet);
+        QVERIFY(web.start());
+        Settings.WebPort = QString::number(web.port());
+        comm->SetWebStatusChecked(true);
+        unit = new FakeUnit(FakeUnit::preset(QStringLiteral("plain")));
+        QVERIFY(unit->start());
+        QVERIFY(ConnectAndWait(*unit, comm));
+    }
+
+    void cleanupTestCase()
+    {
+        EndSessionAndWait();
+        DeleteWindows(front, comm, graph);
+        delete unit;
+        web.stop();
+    }
+
+    // The main timer's requests: the exact 43 bytes, 92 ticks of 100 ms
+    // apart, and the values in the label.
+    void periodicRequests()
+    {
+        QVERIFY(WaitUntil([&] { return web.requests().size() >= 2; }, 30000));
+        const auto reqs = web.requests();
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(reqs[i].bytes, Request);
+            QCOMPARE(reqs[i].bytes.size(), 43);
+        }
+        const double spacingMs = double(reqs[1].acceptedUs - reqs[0].acceptedUs) / 1000.0;
+        qInfo("spacing of two requests: %.0f ms", spacingMs);
+        QVERIFY2(spacingMs >= 9000 && spacingMs <= 11500, qPrintable(QString::number(spacingMs)));
+        QTRY_COMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains: 231 VAC  Uptime: 3d 04h 12m"));
+        QCOMPARE(Web.WebIndicators.load(), 0);
+        QCOMPARE(Web.WebError.load(), 0);
+        QCOMPARE(Web.WebPollLimit.load(), 90);
+        QCOMPARE(logCount(QStringLiteral("Web communication socket created.")), 1);
+        waitIdle();
+        // From here on the requests come from the label (and the timer only
+        // where a case ticks the item again).
+        comm->SetWebStatusChecked(false);
+    }
+
+    void labelClickAndIndicators()
+    {
+        web.setPage(FakeWebServer::samplePage("39", "1200", "229", " 1d 00h 01m", 3));
+        web.clearRequests();
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(label(), QString::fromUtf8("Temp: 39\u00B0C  Fan: 1200 rpm  Mains: 229 VAC  Uptime: 1d 00h 01m"));
+        QCOMPARE(Web.WebIndicators.load(), 3);
+        QCOMPARE(web.requests().size(), size_t(1));
+        QCOMPARE(web.requests()[0].bytes, Request);
+        waitIdle();
+    }
+
+    // A page that never ends is cut; the reader ends, the timer goes on.
+    void streamForeverIsCut()
+    {
+        web.setMode(FakeWebServer::Mode::StreamForever);
+        int ticks = 0;
+        const auto counting = connect(front->HlavnyCasovac, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        const qint64 ms = requestNow();
+        disconnect(counting);
+        qInfo("stream for ever: ended after %lld ms", static_cast<long long>(ms));
+        QVERIFY(ms >= 0 && ms < 7000);
+        QCOMPARE(label(), Empty);
+        QCOMPARE(Web.WebError.load(), 0);
+        QVERIFY2(log().contains(QStringLiteral("Web status page cut at 262144 bytes."))
+                     || log().contains(QStringLiteral("Web status page cut after 5000 ms.")),
+                 qPrintable(log().right(400)));
+        waitIdle();
+        QTRY_COMPARE(web.openConnections(), 0);
+        // The timer kept ticking meanwhile.
+        QVERIFY2(ticks >= ms / 100 / 2, qPrintable(QString::number(ticks)));
+    }
+
+    // The page stops in the middle: what arrived is read at once.
+    void closedEarly()
+    {
+        const QByteArray page = FakeWebServer::samplePage();
+        web.setPage(page);
+        web.setCloseEarlyBytes(int(page.indexOf("<vac>")));
+        web.setMode(FakeWebServer::Mode::CloseEarly);
+        const qint64 ms = requestNow();
+        QVERIFY(ms >= 0 && ms < 1500);
+        QCOMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains:  VAC  Uptime:"));
+        waitIdle();
+        web.setMode(FakeWebServer::Mode::CloseAtOnce);
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(label(), Empty);
+        waitIdle();
+    }
+
+    // No answer: the reader waits 2 s for the first piece, then gives up
+    // with empty values (no error).
+    void stalledServer()
+    {
+        web.setMode(FakeWebServer::Mode::Stall);
+        const qint64 ms = requestNow();
+        QVERIFY2(ms >= 1900 && ms < 4000, qPrintable(QString::number(ms)));
+        QCOMPARE(label(), Empty);
+        QCOMPARE(Web.WebError.load(), 0);
+        waitIdle();
+    }
+
+    void secondRequestWhileOneRunsIsRefused()
+    {
+        web.setMode(FakeWebServer::Mode::Stall);
+        web.clearRequests();
+        const int conflicts = logCount(QStringLiteral("Web communication socket Conflict."));
+        Router::postComm(CC_WEB_STATUS);
+        Router::postComm(CC_WEB_STATUS);
+        QVERIFY(WaitUntil([&] { return logCount(QStringLiteral("Web communication socket Conflict.")) == conflicts + 1; }));
+        waitIdle();
+        QCOMPARE(web.requests().size(), size_t(1));
+        QCOMPARE(label(), Empty);
+    }
+
+    // A page in pieces with pauses longer than the reader's: what arrived
+    // before the first pause is all it reads (no error).
+    void pageInSlowPieces()
+    {
+        web.setMode(FakeWebServer::Mode::Pieces);
+        const QByteArray page = FakeWebServer::samplePage();
+        web.setPieces(int(page.indexOf("</printas>")), 400);
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains: 231 VAC  Uptime:"));
+        QCOMPARE(Web.WebError.load(), 0);
+        waitIdle();
+    }
+
+    // Nothing listens: the refusal's code, a new socket next time, and the
+    // timer waits 7000 ticks before it asks again.
+    void refused()
+    {
+        FakeWebServer closed;
+        QVERIFY(closed.start());
+        const int port = closed.port();
+        closed.stop();
+        Settings.WebPort = QString::number(port);
+        const int created = logCount(QStringLiteral("Web communication socket created."));
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(label(), QStringLiteral("Web communication socket error: 111"));
+        QCOMPARE(Web.WebError.load(), 111);
+        QVERIFY(log().contains(QStringLiteral("Web communication socket error: 111")));
+        waitIdle();
+        QVERIFY(!comm->WebReader().hasSocket());
+        // The timer's next request sets the long spacing.
+        comm->SetWebStatusChecked(true);
+        Web.WebPollTicks = 91;
+        QTRY_COMPARE(Web.WebPollLimit.load(), 7000);
+        comm->SetWebStatusChecked(false);
+        waitIdle();
+        Settings.WebPort = QString::number(web.port());
+        web.setMode(FakeWebServer::Mode::Page);
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(Web.WebError.load(), 0);
+        QVERIFY(logCount(QStringLiteral("Web communication socket created.")) >= created + 2);
+        waitIdle();
+    }
+
+    void pscEthIsNeverAsked()
+    {
+        Unit.IsPscEth = true;
+        web.clearRequests();
+        const QString before = label();
+        QTest::mouseClick(front->ui->psuwebinfl, Qt::LeftButton);
+        QTest::qWait(500);
+        QCOMPARE(web.requests().size(), size_t(0));
+        QCOMPARE(label(), before);
+        Unit.IsPscEth = false;
+    }
+
+    // A disconnect while a request runs: the request ends on its own and
+    // reports; only then is the socket released.
+    void disconnectDuringARequest()
+    {
+        web.setMode(FakeWebServer::Mode::Stall);
+        Web.WebStatusText.clear();
+        front->ui->psuwebinfl->setText(QStringLiteral("asked"));
+        Router::postComm(CC_WEB_STATUS);
+        QVERIFY(WaitUntil([&] { return comm->WebReader().busy(); }));
+        Router::sendComm(CC_DISCONNECT);
+        QVERIFY(comm->WebReader().hasSocket());
+        QVERIFY(WaitUntil([&] { return label() != QLatin1String("asked"); }, 10000));
+        QCOMPARE(label(), Empty);
+        waitIdle();
+        QVERIFY(!comm->WebReader().hasSocket());
+    }
+};
+
+QTEST_MAIN(TestFrontWebStatusE2e)
+#include "tst_front_web_status_e2e.moc"

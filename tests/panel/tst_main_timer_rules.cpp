@@ -1,0 +1,243 @@
+// The main timer's decisions: program state panel, log line, web polling
+// spacing, the tick's plan, the activity marker, and the geometry of the
+// start picture, the marker and the icon band.
+#include "panel/main_timer_rules.h"
+
+#include <QtTest>
+
+using namespace MainTimerRules;
+
+class TestMainTimerRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runPanel_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("colour");
+        QTest::newRow("not connected, running: FAILED in red") << 2 << true << false << true << "FAILED" << 0x0000FF;
+        QTest::newRow("not connected, running and done") << 2 << true << true << true << "FAILED" << 0x0000FF;
+        QTest::newRow("not connected, idle: kept") << 2 << false << false << false << "" << int(clDefault);
+        QTest::newRow("not connected, done: kept") << 2 << false << true << false << "" << int(clDefault);
+        QTest::newRow("connected, running") << 1 << true << false << true << "Running..." << 0x00FFFF;
+        QTest::newRow("connected, running beats done") << 1 << true << true << true << "Running..." << 0x00FFFF;
+        QTest::newRow("connected, done") << 1 << false << true << true << "Done." << 0xFFFF80;
+        QTest::newRow("connected, idle") << 1 << false << false << true << "Stopped!" << int(clDefault);
+    }
+    void runPanel()
+    {
+        QFETCH(int, tag);
+        QFETCH(bool, running);
+        QFETCH(bool, done);
+        QFETCH(bool, change);
+        QFETCH(QString, caption);
+        QFETCH(int, colour);
+        const RunPanel p = RunPanelFor(tag, running, done);
+        QCOMPARE(p.change, change);
+        QCOMPARE(p.caption, caption);
+        QCOMPARE(p.colour, colour);
+    }
+
+    void notice()
+    {
+        QCOMPARE(QString::fromUtf8(NoticeStartText), QString::fromUtf8("\xE2\x9A\xA0\n"));
+    }
+
+    void logLine_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("0: every tick while nothing runs") << 0 << true;
+        QTest::newRow("1") << 1 << false;
+        QTest::newRow("359") << 359 << false;
+        QTest::newRow("360") << 360 << true;
+        QTest::newRow("720") << 720 << true;
+        QTest::newRow("721") << 721 << false;
+        QTest::newRow("-360") << -360 << true;
+    }
+    void logLine()
+    {
+        QFETCH(int, seconds);
+        QFETCH(bool, due);
+        QCOMPARE(LogLineDue(seconds), due);
+    }
+
+    void webPollStep_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<uint>("ticks");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<int>("newLimit");
+        QTest::newRow("unchecked") << false << true << 500u << 90 << 0 << false << false << -1;
+        QTest::newRow("offline") << true << false << 500u << 90 << 0 << false << false << -1;
+        QTest::newRow("at the limit") << true << true << 90u << 90 << 0 << true << false << -1;
+        QTest::newRow("past the limit") << true << true << 91u << 90 << 0 << true << true << 90;
+        QTest::newRow("past, last request failed") << true << true << 91u << 90 << 111 << true << true << 7000;
+        QTest::newRow("after a failure, waiting") << true << true << 7000u << 7000 << 111 << true << false << -1;
+        QTest::newRow("limit 0 before any connect") << true << true << 1u << 0 << 0 << true << true << 90;
+        QTest::newRow("huge count is not negative") << true << true << 0x80000000u << 90 << 0 << true << true << 90;
+    }
+    void webPollStep()
+    {
+        QFETCH(bool, checked);
+        QFETCH(bool, online);
+        QFETCH(uint, ticks);
+        QFETCH(int, limit);
+        QFETCH(int, error);
+        QFETCH(bool, active);
+        QFETCH(bool, post);
+        QFETCH(int, newLimit);
+        const WebPollStep s = WebPoll(checked, online, ticks, limit, error);
+        QCOMPARE(s.active, active);
+        QCOMPARE(s.post, post);
+        QCOMPARE(s.newLimit.value_or(-1), newLimit);
+    }
+
+    // Ticks of the timer with the web worker resetting the counter when its
+    // request starts (before the next tick): the first request goes out on
+    // the 92nd tick after a reset, then every 92 ticks; after a failed
+    // request the next waits until the 7002nd.
+    void webPollSpacing()
+    {
+        std::atomic<std::uint32_t> ticks{0};
+        std::int32_t limit = 90;
+        std::int32_t error = 0;
+        QList<int> postedAt;
+        for (int tick = 1; tick <= 8000; ++tick) {
+            const WebPollStep s = WebPoll(true, true, ticks.load(), limit, error);
+            if (s.post) {
+                postedAt << tick;
+                limit = *s.newLimit;
+            }
+            if (s.active)
+                ticks.fetch_add(1);
+            if (s.post) {
+                ticks.store(0);   // the worker starts its request
+                // The second request fails; the timer sees it from then on.
+                error = postedAt.size() == 2 ? 111 : 0;
+            }
+        }
+        QVERIFY(postedAt.size() >= 4);
+        QCOMPARE(postedAt[0], 92);
+        QCOMPARE(postedAt[1], 92 + 92);
+        // The failure is known when the third request is posted: the limit
+        // becomes 7000 only after that post.
+        QCOMPARE(postedAt[2], 92 + 92 + 92);
+        QCOMPARE(postedAt[3], 92 + 92 + 92 + 7002);
+    }
+
+    void tickPlan()
+    {
+        TickInputs in;
+        in.mainShown = false;
+        in.startPicturePending = true;
+        QVERIFY(!PlanTick(in).act);
+        QVERIFY(!PlanTick(in).drawStartPicture);
+
+        in.mainShown = true;
+        in.runSeconds = 3600;
+        in.connectTag = 1;
+        in.programRunning = true;
+        in.webItemChecked = true;
+        in.sessionOnline = true;
+        in.webPollTicks = 91;
+        in.webPollLimit = 90;
+        in.discoveryExists = true;
+        in.measureAutoOff = true;
+        TickPlan t = PlanTick(in);
+        QVERIFY(t.act);
+        QCOMPARE(t.runTimeSeconds, 3600);
+        QVERIFY(t.writeLogLine);
+        QCOMPARE(t.runPanel.caption, QStringLiteral("Running..."));
+        QVERIFY(t.web.post);
+        QVERIFY(t.postDiscoveryState);
+        QCOMPARE(t.discoveryParam, 1);
+        QVERIFY(t.singleMeasureEnabled);
+        QVERIFY(t.drawStartPicture);
+        QVERIFY(t.drawMarker);
+
+        in.startPicturePending = false;
+        in.graphShown = true;
+        in.discoveryExists = false;
+        in.programRunning = false;
+        in.connectTag = 2;
+        in.runSeconds = 7;
+        in.measureAutoOff = false;
+        t = PlanTick(in);
+        QVERIFY(!t.drawStartPicture);
+        QVERIFY(!t.drawMarker);
+        QVERIFY(!t.postDiscoveryState);
+        QVERIFY(!t.writeLogLine);
+        QVERIFY(!t.runPanel.change);
+        QVERIFY(!t.singleMeasureEnabled);
+    }
+
+    void activityMarker()
+    {
+        ActivityMarker m;
+        ActivityMarker::Colours c = m.step();
+        QCOMPARE(c.outline, 0x712A3E);
+        QCOMPARE(c.fill, 0x742D41);
+        for (int i = 1; i < 41; ++i)
+            c = m.step();
+        QCOMPARE(c.fill, 0xECA5B9);   // the top after 41 rises
+        QVERIFY(m.falling());
+        QCOMPARE(m.ticks(), 0);
+        c = m.step();
+        QCOMPARE(c.outline, 0xECA5B9);
+        QCOMPARE(c.fill, 0xE9A2B6);
+        for (int i = 1; i < 41; ++i)
+            c = m.step();
+        QCOMPARE(c.fill, 0x712A3E);   // back after 41 falls
+        QVERIFY(!m.falling());
+        // Many cycles: no channel ever leaves 0..255.
+        for (int i = 0; i < 82 * 10; ++i) {
+            c = m.step();
+            for (int shift : {0, 8, 16}) {
+                const int ch = (c.fill >> shift) & 0xFF;
+                QVERIFY(ch >= 0x2A && ch <= 0xEC);
+            }
+            QVERIFY(c.fill >= 0x712A3E && c.fill <= 0xECA5B9);
+        }
+    }
+
+    void geometry()
+    {
+        // The panels of the main window's form.
+        const QRect panelp(17, 112, 237, 88);
+        const QRect panelv(17, 15, 237, 95);
+        const auto tri = MarkerTriangle(panelp);
+        QCOMPARE(tri[0], QPoint(258, 258));
+        QCOMPARE(tri[1], QPoint(258, 282));
+        QCOMPARE(tri[2], QPoint(234, 258));
+        const StartPictureLayout g = StartPictureGeometry(panelp, panelv, 520);
+        QCOMPARE(g.fill, QRect(QPoint(17, 215), QPoint(502, 399)));
+        QCOMPARE(g.picture, QPoint(17, 208));
+        QCOMPARE(g.noticeTop, 217);
+        QCOMPARE(NoticeLeft(477, 12), 465);
+    }
+
+    void colourBar()
+    {
+        ColorBarPlan p = ColorBar(true, 0x00FFFF);
+        QVERIFY(p.visible && p.paint);
+        QCOMPARE(p.colour, 0x00FFFF);
+        p = ColorBar(false, 0x00FFFF);
+        QVERIFY(!p.visible && !p.paint);   // the icons keep the band painted earlier
+        QCOMPARE(IconBand(QSize(64, 64)), QRect(0, 0, 63, 38));
+        QCOMPARE(IconBand(QSize(16, 16)), QRect(0, 0, 15, 16));
+        QCOMPARE(IconBand(QSize(0, 0)), QRect(0, 0, 0, 0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMainTimerRules)
+#include "tst_main_timer_rules.moc"
