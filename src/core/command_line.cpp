@@ -80,7 +80,9 @@ int PositionOptionValue(const QString &value)
     int v = 0;
     const char *first = s.data();
     const char *last = s.data() + s.size();
-    if (first != last && *first == '+')
+    // One sign at most: from_chars takes a '-' itself, so a '+' is skipped
+    // only when a digit follows ("+-5" is not a number).
+    if (first != last && *first == '+' && last - first > 1 && first[1] >= '0' && first[1] <= '9')
         ++first;
     auto [ptr, ec] = std::from_chars(first, last, v);
     if (ec != std::errc() || ptr != last || first == last)

@@ -1,18 +1,22 @@
 #include "core/router.h"
 
+#include "core/thread_annotations.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QMutex>
 #include <QThread>
 #include <atomic>
-#include <cstdint>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 namespace {
 
 const QEvent::Type RouterEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type SyncCallEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class RouterEvent : public QEvent
 {
@@ -25,6 +29,45 @@ public:
     qintptr lParam;
 };
 
+// A call synchronised with the GUI thread: the caller waits on a standard
+// condition variable until the GUI thread has run the function, or until the
+// event is dropped unhandled (its queue discarded at the program's end).
+struct PendingCall {
+    const std::function<void()> *fn = nullptr;
+    std::mutex lock;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    bool ran = false;
+};
+
+class SyncCallEvent : public QEvent
+{
+public:
+    explicit SyncCallEvent(PendingCall *c) : QEvent(SyncCallEventType), call(c) {}
+    ~SyncCallEvent() override
+    {
+        if (call) {
+            HappensAfter(this);   // dropped unhandled, wherever Qt discards it
+            finish(false);
+        }
+    }
+    void run();
+
+private:
+    void finish(bool ran)
+    {
+        // The caller may return (and its PendingCall go) as soon as the lock
+        // is released: nothing of it is touched afterwards.
+        PendingCall *c = call;
+        call = nullptr;
+        std::lock_guard<std::mutex> l(c->lock);
+        c->ran = ran;
+        c->finished = true;
+        c->finishedChanged.notify_all();
+    }
+    PendingCall *call;
+};
+
 class RouterObject : public QObject
 {
 public:
@@ -35,17 +78,25 @@ QMutex registryLock;
 QHash<Handle, MessageReceiver *> registry;
 Handle nextHandle = 0x1000;
 std::atomic<bool> shuttingDown{false};
-// Orders what a worker wrote before a synchronised call before the call's
-// run on the GUI thread, and what that run wrote before the worker goes on.
-// The blocking call orders them already, but inside Qt, where thread
-// checkers do not see it.
-std::atomic<std::uint64_t> syncOrder{0};
 std::function<void(const QString &)> exceptionReporter;
+
+#ifdef VARDIX_THREAD_SANITIZER
+// Application-wide event filters see a posted event before its receiver
+// does: take the hand-off over before Qt gives the event to anyone.
+bool takeOverEvent(void **data)
+{
+    HappensAfter(data[1]);
+    return false;   // deliver as usual
+}
+#endif
 
 RouterObject *routerObject()
 {
     // Lives in the thread of the application object (the GUI thread).
     static RouterObject *obj = [] {
+#ifdef VARDIX_THREAD_SANITIZER
+        QInternal::registerCallback(QInternal::EventNotifyCallback, takeOverEvent);
+#endif
         auto *o = new RouterObject;
         if (QCoreApplication::instance())
             o->moveToThread(QCoreApplication::instance()->thread());
@@ -74,11 +125,22 @@ bool onGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+void SyncCallEvent::run()
+{
+    Router::guarded(*call->fn);
+    finish(true);
+}
+
 bool RouterObject::event(QEvent *e)
 {
+    HappensAfter(e);
     if (e->type() == RouterEventType) {
         auto *re = static_cast<RouterEvent *>(e);
         deliver(re->handle, re->msg, re->wParam, re->lParam);
+        return true;
+    }
+    if (e->type() == SyncCallEventType) {
+        static_cast<SyncCallEvent *>(e)->run();
         return true;
     }
     return QObject::event(e);
@@ -112,7 +174,10 @@ bool postMessage(Handle handle, int msg, qintptr wParam, qintptr lParam)
 {
     if (handle == 0 || !QCoreApplication::instance())
         return false;
-    QCoreApplication::postEvent(routerObject(), new RouterEvent(handle, msg, wParam, lParam));
+    auto *event = new RouterEvent(handle, msg, wParam, lParam);
+    // Everything the poster did so far is visible to the handler.
+    HappensBefore(event);
+    QCoreApplication::postEvent(routerObject(), event);
     return true;
 }
 
@@ -137,17 +202,23 @@ bool syncCall(const std::function<void()> &fn)
     }
     if (shuttingDown || !QCoreApplication::instance())
         return false;
-    syncOrder.fetch_add(1, std::memory_order_release);
-    const bool ran = QMetaObject::invokeMethod(
-        routerObject(),
-        [&fn] {
-            syncOrder.load(std::memory_order_acquire);
-            guarded(fn);
-            syncOrder.fetch_add(1, std::memory_order_release);
-        },
-        Qt::BlockingQueuedConnection);
-    syncOrder.load(std::memory_order_acquire);
-    return ran;
+    // A blocking queued call of our own rather than Qt's: the standard mutex
+    // and condition variable let ThreadSanitizer see the way back, the
+    // marked event the way there.
+    PendingCall call;
+    call.fn = &fn;
+    auto *event = new SyncCallEvent(&call);
+    HappensBefore(event);
+    QCoreApplication::postEvent(routerObject(), event);
+    std::unique_lock<std::mutex> l(call.lock);
+    call.finishedChanged.wait(l, [&call] { return call.finished; });
+    return call.ran;
+}
+
+void runPendingSyncCalls()
+{
+    if (onGuiThread())
+        QCoreApplication::sendPostedEvents(routerObject(), SyncCallEventType);
 }
 
 void setExceptionReporter(std::function<void(const QString &)> reporter)

@@ -40,6 +40,10 @@ bool isRegistered(Handle handle);
 bool postMessage(Handle handle, int msg, qintptr wParam, qintptr lParam);
 bool sendMessage(Handle handle, int msg, qintptr wParam, qintptr lParam);
 bool syncCall(const std::function<void()> &fn);
+// GUI thread: runs the synchronised calls that workers have queued so far,
+// and no other event (for a GUI thread that waits for a worker which may be
+// waiting in such a call).
+void runPendingSyncCalls();
 
 // Shorthands for the four receivers of the shared state.
 inline bool postFront(int code, qintptr lParam = 0) { return postMessage(hMain, WM_FRONT_EVENT, code, lParam); }

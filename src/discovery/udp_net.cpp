@@ -120,14 +120,14 @@ bool StopWorker(UdpWorkerThread &thread, int boundMs)
     QElapsedTimer t;
     t.start();
     while (!thread.wait(QDeadlineTimer(5))) {
-        // The worker may be waiting in a synchronised call: run those (they
-        // are meta-call events of the GUI thread), nothing else.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        // The worker may be waiting in a synchronised call: run those,
+        // nothing else.
+        Router::runPendingSyncCalls();
         if (t.elapsed() > boundMs)
             return false;
     }
     // Calls that were queued just before the end.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    Router::runPendingSyncCalls();
     return true;
 }
 

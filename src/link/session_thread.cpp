@@ -3,6 +3,7 @@
 #include "link/session_thread.h"
 
 #include "core/router.h"
+#include "core/thread_annotations.h"
 #include "link/block_socket.h"
 #include "link/reply_parsers.h"
 
@@ -48,6 +49,8 @@ TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id
 
 TClntTcpTh::~TClntTcpTh()
 {
+    // Deleted on the GUI thread after run() has ended (see the end of run()).
+    HappensAfter(this);
     {
         QMutexLocker lock(&sessionsLock);
         sessions.remove(this);
@@ -63,9 +66,9 @@ void TClntTcpTh::TakeDioOutWanted(std::int32_t wanted)
 
 void TClntTcpTh::requestTerminate()
 {
-    QMutexLocker lock(&waitLock_);
+    std::lock_guard<std::mutex> lock(waitLock_);
     terminate_ = true;
-    waitCond_.wakeAll();
+    waitCond_.notify_all();
 }
 
 quint64 TClntTcpTh::latestSessionId() { return lastSessionId.load(); }
@@ -200,9 +203,9 @@ bool TClntTcpTh::WaitReadable(int ms)
 
 void TClntTcpTh::WaitForTerminate()
 {
-    QMutexLocker lock(&waitLock_);
+    std::unique_lock<std::mutex> lock(waitLock_);
     while (!terminate_ && !syncFailed_) {
-        waitCond_.wait(&waitLock_, 200);
+        waitCond_.wait_for(lock, std::chrono::milliseconds(200));
         // Nobody is left to ask for the end once the router refuses calls.
         if (!terminate_ && !QCoreApplication::instance())
             break;
@@ -325,6 +328,12 @@ void TClntTcpTh::CloseSession()
 
 void TClntTcpTh::run()
 {
+    // The object is deleted on the GUI thread through Qt's queued finished
+    // signal: whatever this thread did to it happens before that.
+    struct EndOfRun {
+        const void *token;
+        ~EndOfRun() { HappensBefore(token); }
+    } endOfRun{this};
     bool inLoop = false;
     try {
         host_ = Status;

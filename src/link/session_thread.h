@@ -23,14 +23,14 @@
 #include "link/reply_parsers.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TBlockSocket;
 
@@ -158,8 +158,9 @@ private:
     static constexpr std::uint64_t NeverTaken = ~std::uint64_t(0);
     std::atomic<std::uint64_t> takenWrites_{NeverTaken};
     bool takenAutoOff_ = false;
-    QMutex waitLock_;
-    QWaitCondition waitCond_;
+    // Standard rather than Qt's: ThreadSanitizer sees through these.
+    std::mutex waitLock_;
+    std::condition_variable waitCond_;
 
     // Session state for the life of one run().
     std::unique_ptr<TBlockSocket> sock_;

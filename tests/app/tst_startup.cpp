@@ -158,6 +158,9 @@ private slots:
         QTest::newRow("not a number") << "abc" << 10;
         QTest::newRow("trailing junk") << "12px" << 10;
         QTest::newRow("too large") << "99999999999" << 10;
+        QTest::newRow("plus sign") << "+12" << 12;
+        QTest::newRow("two signs") << "+-5" << 10;
+        QTest::newRow("sign alone") << "+" << 10;
     }
 
     void positionValue()

@@ -110,7 +110,15 @@ void FakeUnit::stop()
 QStringList FakeUnit::lines() const
 {
     std::lock_guard<std::mutex> l(lock_);
-    return lines_;
+    // A list of the caller's own rather than a shared copy: once the caller
+    // drops a shared copy, the serving thread grows the list in place after
+    // reading Qt's share count without ordering, which the thread checker
+    // rightly reports against the caller's earlier reads.
+    QStringList copy;
+    copy.reserve(lines_.size());
+    for (const QString &line : lines_)
+        copy.append(line);
+    return copy;
 }
 
 std::vector<std::int64_t> FakeUnit::lineTimesUs() const

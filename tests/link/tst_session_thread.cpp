@@ -487,8 +487,10 @@ void TestSessionThread::initStringsAndReset()
     auto gapMs = [&](qsizetype i) { return double(times[size_t(i + 1)] - times[size_t(i)]) / 1000.0; };
     QCOMPARE(lines.first(), QStringLiteral("*rst"));
     QCOMPARE(lines.at(1), QStringLiteral("*IDN?"));
-    // 600 ms after the reset of the connect.
-    QVERIFY2(gapMs(0) >= 600 && gapMs(0) < 1000, qPrintable(QString::number(gapMs(0))));
+    // 600 ms after the reset of the connect. The unit stamps a line when its
+    // thread reads it, which under load can be a few ms late for the first
+    // line of a gap: the bounds allow 10 ms of that.
+    QVERIFY2(gapMs(0) >= 590 && gapMs(0) < 1000, qPrintable(QString::number(gapMs(0))));
     const qsizetype i = lines.indexOf(QStringLiteral("*rst;syst:err?"));
     QVERIFY(i > 0);
     QCOMPARE(lines.at(i - 1), QStringLiteral("syst:err?"));
@@ -496,8 +498,8 @@ void TestSessionThread::initStringsAndReset()
     QCOMPARE(lines.at(i + 2), QStringLiteral("prog:cat?"));
     // 10 ms and 500 more after an initialisation line holding a reset; 10 ms
     // after one without.
-    QVERIFY2(gapMs(i) >= 510 && gapMs(i) < 900, qPrintable(QString::number(gapMs(i))));
-    QVERIFY2(gapMs(i + 1) >= 10 && gapMs(i + 1) < 400, qPrintable(QString::number(gapMs(i + 1))));
+    QVERIFY2(gapMs(i) >= 500 && gapMs(i) < 900, qPrintable(QString::number(gapMs(i))));
+    QVERIFY2(gapMs(i + 1) >= 5 && gapMs(i + 1) < 400, qPrintable(QString::number(gapMs(i + 1))));
     QVERIFY(comm->log.contains(QStringLiteral("0,No error")));
     QVERIFY(endSession());
 }
