@@ -5,6 +5,7 @@
 #include <QDate>
 #include <cmath>
 #include <exception>
+#include <pthread.h>
 
 QString SerialFolderName(const QString &serial)
 {
@@ -108,20 +109,27 @@ MeasurementWriteResult WriteMeasurementBatch(const MeasurementBatch &batch)
     return r;
 }
 
-TSaveLogTH::TSaveLogTH(MeasurementBatch batch, QObject *parent) : QThread(parent), m_batch(std::move(batch))
+TSaveLogTH::TSaveLogTH(MeasurementBatch batch, std::function<void()> finished)
+    : m_batch(std::move(batch)), m_finished(std::move(finished)), m_thread([this] { run(); })
 {
-    setObjectName(QStringLiteral("TSaveLogTH"));
 }
 
 TSaveLogTH::~TSaveLogTH()
 {
-    // Never destroy a running thread: its owner waits first, this is the
+    // Never destroy a running writer: its owner waits first, this is the
     // last line of defence.
     wait();
 }
 
+void TSaveLogTH::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 void TSaveLogTH::run()
 {
+    pthread_setname_np(pthread_self(), "TSaveLogTH");   // the thread's name in the system's tools
     try {
         m_result = WriteMeasurementBatch(m_batch);
     } catch (const std::exception &e) {
@@ -134,7 +142,14 @@ void TSaveLogTH::run()
         m_result = MeasurementWriteResult{};
         m_result.fileName = m_batch.fileName;
         m_result.serial = m_batch.serial;
+        m_result.lastIndex = static_cast<int>(m_batch.samples.size()) - 1;
         m_result.error = QStringLiteral("Measurements to file Error: unexpected failure");
     }
     m_done.store(true, std::memory_order_release);
+    try {
+        if (m_finished)
+            m_finished();
+    } catch (...) {
+        // The owner still finds the result when it waits for the writers.
+    }
 }

@@ -11,8 +11,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QThread>
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -85,27 +86,36 @@ struct MeasurementWriteResult {
 // appends to it when it exists. Callable on any thread.
 MeasurementWriteResult WriteMeasurementBatch(const MeasurementBatch &batch);
 
-// The writer thread of one flush. It reads only its own batch and writes
-// only its own result; the owner reads the result after finished().
-class TSaveLogTH : public QThread
+// The writer thread of one flush, running from its creation. It reads only
+// its own batch and writes only its own result; its last step calls
+// `finished` (on the writer's thread), which tells the owner to wait() for
+// it and read the result. A standard thread rather than a QThread: the join
+// in wait() orders everything the writer did before the owner reads or
+// deletes, where the thread checkers can see it.
+class TSaveLogTH
 {
-    Q_OBJECT
 public:
-    explicit TSaveLogTH(MeasurementBatch batch, QObject *parent = nullptr);
-    ~TSaveLogTH() override;
+    // Throws std::system_error when no thread can be started.
+    TSaveLogTH(MeasurementBatch batch, std::function<void()> finished);
+    // Waits for the writer (it never waits for anybody).
+    ~TSaveLogTH();
+    TSaveLogTH(const TSaveLogTH &) = delete;
+    TSaveLogTH &operator=(const TSaveLogTH &) = delete;
 
-    // Set (release) as the writer's last step; once it reads true (acquire)
-    // the result is complete and visible to the reader.
+    // Waits until the writer has ended (at once when it has).
+    void wait();
+    // Set (release) as the writer's last step before `finished`.
     bool done() const { return m_done.load(std::memory_order_acquire); }
-    // Valid once done().
+    // Valid after wait() (or once done()).
     const MeasurementWriteResult &result() const { return m_result; }
     int serial() const { return m_batch.serial; }
 
-protected:
-    void run() override;
-
 private:
+    void run();
+
     MeasurementBatch m_batch;
     MeasurementWriteResult m_result;
     std::atomic<bool> m_done{false};
+    std::function<void()> m_finished;
+    std::thread m_thread;   // last: starts once everything above is in place
 };

@@ -2,6 +2,7 @@
 
 #include "core/delay.h"
 #include "core/router.h"
+#include "core/thread_annotations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 int DecideSave(const SaveInputs &in)
 {
@@ -166,12 +168,27 @@ int MeasurementRecorder::SaveMeasurements(bool force)
     batch.fileName = MeasurementFileName(target.dataDir, target.dirForSN, target.serialText, target.appStartTime);
 
     const int serial = batch.serial;
-    auto *thread = new TSaveLogTH(std::move(batch));
-    m_writers.push_back({thread, serial});
-    connect(
-        thread, &QThread::finished, this, [this, serial] { Router::guarded([this, serial] { writerFinished(serial); }); },
-        Qt::QueuedConnection);
-    thread->start();
+    const int count = static_cast<int>(batch.samples.size());
+    const QString fileName = batch.fileName;
+    // The writer's report comes back through the event queue: the owner
+    // then waits for it (a join) and reads its result. The recorder waits
+    // for its writers before it goes, so it outlives every report it is sent.
+    auto report = [this, serial] {
+        auto *event = new WriterReportEvent(serial);
+        HappensBefore(event);
+        QCoreApplication::postEvent(this, event);
+    };
+    try {
+        auto writer = std::make_unique<TSaveLogTH>(std::move(batch), report);
+        m_writers.push_back({writer.get(), serial});
+        writer.release();
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Measurements to file Error: ") + QString::number(count)
+            + QStringLiteral(" samples not written to ") + fileName + QStringLiteral(" (no writer: ")
+            + QString::fromLocal8Bit(e.what()) + QLatin1Char(')'));
+        ++m_batchesFailed;
+        return SaveWriterBusy;
+    }
 
     if (dropped > 0) {
         log(QStringLiteral("Measurements to file Error: ") + QString::number(dropped)
@@ -227,6 +244,24 @@ void MeasurementRecorder::waitForWriters(int ms)
     // cannot deadlock; it only takes as long as its file work.
     while (!m_writers.empty())
         writerFinished(m_writers.front().serial);
+}
+
+QEvent::Type WriterReportEvent::Type()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool MeasurementRecorder::event(QEvent *e)
+{
+    // Marked before the type is read: a report was built on its writer's
+    // thread (the mark costs nothing for any other event).
+    HappensAfter(e);
+    if (e->type() != WriterReportEvent::Type())
+        return QObject::event(e);
+    const int serial = static_cast<WriterReportEvent *>(e)->serial;
+    Router::guarded([this, serial] { writerFinished(serial); });
+    return true;
 }
 
 void MeasurementRecorder::writerFinished(int serial)

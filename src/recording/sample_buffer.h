@@ -16,6 +16,7 @@
 #include "core/shared_state.h"
 #include "recording/measurement_file.h"
 
+#include <QEvent>
 #include <QObject>
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,15 @@ struct SaveTarget {
     TDateTime appStartTime = 0;
 };
 
+// A writer's report to its recorder: posted from the writer's thread.
+class WriterReportEvent : public QEvent
+{
+public:
+    explicit WriterReportEvent(int writerSerial) : QEvent(Type()), serial(writerSerial) {}
+    static QEvent::Type Type();
+    const int serial;
+};
+
 class MeasurementRecorder : public QObject
 {
     Q_OBJECT
@@ -167,6 +177,9 @@ public:
     std::int64_t rowsWritten() const { return m_rowsWritten; }
     std::int64_t batchesWritten() const { return m_batchesWritten; }
     std::int64_t batchesFailed() const { return m_batchesFailed; }
+
+protected:
+    bool event(QEvent *e) override;
 
 signals:
     // A writer's report, after it was logged.

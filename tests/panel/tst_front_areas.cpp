@@ -342,13 +342,23 @@ private slots:
         ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
         Publish(12.0, 1.5, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
+        // Pixels of the colour's hue: its one full channel stands out over the
+        // other two (the text is antialiased, and a thin monospace font may
+        // leave no pixel of exactly the colour).
         auto count = [&](int row, const QColor &c) {
             const QRect cell = ui->StatSG->visualItemRect(ui->StatSG->item(row, 1));
             const QImage shot = ui->StatSG->viewport()->grab(cell).toImage();
+            auto lead = [&c](const QColor &p) {
+                if (c.red() == 255)
+                    return p.red() - std::max(p.green(), p.blue());
+                if (c.green() == 255)
+                    return p.green() - std::max(p.red(), p.blue());
+                return p.blue() - std::max(p.red(), p.green());
+            };
             int n = 0;
             for (int x = 0; x < shot.width(); ++x)
                 for (int y = 0; y < shot.height(); ++y)
-                    n += shot.pixelColor(x, y) == c;
+                    n += lead(shot.pixelColor(x, y)) > 80;
             return n;
         };
         Colours.ColourVolt = 0x00FF00;   // $BBGGRR: green
