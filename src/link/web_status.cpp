@@ -378,6 +378,10 @@ bool WebStatusReader::start(const QString &host, const QString &port, bool isPsc
 {
     if (isPscEth)
         return false;
+    // The count restarts as the request is handed over too: a worker that is
+    // slow to start must not let the next timer tick ask a second time.
+    if (shared_->pollTicks)
+        shared_->pollTicks->store(0);
     {
         std::lock_guard<std::mutex> l(shared_->m);
         ++shared_->workers;

@@ -22,7 +22,6 @@
 #include "panel/front_program_files.h"
 #include "panel/front_recording.h"
 #include "panel/front_settings.h"
-#include "panel/front_unbuilt.h"
 #include "program/program_file.h"
 #include "recording/graph_window.h"
 
@@ -138,7 +137,6 @@ void TPsuFrontpF::FormCreate()
     Macros = new FrontMacros(this);
     Recording = new FrontRecording(this);
     GraphControls = new FrontGraphControls(this);
-    Unbuilt = new UnbuiltAreas(this);
 
     // Statistics start in the cleared state (the displays are filled once
     // first); the energy counters are not touched.

@@ -15,7 +15,6 @@
 //   MainTimer     the 100 ms timer, start picture, identification bars, About (front_main_timer)
 //   Recording     log file lines and measurement files (front_recording)
 //   GraphControls what the docked graph draws: traces, scales, clear (front_graph_controls)
-//   Unbuilt       every call of an area that is not built yet (front_unbuilt)
 // The window itself (front_window.cpp, front_window_shell.cpp) holds the
 // frame, the menus of the frame, the layouts, the close path, the connection
 // state and the front-event dispatch (WMFrontEvent), which calls the areas.
@@ -44,7 +43,6 @@ class QFileDialog;
 class QSessionManager;
 class QTimer;
 class TPsuFrontpF;
-class UnbuiltAreas;
 
 // The program's main window (nullptr while there is none).
 extern TPsuFrontpF *PsuFrontpF;
@@ -81,7 +79,6 @@ public:
     FrontMainTimer *MainTimer = nullptr;
     FrontRecording *Recording = nullptr;
     FrontGraphControls *GraphControls = nullptr;
-    UnbuiltAreas *Unbuilt = nullptr;
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
     void WMFrontEvent(int code, qintptr lParam);

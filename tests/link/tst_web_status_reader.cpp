@@ -102,7 +102,7 @@ private slots:
 
     // The main timer's polling drives the reader: a 10 ms stand-in for the
     // 100 ms tick. Requests go out every 92 ticks (the count must pass 90,
-    // and the worker resets it when its request starts), each exactly the
+    // and it restarts when a request starts), each exactly the
     // request; after a failed request the spacing becomes 7000.
     void pollingSpacing()
     {
@@ -110,6 +110,20 @@ private slots:
         QVERIFY(web.start());
         Recorder rec;
         std::atomic<std::uint32_t> ticks{0};
+        {
+            // The count restarts as start() returns, not only once the
+            // worker runs: a slow worker start never lets the next tick
+            // ask a second time.
+            std::atomic<std::uint32_t> early{500};
+            WebStatusReader first(rec.hooks(), &early);
+            QVERIFY(first.start(QStringLiteral("127.0.0.1"), portOf(web)));
+            QCOMPARE(early.load(), 0u);
+            QVERIFY(settle(first, 5000));
+            rec.results.clear();
+            rec.logs.clear();
+            rec.order.clear();
+            web.clearRequests();
+        }
         std::int32_t limit = MainTimerRules::WebPollSpacing;   // set at connect
         std::int32_t webError = 0;
         WebStatusReader::Hooks hooks = rec.hooks();

@@ -8,7 +8,6 @@
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "panel/front_discovery.h"
-#include "panel/front_unbuilt.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 #include "recording/graph_view.h"
@@ -555,42 +554,38 @@ private slots:
     }
 
     // ---- Front events ---------------------------------------------------
-    // Each event reaches its operation: the operations of built areas show
-    // their effect, those of areas not built yet reach the one place that
-    // stands in for them, with the operation's name.
+    // Each event reaches its operation and shows its effect; codes that are
+    // not routed change nothing.
     void eventsReachTheirOperations_data()
     {
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("effect");    // what a built area's operation did
-        QTest::addColumn<QString>("request");   // what an unbuilt area was asked
-        QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << "connected" << "";
-        QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected" << "";
-        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "discovery hidden" << "";
+        QTest::addColumn<QString>("effect");    // what the operation did
+        QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << "connected";
+        QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected";
+        QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "discovery hidden";
         // No address yet: the connect item opens the discovery window.
-        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "discovery shown" << "";
-        QTest::newRow("FE_WIDE_LAYOUT") << int(FE_WIDE_LAYOUT) << "wide" << "";
-        QTest::newRow("FE_CLEAR_STATISTICS") << int(FE_CLEAR_STATISTICS) << "statistics cleared" << "";
-        QTest::newRow("FE_SESSION_READY") << int(FE_SESSION_READY) << "capabilities" << "";
-        QTest::newRow("FE_SEQ_STATE") << int(FE_SEQ_STATE) << "sequencer buttons" << "";
-        QTest::newRow("FE_SEQ_CATALOG") << int(FE_SEQ_CATALOG) << "catalogue" << "";
-        QTest::newRow("FE_WEB_STATUS") << int(FE_WEB_STATUS) << "web status" << "";
-        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "discovery searching" << "";
-        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "discovery shown" << "";
-        QTest::newRow("FE_MACRO_REPLY") << int(FE_MACRO_REPLY) << "macro reply" << "";
-        QTest::newRow("FE_MACRO_DONE") << int(FE_MACRO_DONE) << "macro done" << "";
-        QTest::newRow("FE_SHOW_ABOUT") << int(FE_SHOW_ABOUT) << "about" << "";
+        QTest::newRow("FE_TOGGLE_CONNECTION") << int(FE_TOGGLE_CONNECTION) << "discovery shown";
+        QTest::newRow("FE_WIDE_LAYOUT") << int(FE_WIDE_LAYOUT) << "wide";
+        QTest::newRow("FE_CLEAR_STATISTICS") << int(FE_CLEAR_STATISTICS) << "statistics cleared";
+        QTest::newRow("FE_SESSION_READY") << int(FE_SESSION_READY) << "capabilities";
+        QTest::newRow("FE_SEQ_STATE") << int(FE_SEQ_STATE) << "sequencer buttons";
+        QTest::newRow("FE_SEQ_CATALOG") << int(FE_SEQ_CATALOG) << "catalogue";
+        QTest::newRow("FE_WEB_STATUS") << int(FE_WEB_STATUS) << "web status";
+        QTest::newRow("FE_DISCOVERY_SEARCH") << int(FE_DISCOVERY_SEARCH) << "discovery searching";
+        QTest::newRow("FE_OPEN_DISCOVERY") << int(FE_OPEN_DISCOVERY) << "discovery shown";
+        QTest::newRow("FE_MACRO_REPLY") << int(FE_MACRO_REPLY) << "macro reply";
+        QTest::newRow("FE_MACRO_DONE") << int(FE_MACRO_DONE) << "macro done";
+        QTest::newRow("FE_SHOW_ABOUT") << int(FE_SHOW_ABOUT) << "about";
         for (int code : {-1, 3, 1026, 99999})
-            QTest::newRow(qPrintable(QStringLiteral("not routed %1").arg(code))) << code << "" << "";
+            QTest::newRow(qPrintable(QStringLiteral("not routed %1").arg(code))) << code << "";
     }
 
     void eventsReachTheirOperations()
     {
         QFETCH(int, code);
         QFETCH(QString, effect);
-        QFETCH(QString, request);
         Web.WebStatusText = QStringLiteral("Temp 31 C");
         front->SetStatusText(QString());
-        UnbuiltAreas::ClearLastRequest();
         if (effect == QLatin1String("discovery hidden") || effect == QLatin1String("discovery searching"))
             front->Discovery->OpenDiscoveryWindow();
         {
@@ -605,7 +600,6 @@ private slots:
         if (effect == QLatin1String("about"))
             answerNextBox(&about, QMessageBox::Ok);
         front->WMFrontEvent(code, 0);
-        QCOMPARE(UnbuiltAreas::LastRequest(), request);
         // The search's timer has not ticked yet (no event ran): the window
         // goes before any socket is opened.
         const bool discoveryShown = DiscoveryF && DiscoveryF->isVisible();
