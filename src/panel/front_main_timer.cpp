@@ -14,6 +14,7 @@
 #include "panel/front_window.h"
 #include "panel/main_timer_rules.h"
 #include "panel/start_picture.h"
+#include "recording/graph_window.h"
 
 #include "ui_PsuFrontpF.h"
 
@@ -128,9 +129,14 @@ void FrontMainTimer::DrawStartPicture()
     QCoreApplication::processEvents();
     auto *ui = w->ui;
     m_picture->place(ui->panelp->geometry(), ui->panelv->geometry(), w->ClientWidth());
-    m_picture->show();
+    m_picture->setVisible(!Windows.WideLayout && !(NgrafF && NgrafF->isVisible()));
     if (!m_picture->drawPicture(Windows.NoticeText))
         ui->runpan->setCaption(QStringLiteral("NoPic!"));
+}
+
+void FrontMainTimer::EraseStartPicture()
+{
+    m_picture->hide();
 }
 
 void FrontMainTimer::DrawActivityMarker()

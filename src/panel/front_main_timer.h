@@ -29,6 +29,11 @@ public:
     // notice; runpan shows "NoPic!" when the picture cannot be loaded.
     void DrawStartPicture();
     void DrawActivityMarker();
+    // The picture is drawn once and never again: a change of layout or the
+    // graph window shown over it takes it away for good (the marker with
+    // it). In the wide layout it is never shown, nothing would cover its
+    // remains between the components there.
+    void EraseStartPicture();
     // FormActivate, the end of a session's set-up, the hidden test button.
     void UpdateColorBar();
     // FE_SHOW_ABOUT: the About text in an information box.

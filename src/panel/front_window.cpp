@@ -320,6 +320,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
     case FE_SHOW_GRAPH:
         if (NgrafF)
             NgrafF->show();
+        MainTimer->EraseStartPicture();
         Graph.GraphShown = true;
         break;
     case FE_WIDE_LAYOUT:

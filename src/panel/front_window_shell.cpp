@@ -291,6 +291,8 @@ void TPsuFrontpF::wideMNClick()
 
 void TPsuFrontpF::applyLayoutColumn()
 {
+    if (MainTimer)
+        MainTimer->EraseStartPicture();
     const int tabTop = Windows.WideLayout ? 248 : 464;
     const int rowTop = Windows.WideLayout ? 211 : 424;
     QRect g = ui->tabInfo->geometry();
@@ -387,6 +389,8 @@ void TPsuFrontpF::FormResize()
             NgrafF->setVisible(ch >= 320);
         top = ch >= 496 ? 424 : fallback;
     }
+    if (NgrafF && NgrafF->isVisible() && MainTimer)
+        MainTimer->EraseStartPicture();
     ui->outindpan->move(ui->outindpan->x(), top);
     ui->freezel->move(ui->freezel->x(), top);
     ui->runpan->move(ui->runpan->x(), top);

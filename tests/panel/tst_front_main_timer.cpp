@@ -155,6 +155,9 @@ private slots:
         front->SetClientSize(520, 600);
         QCoreApplication::processEvents();
         QVERIFY(graph->isVisible());
+        // The graph window covers the picture; it is not drawn again when
+        // the graph goes.
+        QVERIFY(!picture->isVisible());
         front->SetClientSize(520, 319);
         QCoreApplication::processEvents();
         QVERIFY(!graph->isVisible());
@@ -163,6 +166,47 @@ private slots:
         QVERIFY(graph->isVisible());
         // The graph window lies above the picture.
         QVERIFY(ui()->centralwidget->children().indexOf(graph) > ui()->centralwidget->children().indexOf(picture));
+    }
+
+    // In the wide layout the graph does not cover the picture's place: the
+    // picture is not left between the components there.
+    void noPictureInTheWideLayout_data()
+    {
+        QTest::addColumn<bool>("wideFirst");
+        QTest::newRow("wide before the first tick") << true;
+        QTest::newRow("wide after the picture") << false;
+    }
+
+    void noPictureInTheWideLayout()
+    {
+        QFETCH(bool, wideFirst);
+        StartPictureView *picture = front->MainTimer->Picture();
+        const QImage pic = StartPicture::Load().convertToFormat(QImage::Format_ARGB32);
+        // Pixels of the picture's top strip that show in the client area
+        // (the strip lies between the components in the wide layout).
+        auto pictureShown = [&] {
+            const QImage shot = ui()->centralwidget->grab().toImage();
+            int n = 0;
+            for (int y = 212; y < 246; ++y)
+                for (int x = 130; x < 360; ++x) {
+                    const QColor p = pic.pixelColor(x - 17, y - 208);
+                    n += p.alpha() == 255 && p.rgb() != QColor(0xef, 0xef, 0xef).rgb()
+                         && shot.pixelColor(x, y).rgb() == p.rgb();
+                }
+            return n;
+        };
+        if (wideFirst)
+            front->ui->wideMN->trigger();
+        tick();
+        QVERIFY(picture->pictureDrawn());
+        if (!wideFirst) {
+            QVERIFY(picture->isVisible());
+            QVERIFY(pictureShown() > 100);
+            front->ui->wideMN->trigger();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!picture->isVisible());
+        QCOMPARE(pictureShown(), 0);
     }
 
     // The timer ticks by itself once the window has been shown.
