@@ -106,12 +106,13 @@ bool allDigits(const QString &s)
 }
 
 // A label that an address parser reads as a number: decimal, octal with a
-// leading 0, or hexadecimal with "0x".
+// leading 0, or hexadecimal with "0x". A bare "0x" counts too: URL parsers
+// read it as zero.
 bool numericLabel(const QString &label)
 {
     if (allDigits(label))
         return true;
-    if (label.size() > 2 && label.at(0) == QLatin1Char('0') && (label.at(1) == QLatin1Char('x') || label.at(1) == QLatin1Char('X'))) {
+    if (label.size() >= 2 && label.at(0) == QLatin1Char('0') && (label.at(1) == QLatin1Char('x') || label.at(1) == QLatin1Char('X'))) {
         for (QChar c : label.mid(2))
             if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
                 return false;

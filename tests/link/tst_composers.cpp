@@ -196,6 +196,12 @@ private slots:
         QTest::newRow("one number") << "2130706433" << "";
         QTest::newRow("upper-case name") << "PSU-Lab" << "http://psu-lab";
         QTest::newRow("hex-looking name") << "0xbad.lab" << "http://0xbad.lab";
+        QTest::newRow("bare 0x") << "0x" << "";
+        QTest::newRow("bare 0X") << "0X" << "";
+        QTest::newRow("bare 0x parts") << "0x.0x" << "";
+        QTest::newRow("bare 0x with hex") << "0X.0x7f.0x" << "";
+        QTest::newRow("0x then a name") << "0x.lab" << "http://0x.lab";
+        QTest::newRow("0x then no hex") << "0xg" << "http://0xg";
     }
 
     void dottedDecimal_data()
