@@ -119,6 +119,13 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
     IniDocument doc;
     bool eolSeen = false;
     qsizetype pos = 0;
+    // Editors on some systems start a UTF-8 file with a byte-order mark; left
+    // in the first line it would hide that line's section header.
+    static const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom)) {
+        doc.m_bom = bom;
+        pos = bom.size();
+    }
     while (pos < bytes.size()) {
         const qsizetype nl = bytes.indexOf('\n', pos);
         Line line;
@@ -173,7 +180,7 @@ QByteArray IniDocument::toBytes() const
         if (!s.lines.empty())
             last = &s.lines.back();
     }
-    QByteArray out;
+    QByteArray out = m_bom;
     for (const Section &s : m_sections) {
         for (const Line &line : s.lines) {
             out += line.text;

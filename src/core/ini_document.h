@@ -20,6 +20,8 @@
 //    first line.
 //  * Key lines before the first section belong to no section and are kept,
 //    never read.
+//  * A UTF-8 byte-order mark at the very start is not part of the first
+//    line; it is written back in front of the document.
 //
 // Parsing accepts any bytes and never fails. Values are UTF-8; a value
 // written with a line break in it would start a new line of the file, so CR
@@ -101,5 +103,6 @@ private:
     std::vector<Section> m_sections;          // the first holds the lines before any section
     QHash<QString, std::vector<int>> m_byName; // folded section name -> indices into m_sections
     QByteArray m_eol = "\n";
+    QByteArray m_bom;                          // a leading UTF-8 byte-order mark, or empty
     bool m_exists = false;
 };

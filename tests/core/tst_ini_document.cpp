@@ -42,6 +42,12 @@ private slots:
         QTest::newRow("unclosed header is no section") << QByteArray("[A]\n[B\nk=1\n") << "A" << "k" << true << "1";
         QTest::newRow("utf8") << QByteArray("[A]\nk=\xc3\xa9t\xc3\xa9\n") << "A" << "k" << true
                               << QString::fromUtf8("\xc3\xa9t\xc3\xa9");
+        QTest::newRow("byte-order mark before first header")
+            << QByteArray("\xef\xbb\xbf[Device]\nPort=8462\n") << "Device" << "Port" << true << "8462";
+        QTest::newRow("byte-order mark, crlf") << QByteArray("\xef\xbb\xbf[A]\r\nk=v\r\n") << "A" << "k" << true
+                                               << "v";
+        QTest::newRow("byte-order mark not at the start") << QByteArray("[A]\n\xef\xbb\xbf[B]\nk=1\n") << "B" << "k"
+                                                          << false << "";
     }
     void readValues()
     {
@@ -58,6 +64,14 @@ private slots:
             QCOMPARE(doc.value(section, key, QStringLiteral("dflt")), QStringLiteral("dflt"));
         // Whatever was read, the bytes come back unchanged.
         QCOMPARE(doc.toBytes(), text);
+        // A key that was read is written in its place: no second section.
+        if (present) {
+            IniDocument written = doc;
+            written.setValue(section, key, QStringLiteral("new"));
+            const IniDocument back = IniDocument::parse(written.toBytes());
+            QCOMPARE(back.sectionNames(), doc.sectionNames());
+            QCOMPARE(*back.value(section, key), QStringLiteral("new"));
+        }
     }
 
     void sectionsAndKeys()
