@@ -1,10 +1,10 @@
 // Waiting with a live event loop, and the program's clocks.
 #pragma once
 
+#include "core/shared_state.h"   // TDateTime
+
 #include <QtGlobal>
 #include <cstdint>
-
-using TDateTime = double;        // days since 1899-12-30, fraction = time of day
 
 // The monotonic millisecond tick counter.
 std::int64_t TickMs();

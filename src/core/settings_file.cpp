@@ -1,5 +1,8 @@
 #include "core/settings_file.h"
 
+#include "core/rounding.h"
+#include "core/text_formats.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -61,7 +64,7 @@ std::int32_t toThousandths(double value)
 {
     if (std::isnan(value))
         return 0;
-    const double scaled = std::nearbyint(value * 1000.0);
+    const double scaled = RoundHalfEven(value * 1000.0);
     constexpr double lo = std::numeric_limits<std::int32_t>::min();
     constexpr double hi = std::numeric_limits<std::int32_t>::max();
     if (scaled <= lo)
@@ -99,7 +102,7 @@ QString indexedKey(const char *name, int index)
         index = 0;
     if (index > 999)
         index = 999;
-    return QLatin1String(name) + QString::number(index).rightJustified(3, QLatin1Char('0'));
+    return QLatin1String(name) + ThreeDigits(static_cast<std::uint16_t>(index));
 }
 
 } // namespace SettingsFormat
@@ -131,7 +134,7 @@ void SettingsFile::load(const IniDocument &doc, const QString &detectedFont)
     ResetOnConnect = readBool(doc, Device, QStringLiteral("ResetOnConnect"), true);
     StopSequenceAtDisconnect = readBool(doc, Device, QStringLiteral("StopSequenceAtDisconnect"), true);
     DoDiscoveryAfterShow = readBool(doc, Device, QStringLiteral("DoDiscoveryAfterShow"), false);
-    ConfigAccessCode = readString(doc, Device, QStringLiteral("ConfigAccessCode"), QStringLiteral("0000000"));
+    ConfigAccessCode = readString(doc, Device, QStringLiteral("ConfigAccessCode"), DefaultConfigAccessCode);
     RestartProgramAtEnd = readBool(doc, Device, QStringLiteral("RestartProgramAtEnd"), false);
     FastMode = readBool(doc, Device, QStringLiteral("FastMode"), false);
     CurrentFilter = readBool(doc, Device, QStringLiteral("CurrentFilter"), false);
@@ -265,10 +268,10 @@ namespace SettingsStore {
 QString filePath(const QString &configDir)
 {
     if (configDir.isEmpty())
-        return QLatin1String(SettingsFile::FileName);
+        return IniFileName;
     if (configDir.endsWith(QLatin1Char('/')))
-        return configDir + QLatin1String(SettingsFile::FileName);
-    return configDir + QLatin1Char('/') + QLatin1String(SettingsFile::FileName);
+        return configDir + IniFileName;
+    return configDir + QLatin1Char('/') + IniFileName;
 }
 
 QString displayName(const QString &path)

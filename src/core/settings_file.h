@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/ini_document.h"
+#include "core/shared_state.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,7 +60,6 @@ QString indexedKey(const char *name, int index);
 // The settings
 // ---------------------------------------------------------------------------
 struct SettingsFile {
-    static constexpr const char *FileName = "UlvoPSUvex.ini";
     static constexpr int MacroCount = 12;
     static constexpr int InitStringCount = 6;
 
@@ -73,7 +73,7 @@ struct SettingsFile {
     // The access code of the units' network set-up (seven digits). Read
     // only: the writer leaves the user's line as it is, and it is never
     // logged or shown.
-    QString ConfigAccessCode = QStringLiteral("0000000");
+    QString ConfigAccessCode = DefaultConfigAccessCode;
     bool RestartProgramAtEnd = false;         // prgrestartmn (comm)
     bool FastMode = false;                    // fastmodecb (comm)
     bool CurrentFilter = false;               // cur_filter_mn, then CurrentFilter

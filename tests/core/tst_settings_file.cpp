@@ -357,6 +357,27 @@ private slots:
         QCOMPARE(SettingsFormat::readInteger(doc, "A", "k", 12345), written);
     }
 
+    // Numbered keys: three digits, the index held within 0 .. 999.
+    void indexedKeys_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("0") << 0 << "On000";
+        QTest::newRow("1") << 1 << "On001";
+        QTest::newRow("42") << 42 << "On042";
+        QTest::newRow("999") << 999 << "On999";
+        QTest::newRow("1000") << 1000 << "On999";
+        QTest::newRow("65537") << 65537 << "On999";
+        QTest::newRow("-1") << -1 << "On000";
+        QTest::newRow("int min") << std::numeric_limits<int>::min() << "On000";
+    }
+    void indexedKeys()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, key);
+        QCOMPARE(SettingsFormat::indexedKey("On", index), key);
+    }
+
     // Only Caption3 and Command3 both empty fill macro 3.
     void macroThreeDefault()
     {
