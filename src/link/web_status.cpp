@@ -136,9 +136,11 @@ struct WebStatusReader::Shared {
     std::unique_ptr<TBlockSocket> socket;
     int workers = 0;
     QObject *context = nullptr;   // lives on the reader's thread; null once the reader is gone
+    // Belongs to the reader's owner: null once the reader is gone (a worker
+    // may outlive the reader and its owner).
+    std::atomic<std::uint32_t> *pollTicks = nullptr;
 
     std::atomic<bool> abort{false};
-    std::atomic<std::uint32_t> *pollTicks = nullptr;
     Hooks hooks;
     Limits limits;
 
@@ -294,13 +296,12 @@ private:
 
 void readWebStatus(const SharedPtr &s, const QString &host, const QString &port)
 {
-    if (s->pollTicks)
-        s->pollTicks->store(0);
-
     TBlockSocket *sock = nullptr;
     bool created = false;
     {
         std::lock_guard<std::mutex> l(s->m);
+        if (s->pollTicks)
+            s->pollTicks->store(0);
         if (s->busy) {
             sock = nullptr;
         } else {
@@ -362,14 +363,18 @@ WebStatusReader::WebStatusReader(Hooks hooks, std::atomic<std::uint32_t> *pollTi
 
 WebStatusReader::~WebStatusReader()
 {
+    // No wait here (this is the GUI thread): a worker still running owns the
+    // shared state with its socket, stops at its next look at the abort flag,
+    // and reaches neither the hooks (no context to deliver to) nor the tick
+    // count of the owner any more. Deleting the context drops the hooks it
+    // has already queued.
     shared_->abort = true;
     QObject *context = nullptr;
     {
-        std::unique_lock<std::mutex> l(shared_->m);
-        // Every wait of a worker is short and watches the abort flag.
-        shared_->idle.wait_for(l, std::chrono::seconds(3), [this] { return shared_->workers == 0; });
+        std::lock_guard<std::mutex> l(shared_->m);
         context = shared_->context;
         shared_->context = nullptr;
+        shared_->pollTicks = nullptr;
     }
     delete context;
 }
@@ -380,10 +385,10 @@ bool WebStatusReader::start(const QString &host, const QString &port, bool isPsc
         return false;
     // The count restarts as the request is handed over too: a worker that is
     // slow to start must not let the next timer tick ask a second time.
-    if (shared_->pollTicks)
-        shared_->pollTicks->store(0);
     {
         std::lock_guard<std::mutex> l(shared_->m);
+        if (shared_->pollTicks)
+            shared_->pollTicks->store(0);
         ++shared_->workers;
     }
     SharedPtr s = shared_;

@@ -102,8 +102,8 @@ public:
 
     // pollTicks (may be null) is set to 0 when a request starts.
     explicit WebStatusReader(Hooks hooks, std::atomic<std::uint32_t> *pollTicks = nullptr, Limits limits = Limits());
-    // Asks running workers to stop and waits for them briefly; hooks that
-    // have not run yet are dropped.
+    // Asks running workers to stop without waiting for them; hooks that have
+    // not run yet are dropped, and pollTicks is no longer touched.
     ~WebStatusReader();
     WebStatusReader(const WebStatusReader &) = delete;
     WebStatusReader &operator=(const WebStatusReader &) = delete;
