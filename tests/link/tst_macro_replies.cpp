@@ -36,23 +36,26 @@ private slots:
         QTest::addColumn<QString>("macro");
         QTest::addColumn<QString>("sent");
         QTest::addColumn<int>("lines");
-        QTest::newRow("query") << "*idn?" << "*idn?" << 1;
-        QTest::newRow("command") << "output 0" << "output 0" << 0;
-        QTest::newRow("joined queries, one line") << "meas:volt?;meas:curr?" << "meas:volt?;meas:curr?" << 1;
-        QTest::newRow(";; made ;") << "outp 1;;meas:volt?" << "outp 1;meas:volt?" << 1;
-        QTest::newRow(";;; one pass") << "a;;;b" << "a;;b" << 0;
-        QTest::newRow("escaped line end") << "meas:volt?\\nmeas:curr?" << "meas:volt?\r\nmeas:curr?" << 2;
-        QTest::newRow("command, then query") << "outp 1\\n*idn?" << "outp 1\r\n*idn?" << 1;
-        QTest::newRow("tab and blank escapes") << "syst:beep\\t\\s*opc?" << "syst:beep\t *opc?" << 1;
-        QTest::newRow("literal pair") << "a\\\\zn" << "a\\n" << 0;
+        QTest::addColumn<bool>("wants");
+        QTest::newRow("query") << "*idn?" << "*idn?" << 1 << true;
+        QTest::newRow("command") << "output 0" << "output 0" << 0 << false;
+        QTest::newRow("joined queries, one line") << "meas:volt?;meas:curr?" << "meas:volt?;meas:curr?" << 1 << true;
+        QTest::newRow(";; made ;") << "outp 1;;meas:volt?" << "outp 1;meas:volt?" << 1 << true;
+        QTest::newRow(";;; one pass") << "a;;;b" << "a;;b" << 0 << false;
+        QTest::newRow("escaped line end") << "meas:volt?\\nmeas:curr?" << "meas:volt?\r\nmeas:curr?" << 2 << true;
+        QTest::newRow("command, then query") << "outp 1\\n*idn?" << "outp 1\r\n*idn?" << 1 << true;
+        QTest::newRow("tab and blank escapes") << "syst:beep\\t\\s*opc?" << "syst:beep\t *opc?" << 1 << true;
+        QTest::newRow("literal pair") << "a\\\\zn" << "a\\n" << 0 << false;
     }
     void textToSend()
     {
         QFETCH(QString, macro);
         QFETCH(QString, sent);
         QFETCH(int, lines);
+        QFETCH(bool, wants);
         QCOMPARE(TextToSend(macro), sent);
         QCOMPARE(ExpectedReplyLines(sent), lines);
+        QCOMPARE(WantsReply(sent), wants);
         QCOMPARE(WantsReply(sent), sent.contains(u'?'));
     }
 

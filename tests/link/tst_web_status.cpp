@@ -191,7 +191,7 @@ private slots:
     }
 
     // Every prefix and every cut of a page parses without reading outside
-    // the text.
+    // the text; a few cuts give known values.
     void everyPrefixAndSuffix()
     {
         const QByteArray page = CleanPage(FakeWebServer::samplePage("41", "980", "231", " 3d 04h 12m", 7));
@@ -203,7 +203,30 @@ private slots:
                 (void)Indicators(t);
             }
         }
-        QVERIFY(true);
+
+        // The whole page.
+        QCOMPARE(TagValue(page.left(page.size()), "<system>"), QByteArray("41"));
+        QCOMPARE(TagValue(page.mid(0), "<fan>"), QByteArray("980"));
+        QCOMPARE(Uptime(page), QByteArray(" 3d 04h 12m"));
+        QCOMPARE(Indicators(page), 7);
+        QCOMPARE(Indicators(page.left(0)), -1);
+        QCOMPARE(TagValue(page.mid(page.size()), "<system>"), QByteArray());
+
+        // A value cut before its closing mark is empty; right after it, whole.
+        const qsizetype systemClose = page.indexOf("</value>", page.indexOf("<system>"));
+        QVERIFY(systemClose > 0);
+        QCOMPARE(TagValue(page.left(systemClose), "<system>"), QByteArray());
+        QCOMPARE(TagValue(page.left(systemClose + 8), "<system>"), QByteArray("41"));
+        QCOMPARE(Uptime(page.left(page.indexOf("</printas>"))), QByteArray());
+        // Without its tag, the first value of the text is read.
+        QCOMPARE(TagValue(page.mid(page.indexOf("<fan>")), "<system>"), QByteArray("980"));
+
+        // Indicators: none before the block, the flags up to the cut, none
+        // when the block starts the text.
+        QCOMPARE(Indicators(page.left(page.indexOf("<indicators>"))), -1);
+        QCOMPARE(Indicators(page.left(page.indexOf("<ETH>"))), 1);
+        QCOMPARE(Indicators(page.left(page.indexOf("<INTERF>"))), 3);
+        QCOMPARE(Indicators(page.mid(page.indexOf("<indicators>"))), -1);
     }
 };
 
