@@ -1,9 +1,11 @@
 #include "link/web_status.h"
 
+#include "core/thread_annotations.h"
 #include "link/block_socket.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <algorithm>
 #include <chrono>
@@ -127,6 +129,41 @@ Result ResultFromError(int code)
 // The reader
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A hook call on its way from a worker to the reader's thread. The posted
+// event is the token of the hand-off: Qt's queue synchronises in a way
+// ThreadSanitizer does not see.
+class HookEvent : public QEvent
+{
+public:
+    static QEvent::Type kind()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    explicit HookEvent(std::function<void()> f) : QEvent(kind()), fn(std::move(f)) {}
+    // Also when the event is dropped unhandled (the reader went away).
+    ~HookEvent() override { HappensAfter(this); }
+    std::function<void()> fn;
+};
+
+class HookContext : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != HookEvent::kind())
+            return QObject::event(e);
+        HappensAfter(e);
+        if (const auto &fn = static_cast<HookEvent *>(e)->fn)
+            fn();
+        return true;
+    }
+};
+
+} // namespace
+
 struct WebStatusReader::Shared {
     std::mutex m;
     std::condition_variable idle;
@@ -148,8 +185,11 @@ struct WebStatusReader::Shared {
     void deliver(std::function<void()> fn)
     {
         std::lock_guard<std::mutex> l(m);
-        if (context)
-            QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+        if (!context)
+            return;
+        auto *event = new HookEvent(std::move(fn));
+        HappensBefore(event);
+        QCoreApplication::postEvent(context, event);
     }
 };
 
@@ -358,7 +398,7 @@ WebStatusReader::WebStatusReader(Hooks hooks, std::atomic<std::uint32_t> *pollTi
     shared_->hooks = std::move(hooks);
     shared_->pollTicks = pollTicks;
     shared_->limits = limits;
-    shared_->context = new QObject;
+    shared_->context = new HookContext;
 }
 
 WebStatusReader::~WebStatusReader()

@@ -142,11 +142,16 @@ private slots:
             const MainTimerRules::WebPollStep s = MainTimerRules::WebPoll(true, true, ticks.load(), limit, webError);
             if (s.post) {
                 postedAt << tick;
-                reader.start(QStringLiteral("127.0.0.1"), portOf(web));
                 limit = *s.newLimit;
             }
             if (s.active)
                 ticks.fetch_add(1);
+            // As in the program, the request starts after the tick has
+            // counted (the main window posts it to the communication
+            // window): a worker that starts at once cannot have its reset
+            // undone by this tick's add.
+            if (s.post)
+                reader.start(QStringLiteral("127.0.0.1"), portOf(web));
         });
         timer.start();
         QTRY_VERIFY_WITH_TIMEOUT(postedAt.size() >= 3, 15000);
