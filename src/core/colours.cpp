@@ -87,3 +87,23 @@ Colour ColorBySerial(std::int32_t n)
         return SerialPalette[r];
     return n;
 }
+
+QString PudColourWord(const QString &pud, bool *hasMarker)
+{
+    const QString up = pud.toUpper();
+    const int p = up.indexOf(QLatin1String("B:"));
+    if (hasMarker)
+        *hasMarker = p >= 0;
+    if (p < 0)
+        return {};
+    // The run is taken from the upper-cased text ("B:yellow" gives YELLOW).
+    QString word;
+    for (int i = p + 2; i < up.size(); ++i) {
+        const QChar c = up.at(i);
+        if (c == u'$' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            word += c;
+        else
+            break;
+    }
+    return word;
+}

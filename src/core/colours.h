@@ -10,3 +10,9 @@ Colour ColorByName(const QString &text);
 // One of 17 fixed colours by n mod 17 (the identification colour of a unit
 // by its serial number).
 Colour ColorBySerial(std::int32_t n);
+
+// The colour word of a unit's user data: the run of '$', digits and letters
+// A..Z after the first "B:", both taken from the upper-cased text ("B:yellow"
+// gives YELLOW); empty when there is no "B:" (hasMarker tells that apart from
+// an empty word).
+QString PudColourWord(const QString &pud, bool *hasMarker = nullptr);

@@ -1,5 +1,7 @@
 #include "discovery/discovery_grid.h"
 
+#include "core/toolkit.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -15,11 +17,6 @@ const char *const DiscoveryGrid::Headings[ColumnCount] = {
 namespace {
 
 constexpr int RawTextRole = Qt::UserRole + 1;
-
-QColor ToQColor(Colour c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "discovery/discovery_rules.h"
 
 #include "core/colours.h"
+#include "core/number_text.h"
+#include "core/text_formats.h"
 
 namespace {
 
@@ -9,7 +11,7 @@ QString MacText(const QByteArray &d)
     QStringList parts;
     for (int i = 0; i < 6; ++i) {
         const quint8 b = i < d.size() ? quint8(d.at(i)) : 0;
-        parts << QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        parts << ByteToHex(b);
     }
     return parts.join(QLatin1Char('-'));
 }
@@ -70,24 +72,15 @@ std::optional<std::int32_t> SerialNumberOf(const QString &serialRaw)
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
         text.truncate(zero);
-    return DecimalInt(text.trimmed());   // none: not a number, or out of the 32-bit range
+    return NumberText::ToInt(text);   // none: not a number, or out of the 32-bit range
 }
 
 std::optional<Colour> UserDataColour(const QString &userDataRaw)
 {
-    const QString upper = userDataRaw.toUpper();
-    const qsizetype at = upper.indexOf(QLatin1String("B:"));
-    if (at < 0)
+    bool hasMarker = false;
+    const QString name = PudColourWord(userDataRaw, &hasMarker);
+    if (!hasMarker)
         return std::nullopt;
-    QString name;
-    for (qsizetype i = at + 2; i < upper.size(); ++i) {
-        const QChar c = upper.at(i);
-        const bool ok = c == QLatin1Char('$') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-        if (!ok)
-            break;
-        name += c;
-    }
     const Colour c = ColorByName(name);
     if (c == clDefault)
         return std::nullopt;
@@ -111,15 +104,18 @@ std::optional<Colour> ColourMark(const QString &userDataRaw, const QString &seri
 
 QString HexDumpLine(const QByteArray &bytes, int secretOffset, int secretLength)
 {
-    QString line = QStringLiteral("[ ");
-    for (int i = 0; i < bytes.size(); ++i) {
-        if (secretOffset >= 0 && i >= secretOffset && i < secretOffset + secretLength)
-            line += QStringLiteral("**");
-        else
-            line += QString::number(quint8(bytes.at(i)), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        line += QLatin1Char(' ');
+    if (bytes.isEmpty())
+        return QStringLiteral("[ ]");
+    // "AB CD EF": byte i at 3 * i.
+    QByteArray hex = bytes.toHex(' ').toUpper();
+    if (secretOffset >= 0) {
+        const qint64 end = qMin<qint64>(qint64(secretOffset) + secretLength, bytes.size());
+        for (qint64 i = secretOffset; i < end; ++i) {
+            hex[3 * i] = '*';
+            hex[3 * i + 1] = '*';
+        }
     }
-    return line + QLatin1Char(']');
+    return QStringLiteral("[ ") + QString::fromLatin1(hex) + QStringLiteral(" ]");
 }
 
 // ---------------------------------------------------------------------------

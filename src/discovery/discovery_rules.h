@@ -41,8 +41,8 @@ QString ShownText(const QString &raw);
 // ---------------------------------------------------------------------------
 
 // The serial number of a serial text: the text up to its first zero
-// character, read as a decimal whole number that fits 32 bits; none when it
-// is not one.
+// character, read by NumberText::ToInt (a decimal whole number that fits 32
+// bits, one leading '+' allowed); none when it is not one.
 std::optional<std::int32_t> SerialNumberOf(const QString &serialRaw);
 
 // The colour named after the first "B:" of the user data (upper-cased): the

@@ -1,6 +1,7 @@
 #include "discovery/discovery_window.h"
 
 #include "core/shared_state.h"
+#include "core/toolkit.h"
 #include "discovery/discovery_grid.h"
 #include "discovery/discovery_rules.h"
 
@@ -73,14 +74,11 @@ TDiscoveryF::TDiscoveryF(const DiscoveryHooks &hooks, QWidget *parent)
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, [this] { Router::guarded([this] { DiscoveryTimerTimer(); }); });
 
-    auto bind = [this](QAbstractButton *b, void (TDiscoveryF::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, [this, handler] { Router::guarded([this, handler] { (this->*handler)(); }); });
-    };
-    bind(ui->SearchB, &TDiscoveryF::SearchBClick);
-    bind(ui->connectb, &TDiscoveryF::connectbClick);
-    bind(ui->SetDHCPb, &TDiscoveryF::SetDHCPbClick);
-    bind(ui->DisableDHCPb, &TDiscoveryF::DisableDHCPbClick);
-    bind(ui->SetStaticAddrB, &TDiscoveryF::SetStaticAddrBClick);
+    Toolkit::bindClick(ui->SearchB, [this] { SearchBClick(); });
+    Toolkit::bindClick(ui->connectb, [this] { connectbClick(); });
+    Toolkit::bindClick(ui->SetDHCPb, [this] { SetDHCPbClick(); });
+    Toolkit::bindClick(ui->DisableDHCPb, [this] { DisableDHCPbClick(); });
+    Toolkit::bindClick(ui->SetStaticAddrB, [this] { SetStaticAddrBClick(); });
 
     FormCreate();
     Arrange();

@@ -1,23 +1,6 @@
 #include "discovery/udp_protocol.h"
 
-#include <charconv>
-#include <string>
-
-std::optional<std::int32_t> DecimalInt(const QString &text)
-{
-    const std::string s = text.toStdString();
-    if (s.empty())
-        return std::nullopt;
-    const char *first = s.data();
-    const char *last = s.data() + s.size();
-    if (*first == '+')
-        ++first;
-    std::int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, value, 10);
-    if (ec != std::errc() || ptr != last || first == last)
-        return std::nullopt;
-    return value;
-}
+#include "core/number_text.h"
 
 namespace {
 
@@ -68,7 +51,7 @@ quint32 StrToIp(const QString &text)
             part = rest;
             rest.clear();
         }
-        const std::int32_t p = DecimalInt(part.trimmed()).value_or(0);
+        const std::int32_t p = NumberText::ToInt(part).value_or(0);
         value = value * 256u + static_cast<quint32>(p);
     }
     return value;

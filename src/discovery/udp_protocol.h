@@ -57,15 +57,12 @@ bool IsValidAccessCode(const QString &code);
 // Address conversions (IPv4 numbers, first octet most significant)
 // ---------------------------------------------------------------------------
 
-// Up to four parts split off at '.', each trimmed and read as a decimal whole
-// number (0 when empty or not a number); ((p1*256+p2)*256+p3)*256+p4 in
+// Up to four parts split off at '.', each read by NumberText::ToInt (0 when
+// empty or not a number: "+5" is 5, "+-5" is none); ((p1*256+p2)*256+p3)*256+p4 in
 // unsigned 32-bit arithmetic, without a range check on the parts. Text after
 // the fourth part is ignored: "10.1" gives 10.1.0.0, "1.2.3.300" 1.2.4.44.
 quint32 StrToIp(const QString &text);
 
-// The whole text as a decimal whole number with an optional sign that fits
-// 32 bits; none for anything else (blanks included).
-std::optional<std::int32_t> DecimalInt(const QString &text);
 // The four bytes, most significant first, joined by '.'.
 QString IpToStr(quint32 ip);
 // Bytes offset..offset+3 of data as a dotted address; a missing byte is 0.

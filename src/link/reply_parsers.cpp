@@ -1,60 +1,11 @@
 #include "link/reply_parsers.h"
 
 #include "core/colours.h"
+#include "core/number_text.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace SessionParse {
-
-namespace {
-
-// Trimmed Latin-1 bytes of text with one leading '+' dropped; empty when the
-// text holds anything outside Latin-1 printable range.
-QByteArray numberBytes(const QString &text)
-{
-    QByteArray b = text.trimmed().toLatin1();
-    if (b.startsWith('+') && b.size() > 1 && b.at(1) != '-' && b.at(1) != '+')
-        b.remove(0, 1);
-    return b;
-}
-
-} // namespace
-
-std::optional<double> ToNumber(const QString &text)
-{
-    const QByteArray b = numberBytes(text);
-    if (b.isEmpty())
-        return std::nullopt;
-    // Only digits, sign, point and exponent: no "inf", "nan" or hex forms.
-    for (char c : b)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return std::nullopt;
-    double v = 0;
-    const char *first = b.constData();
-    const char *last = first + b.size();
-    const auto r = std::from_chars(first, last, v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-std::optional<std::int32_t> ToInt(const QString &text)
-{
-    const QByteArray b = numberBytes(text);
-    if (b.isEmpty())
-        return std::nullopt;
-    long long v = 0;
-    const char *first = b.constData();
-    const char *last = first + b.size();
-    const auto r = std::from_chars(first, last, v, 10);
-    if (r.ec != std::errc() || r.ptr != last)
-        return std::nullopt;
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(v);
-}
 
 QString F2(double x) { return QString::number(x, 'f', 2); }
 QString F3(double x) { return QString::number(x, 'f', 3); }
@@ -114,26 +65,6 @@ QString PudTextOf(const QString &pud)
 {
     const int p = pud.toUpper().indexOf(QLatin1String("B:"));
     return p >= 0 ? pud.left(p) : pud;
-}
-
-QString PudColourWord(const QString &pud, bool *hasMarker)
-{
-    const QString up = pud.toUpper();
-    const int p = up.indexOf(QLatin1String("B:"));
-    if (hasMarker)
-        *hasMarker = p >= 0;
-    if (p < 0)
-        return {};
-    // The run is taken from the upper-cased text ("B:yellow" gives YELLOW).
-    QString word;
-    for (int i = p + 2; i < up.size(); ++i) {
-        const QChar c = up.at(i);
-        if (c == u'$' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
-            word += c;
-        else
-            break;
-    }
-    return word;
 }
 
 double MaxPowerRule(bool isPscEth, bool isP150P300, double maxVolt, double maxAmp)

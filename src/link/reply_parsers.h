@@ -3,6 +3,8 @@
 // line, energies and the output check. No I/O, no shared state.
 #pragma once
 
+#include "core/colours.h"
+#include "core/number_text.h"
 #include "core/shared_state.h"
 
 #include <QDateTime>
@@ -13,11 +15,9 @@
 
 namespace SessionParse {
 
-// A finite number written with "." (surrounding white space allowed);
-// nullopt for anything else, including inf, nan and empty text.
-std::optional<double> ToNumber(const QString &text);
-// A decimal integer within int32 (surrounding white space allowed).
-std::optional<std::int32_t> ToInt(const QString &text);
+// Reply fields to numbers (see core/number_text.h).
+using NumberText::ToNumber;
+using NumberText::ToInt;
 
 // "%f" (two decimals, ".") and "%.3f".
 QString F2(double x);
@@ -45,9 +45,8 @@ std::int32_t SerialNumber(const QString &serialText);
 
 // The user data up to the first "B:" (searched upper-cased).
 QString PudTextOf(const QString &pud);
-// The colour word after the first "B:" ("$", digits, upper-case letters);
-// empty when there is no "B:" in the upper-cased text.
-QString PudColourWord(const QString &pud, bool *hasMarker = nullptr);
+// The colour word after the first "B:" (see core/colours.h).
+using ::PudColourWord;
 
 // Maximum power of a unit without "-CP-".
 double MaxPowerRule(bool isPscEth, bool isP150P300, double maxVolt, double maxAmp);

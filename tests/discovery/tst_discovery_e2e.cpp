@@ -26,10 +26,11 @@
 #include "ui_PsuFrontpF.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -69,7 +70,6 @@ class TestDiscoveryE2e : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir home;
     TPsuFrontpF *front = nullptr;
     Tpsucomf *comm = nullptr;
     TNgrafF *graph = nullptr;
@@ -85,9 +85,11 @@ private slots:
     {
         if (!OnlyLoopbackNetwork())
             QSKIP("needs a private network namespace (see README: the test command)");
-        // The windows' folders live in a home of their own.
-        QVERIFY(home.isValid());
-        qputenv("HOME", QFile::encodeName(home.path()));
+        // The windows' folders live in the temporary home every test process
+        // gets (tests/fakeunit/temporary_home.cpp), never in the user's.
+        const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+        QVERIFY2(home.startsWith(QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/vardix-home-")), qPrintable(home));
+        QVERIFY(QFileInfo(home).isDir());
         UdpNet().ListenPort = ListenPort;
         UdpNet().RequestPort = RequestPort;
     }

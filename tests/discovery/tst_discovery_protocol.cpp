@@ -50,6 +50,8 @@ private slots:
 
     void colourMark_data();
     void colourMark();
+    void serialNumber_data();
+    void serialNumber();
 
     void hexDump_data();
     void hexDump();
@@ -97,6 +99,13 @@ void TestDiscoveryProtocol::strToIp_data()
     QTest::newRow("int32 max part") << "0.0.0.2147483647" << "127.255.255.255";
     QTest::newRow("text after fourth part ignored") << "1.2.3.4.5" << "1.2.3.4";
     QTest::newRow("empty parts") << "..7." << "0.0.7.0";
+    // One leading '+' is allowed, a second sign makes the part no number.
+    QTest::newRow("plus part") << "+1.2.3.4" << "1.2.3.4";
+    QTest::newRow("plus minus part") << "+-1.2.3.4" << "0.2.3.4";
+    QTest::newRow("two plus part") << "++1.2.3.4" << "0.2.3.4";
+    QTest::newRow("minus plus part") << "-+1.2.3.4" << "0.2.3.4";
+    QTest::newRow("plus minus last part") << "1.2.3.+-4" << "1.2.3.0";
+    QTest::newRow("plus then blank") << "+ 1.2.3.4" << "0.2.3.4";
 }
 
 void TestDiscoveryProtocol::strToIp()
@@ -394,6 +403,8 @@ void TestDiscoveryProtocol::colourMark_data()
     QTest::newRow("serial int32 max") << QByteArray() << QByteArray("2147483647") << true << ColorBySerial(2147483647);
     QTest::newRow("serial too large for int32") << QByteArray() << QByteArray("2147483648") << true << -1;
     QTest::newRow("serial far too large") << QByteArray() << QByteArray("9999999999999") << true << -1;
+    QTest::newRow("serial with plus") << QByteArray() << QByteArray("+18") << true << ColorBySerial(18);
+    QTest::newRow("serial with plus minus") << QByteArray() << QByteArray("+-18") << true << -1;
 }
 
 void TestDiscoveryProtocol::colourMark()
@@ -414,6 +425,33 @@ void TestDiscoveryProtocol::colourMark()
         QCOMPARE(mark.value_or(-1), colour);
 }
 
+void TestDiscoveryProtocol::serialNumber_data()
+{
+    QTest::addColumn<QString>("serialRaw");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("number");
+    QTest::newRow("plain") << "1234567" << true << 1234567;
+    QTest::newRow("blanks") << " 42 " << true << 42;
+    QTest::newRow("up to the zero") << QString::fromLatin1("18\0" "99", 5) << true << 18;
+    QTest::newRow("negative") << "-17" << true << -17;
+    QTest::newRow("plus") << "+18" << true << 18;
+    QTest::newRow("plus minus") << "+-18" << false << 0;
+    QTest::newRow("two plus") << "++18" << false << 0;
+    QTest::newRow("not a number") << "SN12" << false << 0;
+    QTest::newRow("too large") << "2147483648" << false << 0;
+}
+
+void TestDiscoveryProtocol::serialNumber()
+{
+    QFETCH(QString, serialRaw);
+    QFETCH(bool, ok);
+    QFETCH(int, number);
+    const auto n = SerialNumberOf(serialRaw);
+    QCOMPARE(n.has_value(), ok);
+    if (ok)
+        QCOMPARE(*n, number);
+}
+
 // ---------------------------------------------------------------------------
 // Texts
 // ---------------------------------------------------------------------------
@@ -432,6 +470,11 @@ void TestDiscoveryProtocol::hexDump_data()
         << "[ 04 00 1A 2B 3C 4D 5E 01 ** ** ** ** ** ** ** ]";
     QTest::newRow("access code of a datagram without MAC") << DhcpSwitchDatagram({}, false, QStringLiteral("1234567")).bytes
                                                            << 2 << 7 << "[ 04 00 ** ** ** ** ** ** ** ]";
+    QTest::newRow("mask from the first byte") << Hex("0102") << 0 << 1 << "[ ** 02 ]";
+    QTest::newRow("mask past the end") << Hex("010203") << 2 << 7 << "[ 01 02 ** ]";
+    QTest::newRow("mask after the end") << Hex("0102") << 2 << 3 << "[ 01 02 ]";
+    QTest::newRow("empty mask") << Hex("0102") << 1 << 0 << "[ 01 02 ]";
+    QTest::newRow("negative mask length") << Hex("0102") << 0 << -3 << "[ 01 02 ]";
 }
 
 void TestDiscoveryProtocol::hexDump()

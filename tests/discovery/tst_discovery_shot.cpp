@@ -13,8 +13,6 @@
 
 #include "ui_DiscoveryF.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -72,11 +70,7 @@ private slots:
         QCOMPARE(markAt(1), QColor(255, 0, 0));     // red, ColorBySerial(2400120) = $0000FF
         QCOMPARE(ColorBySerial(2400120), Colour(0x0000FF));
 
-        QPixmap shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            shot = w.screen()->grabWindow(w.winId());
-        else
-            shot = w.grab();
+        const QPixmap shot = ScreenShot(&w);
         QVERIFY(!shot.isNull());
         const QByteArray path = qgetenv("VARDIX_SCREENSHOT");
         if (!path.isEmpty())
