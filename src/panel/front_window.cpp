@@ -94,6 +94,34 @@ TPsuFrontpF::~TPsuFrontpF()
     // The graph window is docked here but owned by whoever created it.
     if (NgrafF && isAncestorOf(NgrafF))
         NgrafF->setParent(nullptr);
+    // The areas go before the components they bind (last made, first gone):
+    // none of their filters or handlers sees a component being destroyed.
+    delete MainTimer;
+    delete Configuration;
+    delete Files;
+    delete Program;
+    delete GraphControls;
+    delete Recording;
+    delete Macros;
+    delete DevicePrograms;
+    delete Discovery;
+    delete Capabilities;
+    delete IO;
+    delete Manual;
+    delete Displays;
+    MainTimer = nullptr;
+    Configuration = nullptr;
+    Files = nullptr;
+    Program = nullptr;
+    GraphControls = nullptr;
+    Recording = nullptr;
+    Macros = nullptr;
+    DevicePrograms = nullptr;
+    Discovery = nullptr;
+    Capabilities = nullptr;
+    IO = nullptr;
+    Manual = nullptr;
+    Displays = nullptr;
     // FormDestroy
     m_registration.release();
     PsuFrontpF = nullptr;
