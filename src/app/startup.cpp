@@ -10,6 +10,7 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/system_info.h"
+#include "core/toolkit.h"
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
@@ -42,17 +43,6 @@ const char *const ConnectionHelpText =
     "\n"
     "Default IP address can be saved by clicking on item \n"
     "[Save Program Configuration] in [Tools] on Communication screen.\n";
-
-namespace {
-
-void writeOut(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 void ApplyStartOptions(const StartOptions &o)
 {
@@ -95,17 +85,13 @@ void ApplyStartOptions(const StartOptions &o)
 void ApplyInformationText()
 {
     QLabel *info = PsuFrontpF->ui->psuinfost;
-    info->setTextFormat(Qt::PlainText);
     const QString host = psucomf->HostText();
     if (!host.isEmpty()) {
-        info->setText(QStringLiteral("Connnect to: ") + host);
+        Toolkit::SetPlainText(info, QStringLiteral("Connnect to: ") + host);
         return;
     }
-    info->setText(QString::fromLatin1(ConnectionHelpText));
-    const Colour c = Windows.DarkTheme ? 0x0000FF : 0x000050;
-    QPalette pal = info->palette();
-    pal.setColor(QPalette::WindowText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-    info->setPalette(pal);
+    Toolkit::SetPlainText(info, QString::fromLatin1(ConnectionHelpText));
+    Toolkit::SetFontColour(info, Windows.DarkTheme ? 0x0000FF : 0x000050);
     PsuFrontpF->ui->tabInfo->setCurrentWidget(PsuFrontpF->ui->infisheet);
 }
 
@@ -133,12 +119,12 @@ int ProgramMain(int argc, char **argv)
 
     // Information requests are answered before any window (or display) is needed.
     if (!args.isEmpty() && args.first().contains(QLatin1Char('?'))) {
-        writeOut(SystemInfo::GetFileDescription() + QLatin1Char(' ') + SystemInfo::GetFileVersion() + QLatin1Char('\n')
-                 + QString::fromLatin1(UsageText) + QLatin1Char('\n'));
+        WriteStdout(SystemInfo::GetFileDescription() + QLatin1Char(' ') + SystemInfo::GetFileVersion()
+                    + QLatin1Char('\n') + QString::fromLatin1(UsageText) + QLatin1Char('\n'));
         return 0;
     }
     if (!args.isEmpty() && args.first() == QLatin1String("-v")) {
-        writeOut(SystemInfo::GetFileVersion() + QLatin1Char('\n'));
+        WriteStdout(SystemInfo::GetFileVersion() + QLatin1Char('\n'));
         return 0;
     }
 

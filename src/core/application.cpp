@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <clocale>
+#include <cstdio>
 #include <exception>
 
 VardixApplication::VardixApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -29,4 +30,11 @@ void ForceDecimalPoint()
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::OmitGroupSeparator);
     QLocale::setDefault(c);
+}
+
+void WriteStdout(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
 }

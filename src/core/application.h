@@ -13,3 +13,5 @@ public:
 
 // Keeps the decimal separator '.' whatever the environment's locale says.
 void ForceDecimalPoint();
+// Writes text to the standard output as UTF-8 and flushes it at once.
+void WriteStdout(const QString &text);

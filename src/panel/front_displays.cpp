@@ -268,7 +268,7 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
             SetText(ui->spointsl, QString::number(Stats.StatCount));
     }
     if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
-        refreshStatisticsTable();
+        refreshStatisticsTable(s);
 
     // The log file's interval, paused statistics or not (its flags take the
     // digital-output pattern).
@@ -384,7 +384,7 @@ void FrontDisplays::ResetOutputIndicator()
     LastStatRegA = 0;
 }
 
-void FrontDisplays::refreshStatisticsTable()
+void FrontDisplays::refreshStatisticsTable(const SessionValuesRec &s)
 {
     QTableWidget *grid = w->ui->StatSG;
     for (int row = 1; row <= 4; ++row) {
@@ -394,11 +394,6 @@ void FrontDisplays::refreshStatisticsTable()
         SetCell(grid, row, 4, r.pkpk);
         SetCell(grid, row, 3, r.max);
         SetCell(grid, row, 1, r.min);
-    }
-    SessionValuesRec s;
-    {
-        QMutexLocker lock(&SessionLock);
-        s = Published.SessionValues;
     }
     const EnergyRow e = EnergyRowTexts(w->ui->whahmn->isChecked(), s.WhPos, s.WhNeg, s.AhPos, s.AhNeg);
     SetCell(grid, 5, 1, e.neg);

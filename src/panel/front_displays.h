@@ -54,7 +54,8 @@ private:
     void setFont(QWidget *widget, Colour c);
     void setEditColour(QLineEdit *edit, Colour c);
     void setBar(QWidget *bar, const Panel::BarGeometry &g);
-    void refreshStatisticsTable();
+    // The statistics page; the energy row from the poll being shown.
+    void refreshStatisticsTable(const SessionValuesRec &s);
     void showOutputIndicator(bool on);
 
     TPsuFrontpF *w;

@@ -81,9 +81,12 @@ void FrontManual::bind()
 
     // Keys, wheel and focus of the edits, The filter
     // works on these pointers only (it may see events while the window is
-    // being destroyed).
+    // being destroyed). The typed characters are filtered as numbers by a
+    // filter of each edit's own, which runs after this one: Enter and Alt
+    // are seen here first.
     for (int i = 0; i < 5; ++i) {
         m_edits[i] = edit(i);
+        m_edits[i]->installEventFilter(new NumericKeyFilter(NumericKeyFilter::Float, m_edits[i]));
         m_edits[i]->installEventFilter(this);
     }
 
@@ -121,18 +124,7 @@ bool FrontManual::eventFilter(QObject *watched, QEvent *event)
             }
             if (k->modifiers() & Qt::AltModifier)
                 return true;   // Alt+letter belongs to the keyboard actions, never to the text
-            const QString text = k->text();
-            if (text.size() != 1 || (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
-                return false;
-            const QChar ch = text.at(0);
-            if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
-                return false;   // editing and navigation keys
-            const char filtered = ch.unicode() < 0x80 ? FloatKeyFilter(static_cast<char>(ch.unicode())) : 0;
-            if (filtered == static_cast<char>(ch.unicode()))
-                return false;
-            if (filtered != 0)
-                e->insert(QString(QLatin1Char(filtered)));
-            return true;
+            return false;
         }
         return false;
     }

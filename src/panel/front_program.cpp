@@ -4,13 +4,13 @@
 
 #include "core/delay.h"
 #include "core/dialogs.h"
-#include "core/rounding.h"
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/toolkit.h"
 #include "link/comm_window.h"
 #include "panel/front_manual.h"
 #include "panel/front_window.h"
+#include "panel/panel_logic.h"
 #include "program/program_engine.h"
 #include "program/program_grid_models.h"
 #include "program/program_grid_views.h"
@@ -106,19 +106,22 @@ public:
         ui->amped->setText(QString::number(Wanted.SetpointAmp, 'f', 2));
         // A bar that moves sets its set-point from its position once the
         // window has been shown.
-        Toolkit::SetPosition(ui->voltsb, RoundEven(10.0 * Wanted.SetpointVolt));
-        Toolkit::SetPosition(ui->ampssb, RoundEven(10.0 * Wanted.SetpointAmp));
-        Toolkit::SetPosition(ui->wattsb, RoundEven(Wanted.SetpointPow));
+        Toolkit::SetPosition(ui->voltsb, Panel::BarPosition(10.0 * Wanted.SetpointVolt));
+        Toolkit::SetPosition(ui->ampssb, Panel::BarPosition(10.0 * Wanted.SetpointAmp));
+        Toolkit::SetPosition(ui->wattsb, Panel::BarPosition(Wanted.SetpointPow));
         if (Unit.IsCpModel) {
-            Toolkit::SetPosition(ui->negampssb, RoundEven(10.0 * Wanted.SetpointNegAmp));
-            Toolkit::SetPosition(ui->negwattsb, RoundEven(Wanted.SetpointNegPow));
+            Toolkit::SetPosition(ui->negampssb, Panel::BarPosition(10.0 * Wanted.SetpointNegAmp));
+            Toolkit::SetPosition(ui->negwattsb, Panel::BarPosition(Wanted.SetpointNegPow));
         }
     }
-    void showNegAmpBar() override { Toolkit::SetPosition(w->ui->negampssb, RoundEven(10.0 * Wanted.SetpointNegAmp)); }
+    void showNegAmpBar() override
+    {
+        Toolkit::SetPosition(w->ui->negampssb, Panel::BarPosition(10.0 * Wanted.SetpointNegAmp));
+    }
     void showVoltAmpBars() override
     {
-        Toolkit::SetPosition(w->ui->voltsb, RoundEven(10.0 * Wanted.SetpointVolt));
-        Toolkit::SetPosition(w->ui->ampssb, RoundEven(10.0 * Wanted.SetpointAmp));
+        Toolkit::SetPosition(w->ui->voltsb, Panel::BarPosition(10.0 * Wanted.SetpointVolt));
+        Toolkit::SetPosition(w->ui->ampssb, Panel::BarPosition(10.0 * Wanted.SetpointAmp));
     }
     void showRestTime(const QString &text) override { w->ui->restimel->setText(text); }
     void showTotalTime(const QString &text) override { w->ui->tottimel->setText(text); }

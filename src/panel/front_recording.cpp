@@ -43,8 +43,7 @@ FrontRecording::FrontRecording(TPsuFrontpF *window) : QObject(window), w(window)
     Toolkit::bindClick(w->ui->outindpan, [this] { outindpanClick(); });
     m_selprgl = w->ui->selprgl;
     m_selprgl->installEventFilter(this);
-    // The interval starts with the statistics, when the window is made.
-    m_logFile.interval.reset();
+    // The log interval is reset by the window once its displays were filled.
 }
 
 FrontRecording::~FrontRecording()

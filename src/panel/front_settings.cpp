@@ -1,6 +1,7 @@
 // The settings file of the main window: loading at start-up, saving on request.
 #include "panel/front_settings.h"
 
+#include "core/application.h"
 #include "core/delay.h"
 #include "core/dialogs.h"
 #include "core/router.h"
@@ -22,22 +23,13 @@
 #include <QLabel>
 #include <QMetaObject>
 
-#include <cstdio>
-
 namespace {
-
-void writeStdout(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 const char *const ProgramFromSettings = "Program loaded from Program configuration...";
 
 } // namespace
 
-FrontSettings::FrontSettings(TPsuFrontpF *window) : QObject(window), WriteOut(writeStdout), w(window)
+FrontSettings::FrontSettings(TPsuFrontpF *window) : QObject(window), WriteOut(WriteStdout), w(window)
 {
 }
 

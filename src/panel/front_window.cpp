@@ -22,6 +22,7 @@
 #include "panel/front_program_files.h"
 #include "panel/front_recording.h"
 #include "panel/front_settings.h"
+#include "panel/panel_logic.h"
 #include "program/program_file.h"
 #include "recording/graph_window.h"
 
@@ -93,6 +94,34 @@ TPsuFrontpF::~TPsuFrontpF()
     // The graph window is docked here but owned by whoever created it.
     if (NgrafF && isAncestorOf(NgrafF))
         NgrafF->setParent(nullptr);
+    // The areas go before the components they bind (last made, first gone):
+    // none of their filters or handlers sees a component being destroyed.
+    delete MainTimer;
+    delete Configuration;
+    delete Files;
+    delete Program;
+    delete GraphControls;
+    delete Recording;
+    delete Macros;
+    delete DevicePrograms;
+    delete Discovery;
+    delete Capabilities;
+    delete IO;
+    delete Manual;
+    delete Displays;
+    MainTimer = nullptr;
+    Configuration = nullptr;
+    Files = nullptr;
+    Program = nullptr;
+    GraphControls = nullptr;
+    Recording = nullptr;
+    Macros = nullptr;
+    DevicePrograms = nullptr;
+    Discovery = nullptr;
+    Capabilities = nullptr;
+    IO = nullptr;
+    Manual = nullptr;
+    Displays = nullptr;
     // FormDestroy
     m_registration.release();
     PsuFrontpF = nullptr;
@@ -142,11 +171,8 @@ void TPsuFrontpF::FormCreate()
     // first); the energy counters are not touched.
     Stats.StatCount = -1;
     Displays->UpdateDisplays(true, 0);
-    Stats.StatVSum = Stats.StatASum = Stats.StatWSum = Stats.StatRSum = 0;
-    Stats.StatVMax = Stats.StatAMax = Stats.StatWMax = Stats.StatRMax = -1e14;
-    Stats.StatVMin = Stats.StatAMin = Stats.StatWMin = Stats.StatRMin = 1e14;
-    Stats.StatCount = 0;
-    Stats.StatStartTick = TickMs();
+    Panel::StatisticsClearValues(TickMs());
+    // The log interval starts here too: the first fill above fed it.
     Recording->logFile().interval.reset();
 
     Wanted.SetpointVolt = 1.0;
@@ -286,7 +312,6 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         Displays->UpdateDisplays(true, static_cast<int>(lParam));
         if (Wanted.ProgramRunning)
             Program->ProgramTick();
-        Program->ShowRunState();
         break;
     case FE_CONNECTED:
         ShowConnected();

@@ -13,6 +13,7 @@
 #include "panel/front_main_timer.h"
 #include "panel/front_manual.h"
 #include "panel/front_recording.h"
+#include "panel/macro_rules.h"
 #include "recording/graph_window.h"
 
 #include "ui_PsuFrontpF.h"
@@ -480,7 +481,7 @@ void TPsuFrontpF::vatittlemnClick()
 void TPsuFrontpF::tabInfoChange()
 {
     if (ui->tabInfo->currentWidget() == ui->TabMacro)
-        SetStatusText(QStringLiteral("For Macro editing, look into configuration file please..."));
+        SetStatusText(QString::fromLatin1(MacroRules::EditHint));
 }
 
 void TPsuFrontpF::commmnClick()

@@ -1,13 +1,10 @@
 #include "panel/main_timer_rules.h"
 
+#include "recording/log_file.h"
+
 #include <algorithm>
 
 namespace MainTimerRules {
-
-bool LogLineDue(std::int32_t runSeconds)
-{
-    return runSeconds % LogLineEverySeconds == 0;
-}
 
 RunPanel RunPanelFor(int connectTag, bool programRunning, bool programDone)
 {
@@ -57,7 +54,7 @@ TickPlan PlanTick(const TickInputs &in)
         return t;
     t.act = true;
     t.runTimeSeconds = in.runSeconds;
-    t.writeLogLine = LogLineDue(in.runSeconds);
+    t.writeLogLine = LogFile::lineDue(in.runSeconds);
     t.runPanel = RunPanelFor(in.connectTag, in.programRunning, in.programDone);
     t.web = WebPoll(in.webItemChecked, in.sessionOnline, in.webPollTicks, in.webPollLimit, in.webError);
     t.postDiscoveryState = in.discoveryExists;

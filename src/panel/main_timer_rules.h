@@ -20,14 +20,9 @@ namespace MainTimerRules {
 
 inline constexpr std::int32_t WebPollSpacing = 90;            // ticks after a good request
 inline constexpr std::int32_t WebPollSpacingAfterError = 7000; // ticks after a failed one
-inline constexpr std::int32_t LogLineEverySeconds = 360;
 // NoticeText when the program starts: the warning sign and a line feed
 // (drawn under the start picture without the line feed, and in About).
 inline constexpr const char *NoticeStartText = "\u26A0\n";
-
-// The periodic log line is due when the program clock stands on a multiple
-// of 360 s (0 included).
-bool LogLineDue(std::int32_t runSeconds);
 
 // The program state panel runpan.
 struct RunPanel {
@@ -71,7 +66,7 @@ struct TickInputs {
 struct TickPlan {
     bool act = false;
     std::int32_t runTimeSeconds = 0;     // 1. runtimem := FormatDurationFixed(this)
-    bool writeLogLine = false;           // 2.
+    bool writeLogLine = false;           // 2. LogFile::lineDue(runSeconds)
     RunPanel runPanel;                   // 3.
     WebPollStep web;                     // 4.
     // 5. the START/STOP caption follows the computer-side program (its area)

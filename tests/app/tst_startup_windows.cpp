@@ -161,6 +161,9 @@ private slots:
         QCOMPARE(int(qstrlen(ConnectionHelpText)), 507);
         QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->infisheet);
         QCOMPARE(front->ui->psuinfost->textFormat(), Qt::PlainText);
+        // Dark red, or plain red on a dark desktop.
+        QCOMPARE(front->ui->psuinfost->palette().color(QPalette::WindowText),
+                 Windows.DarkTheme ? QColor(0xFF, 0, 0) : QColor(0x50, 0, 0));
     }
 
     // The file's address, port, fast mode and connect-at-start, unless the

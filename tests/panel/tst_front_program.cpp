@@ -6,6 +6,7 @@
 #include "core/shared_state.h"
 #include "core/text_formats.h"
 #include "link/comm_window.h"
+#include "panel/front_main_timer.h"
 #include "panel/front_program.h"
 #include "panel/front_program_files.h"
 #include "panel/front_window.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -210,6 +212,8 @@ private slots:
         QCOMPARE(engine().stepCount(), 4);
         Wanted.ProgramRunning = false;   // the output switched off by hand, say
         front->WMFrontEvent(FE_MEASUREMENT, 100);
+        // No program tick now: the main timer's next tick shows the state.
+        front->MainTimer->HlavnyCasovacTimer();
         QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TART"));
         QVERIFY(front->ui->appendva->isEnabled());
     }
@@ -262,6 +266,19 @@ private slots:
         QVERIFY(Wanted.ProgramRunning);
         QCOMPARE(Wanted.SetpointVolt.load(), 1.5);
         QCOMPARE(front->ui->curveposmn->text(), QStringLiteral("Active line: 1"));
+    }
+
+    // A step far beyond the unit's range puts the set-point bars at their
+    // ends.
+    void hugeStepValueEndsTheBars()
+    {
+        load(curve({{10, 1e12, 1e12}}));
+        front->ui->statstopmenu->trigger();
+        QVERIFY(Wanted.ProgramRunning);
+        QCOMPARE(front->ui->voltsb->value(), front->ui->voltsb->maximum());
+        QCOMPARE(front->ui->ampssb->value(), front->ui->ampssb->maximum());
+        front->ui->statstopmenu->trigger();
+        QVERIFY(!Wanted.ProgramRunning);
     }
 
     void setActualPosition_data()

@@ -21,12 +21,15 @@
 #include "ui_PsuFrontpF.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -47,6 +50,21 @@ void Publish(double volt, double amp, int regA, int dioIn = 0)
 void Save(const QPixmap &shot, const char *name)
 {
     QVERIFY(SaveScreenShot(shot, name));
+}
+
+// Pixels of the picture within rect painted close to colour c (the text's
+// edges are smoothed, its core is the colour itself).
+int PixelsOf(const QImage &image, const QRect &rect, const QColor &c)
+{
+    int n = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (qAbs(p.red() - c.red()) <= 16 && qAbs(p.green() - c.green()) <= 16 && qAbs(p.blue() - c.blue()) <= 16)
+                ++n;
+        }
+    return n;
 }
 
 QPalette DarkPalette()
@@ -139,12 +157,21 @@ private slots:
     void menuBarCaptions()
     {
         fitTo(false);
+        QAction *item = front->ui->OutputMN;
+        QVERIFY(front->menuBar()->actions().contains(item));
+        QCOMPARE(item->text(), QStringLiteral("&OUTPUT"));
         Save(ScreenShot(front->menuBar()), "menubar-start.png");
         Publish(12.0, 1.5, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
+        QCOMPARE(item->text(), QStringLiteral("&OUTPUT !"));
+        QCOMPARE(item->icon().cacheKey(), front->ui->enabledoutmn->icon().cacheKey());
+        QCOMPARE(front->ui->outpan->colour(), Colour(0x00FF00));
         Save(ScreenShot(front->menuBar()), "menubar-on.png");
         Publish(12.0, 0.0, 0);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
+        QCOMPARE(item->text(), QStringLiteral("&output"));
+        QCOMPARE(item->icon().cacheKey(), front->ui->disabledoutmn->icon().cacheKey());
+        QCOMPARE(front->ui->outpan->colour(), clDefault);
         Save(ScreenShot(front->menuBar()), "menubar-off.png");
     }
 
@@ -157,6 +184,20 @@ private slots:
         Publish(1.0, 0.0, 0, 0x81);   // inputs 1a and 1h
         front->WMFrontEvent(FE_POLL_DONE, 0);
         front->ui->relaygb->setChecked(1, true);
+        QVERIFY(front->ui->outsgb->isVisible());
+        QVERIFY(front->ui->outsgb->isEnabled());
+        QVERIFY(front->ui->relaygb->isEnabled());
+        // Outputs c and h, inputs a and h (items 8 to 15), relay 2: nothing else.
+        QList<int> ticked;
+        for (int i = 0; i < front->ui->outsgb->count(); ++i)
+            if (front->ui->outsgb->checked(i))
+                ticked << i;
+        QCOMPARE(ticked, (QList<int>{2, 7, 8, 15}));
+        ticked.clear();
+        for (int i = 0; i < front->ui->relaygb->count(); ++i)
+            if (front->ui->relaygb->checked(i))
+                ticked << i;
+        QCOMPARE(ticked, QList<int>{1});
         Save(ScreenShot(front->ui->tabInfo), "io-page.png");
     }
 
@@ -164,6 +205,20 @@ private slots:
     {
         fitTo(false);
         front->ui->tabInfo->setCurrentWidget(front->ui->Tabmanual);
+        QVERIFY(front->ui->output->isVisible());
+        QVERIFY(!front->ui->output->isChecked());
+        // Not a -CP- unit: the power sink group, not the negative set-points.
+        QVERIFY(!front->ui->NegGB->isVisible());
+        TCheckGroup *sink = front->ui->powersinkgb;
+        QVERIFY(sink->isVisible());
+        QVERIFY(sink->isEnabled());
+        QCOMPARE(sink->count(), 4);
+        QCOMPARE(sink->item(0)->text(), QStringLiteral("Powersink Enabled"));
+        // SinkState 1 | 2 | 16: enabled and output off.
+        QVERIFY(sink->checked(0));
+        QVERIFY(!sink->checked(1));
+        QVERIFY(!sink->checked(2));
+        QVERIFY(sink->checked(3));
         Save(ScreenShot(front->ui->tabInfo), "manual-page.png");
     }
 
@@ -181,6 +236,23 @@ private slots:
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         Publish(12.5, 1.25, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
+        // The rows of voltage and current in the dark theme's colours.
+        QCOMPARE(Colours.ColourVolt, Colour(0xFF6040));
+        QCOMPARE(Colours.ColourAmp, Colour(0x4040FF));
+        QTableWidget *grid = front->ui->StatSG;
+        QCOMPARE(grid->item(1, 1)->text().trimmed(), QStringLiteral("12.000"));
+        QCOMPARE(grid->item(1, 3)->text().trimmed(), QStringLiteral("12.500"));
+        QCOMPARE(grid->item(2, 1)->text().trimmed(), QStringLiteral("1.2500"));
+        // The energy row from the poll shown: 1.25 Wh taken, 0.5 Wh given back.
+        QCOMPARE(grid->item(5, 0)->text(), QStringLiteral("Energy Wh"));
+        QCOMPARE(grid->item(5, 3)->text().trimmed(), QStringLiteral("1.2500"));
+        QCOMPARE(grid->item(5, 4)->text().trimmed(), QStringLiteral("0.7500"));
+        const QImage painted = grid->viewport()->grab().toImage();
+        const QRect voltRow = grid->visualItemRect(grid->item(1, 1)).united(grid->visualItemRect(grid->item(1, 4)));
+        const QRect ampRow = grid->visualItemRect(grid->item(2, 1)).united(grid->visualItemRect(grid->item(2, 4)));
+        QVERIFY(PixelsOf(painted, voltRow, ToQColor(0xFF6040)) > 10);
+        QVERIFY(PixelsOf(painted, ampRow, ToQColor(0x4040FF)) > 10);
+        QCOMPARE(PixelsOf(painted, voltRow, ToQColor(0x4040FF)), 0);
         Save(ScreenShot(front->ui->tabInfo), "statistics-dark.png");
         cleanup();
         QApplication::setPalette(light);

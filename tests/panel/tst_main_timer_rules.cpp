@@ -2,6 +2,7 @@
 // spacing, the tick's plan, the activity marker, and the geometry of the
 // start picture, the marker and the icon band.
 #include "panel/main_timer_rules.h"
+#include "recording/log_file.h"
 
 #include <QtTest>
 
@@ -64,7 +65,11 @@ private slots:
     {
         QFETCH(int, seconds);
         QFETCH(bool, due);
-        QCOMPARE(LogLineDue(seconds), due);
+        QCOMPARE(LogFile::lineDue(seconds), due);
+        TickInputs in;
+        in.mainShown = true;
+        in.runSeconds = seconds;
+        QCOMPARE(PlanTick(in).writeLogLine, due);
     }
 
     void webPollStep_data()
