@@ -281,12 +281,13 @@ private slots:
         click(ui()->seqrunb);
         QCOMPARE(actionLines(4), (QStringList{Sequenced, "prog:sel:sta run", "syst:err?", "prog:sel:sta?"}));
         expectState(0);
+        // The frame hides behind Stop. The buttons' states equal those of the
+        // state before: the frame tells when the window has had the news.
+        QTRY_COMPARE(ui()->seqbpan->geometry(),
+                     QRect(ui()->seqstopb->x() + 2, ui()->seqrunb->y() + 2, 4, 4));
         QVERIFY(ui()->seqrunb->isEnabled());
         QVERIFY(!ui()->seqpauseb->isEnabled());
         QVERIFY(!ui()->seqstopb->isEnabled());
-        // The frame hides behind Stop.
-        QCOMPARE(ui()->seqbpan->geometry(),
-                 QRect(ui()->seqstopb->x() + 2, ui()->seqrunb->y() + 2, 4, 4));
         QTRY_VERIFY(comm->ui->LogMemo->toPlainText().contains(QStringLiteral("SEQ State>  ")));
     }
 };
