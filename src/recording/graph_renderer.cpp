@@ -1,5 +1,7 @@
 #include "recording/graph_renderer.h"
 
+#include "core/toolkit.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -120,6 +122,16 @@ GraphScaleMode ScaleModeOf(bool fixedScale, bool adaptiveScale)
     if (!fixedScale)
         return GraphScaleMode::Automatic;
     return adaptiveScale ? GraphScaleMode::Adaptive : GraphScaleMode::Fixed;
+}
+
+std::array<QColor, GraphTraceCount> GraphTraceColours(const ColoursRecord &c)
+{
+    return {ToQColor(c.ColourVolt), ToQColor(c.ColourAmp), ToQColor(c.ColourWatt), ToQColor(c.ColourOhm)};
+}
+
+QColor GraphTimeTextColour(const ColoursRecord &c)
+{
+    return ToQColor(c.ColourTimeText);
 }
 
 int GraphLabelOffset(const QFont &font)
