@@ -184,7 +184,8 @@ void FixedScaleClicked(ScaleItems &items, ScaleFlags &flags);
 void AdaptiveScaleClicked(ScaleItems &items, ScaleFlags &flags);
 
 // Clears the history: records 0 .. 8191 to zero and the count to 0; the
-// caller holds GraphLock.
+// caller holds GraphLock. The menu's clear leaves the last record as it is,
+// unlike GraphHistoryClear(), which clears every record.
 void ClearHistory(GraphHistoryArray &history, std::int64_t &count);
 
 } // namespace GraphControlRules
