@@ -217,15 +217,7 @@ int MeasurementRecorder::FlushAtDisconnect(int waitMs)
 {
     if (m_samples.empty())
         return SaveNothingToWrite;
-    if (writerRunning() && QCoreApplication::instance()) {
-        QElapsedTimer timer;
-        timer.start();
-        while (writerRunning() && timer.elapsed() < waitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (writerRunning())
-                QThread::msleep(1);
-        }
-    }
+    awaitWriterReports(waitMs);
     // A writer's report may have handed a full buffer over meanwhile.
     if (m_samples.empty())
         return SaveNothingToWrite;
@@ -233,6 +225,19 @@ int MeasurementRecorder::FlushAtDisconnect(int waitMs)
     if (m_hooks.status)
         m_hooks.status(MeasurementStatusText(code));
     return code;
+}
+
+void MeasurementRecorder::awaitWriterReports(int ms)
+{
+    if (!writerRunning() || !QCoreApplication::instance())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (writerRunning() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (writerRunning())
+            QThread::msleep(1);
+    }
 }
 
 void MeasurementRecorder::SessionReady()
@@ -246,15 +251,7 @@ void MeasurementRecorder::SessionReady()
 
 void MeasurementRecorder::waitForWriters(int ms)
 {
-    if (QCoreApplication::instance()) {
-        QElapsedTimer timer;
-        timer.start();
-        while (writerRunning() && timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (writerRunning())
-                QThread::msleep(1);
-        }
-    }
+    awaitWriterReports(ms);
     // A writer never waits for the GUI thread, so waiting for it here
     // cannot deadlock; it only takes as long as its file work.
     while (!m_writers.empty())

@@ -200,6 +200,8 @@ private:
         int serial;
     };
     void writerFinished(int serial);
+    // Processes events until every writer has reported, for at most ms.
+    void awaitWriterReports(int ms);
     std::int64_t tick() const;
     void log(const QString &text) const;
 
