@@ -75,13 +75,12 @@ struct Figures {
     double max = 0;
 };
 
-Figures figures(std::vector<double> v)
+Figures figures(const std::vector<double> &v)
 {
-    std::sort(v.begin(), v.end());
     Figures f;
-    f.median = v[v.size() / 2];
-    f.p99 = v[std::min(v.size() - 1, (v.size() * 99) / 100)];
-    f.max = v.back();
+    f.median = Percentile(v, 0.5);
+    f.p99 = Percentile(v, 0.99);
+    f.max = Percentile(v, 1.0);
     return f;
 }
 

@@ -4,15 +4,10 @@
 #include "program/program_text.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
-std::int32_t clamp32(std::int64_t v)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
+using ProgramText::clamp32;
 
 constexpr std::uint8_t BlankSetpoint = CurveStep::BlankVolt | CurveStep::BlankAmp;
 
@@ -57,10 +52,7 @@ const CurveStep &ProgramEngine::step(int k) const
 
 std::int64_t ProgramEngine::totalDuration() const
 {
-    std::int64_t sum = 0;
-    for (const CurveStep &s : m_records.CurveSteps)
-        sum += s.Duration;
-    return sum;
+    return ProgramText::durationSum(m_records.CurveSteps, 1, stepCount());
 }
 
 void ProgramEngine::addObserver(ProgramObserver *observer)
@@ -405,7 +397,7 @@ bool ProgramEngine::setActualPosition(int row)
             setRuntime(k, RuntimeMark::Waiting);
     }
     // The session's clock counts whole seconds from 0 in 32 bits.
-    m_host.setClock(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, std::numeric_limits<std::int32_t>::max())));
+    m_host.setClock(std::max(0, clamp32(sum)));
     m_host.showRestTime(ProgramText::shortDuration(sum));
     return true;
 }

@@ -42,6 +42,8 @@ QString curveEndTime(const std::vector<CurveStep> &steps, int k);
 // Sum of the durations of steps first .. last (1-based, inclusive), in
 // 64 bits.
 std::int64_t durationSum(const std::vector<CurveStep> &steps, int first, int last);
+// A 64-bit value held within 32 bits.
+std::int32_t clamp32(std::int64_t v);
 // A duration for a label: FormatDurationShort of a 64-bit value (held
 // within 32 bits).
 QString shortDuration(std::int64_t seconds);

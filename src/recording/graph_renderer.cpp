@@ -1,5 +1,8 @@
 #include "recording/graph_renderer.h"
 
+#include "core/toolkit.h"
+#include "recording/log_file.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -51,11 +54,7 @@ QString FormatAxisValue(double x)
 
 QString GraphTimeText(TDateTime t)
 {
-    const double total = std::isfinite(t) ? std::nearbyint(t * 86400000.0) : 0.0;
-    double ms = std::fmod(total, 86400000.0);
-    if (ms < 0)
-        ms += 86400000.0;
-    const auto m = static_cast<std::int64_t>(ms);
+    const std::int64_t m = MsOfDay(DateTimeMs(t));
     return QStringLiteral("%1:%2:%3.%4")
         .arg(m / 3600000, 2, 10, QLatin1Char('0'))
         .arg(m / 60000 % 60, 2, 10, QLatin1Char('0'))
@@ -120,6 +119,16 @@ GraphScaleMode ScaleModeOf(bool fixedScale, bool adaptiveScale)
     if (!fixedScale)
         return GraphScaleMode::Automatic;
     return adaptiveScale ? GraphScaleMode::Adaptive : GraphScaleMode::Fixed;
+}
+
+std::array<QColor, GraphTraceCount> GraphTraceColours(const ColoursRecord &c)
+{
+    return {ToQColor(c.ColourVolt), ToQColor(c.ColourAmp), ToQColor(c.ColourWatt), ToQColor(c.ColourOhm)};
+}
+
+QColor GraphTimeTextColour(const ColoursRecord &c)
+{
+    return ToQColor(c.ColourTimeText);
 }
 
 int GraphLabelOffset(const QFont &font)

@@ -80,6 +80,11 @@ enum class GraphScaleMode { Automatic, Fixed, Adaptive };
 // Fixed without adaptive gives Fixed; adaptive alone has no effect.
 GraphScaleMode ScaleModeOf(bool fixedScale, bool adaptiveScale);
 
+// The trace colours (volt, amp, pow, res) and the time text's colour of a
+// colour record.
+std::array<QColor, GraphTraceCount> GraphTraceColours(const ColoursRecord &c);
+QColor GraphTimeTextColour(const ColoursRecord &c);
+
 struct GraphOptions {
     std::array<bool, GraphTraceCount> show{true, true, true, true};   // volt, amp, pow, res
     bool showTimeSpan = true;
@@ -91,9 +96,9 @@ struct GraphOptions {
     double statVMax = -1e14, statVMin = 1e14, statAMax = -1e14, statAMin = 1e14;
     double statWMax = -1e14, statWMin = 1e14, statRMax = -1e14, statRMin = 1e14;
 
-    std::array<QColor, GraphTraceCount> colours{QColor(0x00, 0x40, 0x80), QColor(0x40, 0x00, 0x00),
-                                                QColor(0x80, 0x00, 0xFF), QColor(0xFF, 0x80, 0x00)};
-    QColor timeTextColour = QColor(0x80, 0x90, 0x00);
+    // By default the shared colours' defaults.
+    std::array<QColor, GraphTraceCount> colours = GraphTraceColours(ColoursRecord{});
+    QColor timeTextColour = GraphTimeTextColour(ColoursRecord{});
     QColor background = QColor(0xEF, 0xEF, 0xEF);
     QColor cursorColour = QColor(0xC0, 0xC0, 0xC0);
 
@@ -179,7 +184,8 @@ void FixedScaleClicked(ScaleItems &items, ScaleFlags &flags);
 void AdaptiveScaleClicked(ScaleItems &items, ScaleFlags &flags);
 
 // Clears the history: records 0 .. 8191 to zero and the count to 0; the
-// caller holds GraphLock.
+// caller holds GraphLock. The menu's clear leaves the last record as it is,
+// unlike GraphHistoryClear(), which clears every record.
 void ClearHistory(GraphHistoryArray &history, std::int64_t &count);
 
 } // namespace GraphControlRules

@@ -43,9 +43,8 @@ GraphOptions GraphOptionsFromShared(const QPalette &palette)
     o.statWMin = Stats.StatWMin;
     o.statRMax = Stats.StatRMax;
     o.statRMin = Stats.StatRMin;
-    o.colours = {ToQColor(Colours.ColourVolt), ToQColor(Colours.ColourAmp),
-                 ToQColor(Colours.ColourWatt), ToQColor(Colours.ColourOhm)};
-    o.timeTextColour = ToQColor(Colours.ColourTimeText);
+    o.colours = GraphTraceColours(Colours);
+    o.timeTextColour = GraphTimeTextColour(Colours);
     o.background = palette.color(QPalette::Window);
     return o;
 }

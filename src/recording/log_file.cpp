@@ -23,16 +23,10 @@ struct DateTimeParts {
 DateTimeParts Split(TDateTime t)
 {
     DateTimeParts p;
-    const double total = std::isfinite(t) ? std::nearbyint(t * static_cast<double>(MsPerDay)) : 0.0;
     // Far outside any calendar we write: keep the arithmetic in range.
-    const double bounded = std::clamp(total, -1.0e16, 1.0e16);
-    const auto ms = static_cast<std::int64_t>(bounded);
-    std::int64_t days = ms / MsPerDay;
-    std::int64_t rest = ms % MsPerDay;
-    if (rest < 0) {
-        rest += MsPerDay;
-        --days;
-    }
+    const double bounded = std::clamp(DateTimeMs(t), -1.0e16, 1.0e16);
+    const std::int64_t rest = MsOfDay(bounded);
+    const std::int64_t days = (static_cast<std::int64_t>(bounded) - rest) / MsPerDay;
     p.date = QDate(1899, 12, 30).addDays(days);
     p.msOfDay = rest;
     p.hour = static_cast<int>(rest / 3600000);
@@ -47,6 +41,23 @@ QString Two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))
 QString Fixed2(double x) { return QString::number(x, 'f', 2); }
 
 } // namespace
+
+double DateTimeMs(TDateTime t)
+{
+    return std::isfinite(t) ? std::nearbyint(t * static_cast<double>(MsPerDay)) : 0.0;
+}
+
+std::int64_t MsOfDay(double ms)
+{
+    // fmod is exact: any whole count gives its true remainder. A count
+    // beyond the doubles (a date-time near their end) is midnight.
+    if (!std::isfinite(ms))
+        return 0;
+    double rest = std::fmod(ms, static_cast<double>(MsPerDay));
+    if (rest < 0)
+        rest += static_cast<double>(MsPerDay);
+    return static_cast<std::int64_t>(rest);
+}
 
 QString FileDateTimeText(TDateTime t)
 {

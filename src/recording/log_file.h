@@ -20,6 +20,13 @@
 // Date-time texts (shared with the measurement files)
 // ---------------------------------------------------------------------------
 
+// A date-time in whole milliseconds (halves to even); 0 when it is not a
+// finite number.
+double DateTimeMs(TDateTime t);
+// The milliseconds since midnight (0 .. 86399999) of a whole count of them,
+// before as well as after 30-12-1899; 0 for an infinite count.
+std::int64_t MsOfDay(double ms);
+
 // Day and month without leading zeros and a two-digit year joined by "-",
 // then a blank and hh:nn:ss in 24-hour form: "5-3-24 14:07:09". The blank
 // and the time are left out when the time of day is exactly 00:00:00.

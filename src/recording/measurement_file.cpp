@@ -35,9 +35,7 @@ QString SerialFolderName(const QString &serial)
 QString MeasurementFileStamp(TDateTime t)
 {
     // The log stamp plus the milliseconds, from the same rounding to ms.
-    const double total = std::isfinite(t) ? std::nearbyint(t * 86400000.0) : 0.0;
-    const double ms = std::fmod(total, 1000.0);
-    const int msec = static_cast<int>(ms < 0 ? ms + 1000.0 : ms);
+    const int msec = static_cast<int>(MsOfDay(DateTimeMs(t)) % 1000);
     return LogFileStamp(t) + QStringLiteral("_%1").arg(msec, 3, 10, QLatin1Char('0'));
 }
 

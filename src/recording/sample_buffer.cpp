@@ -63,10 +63,20 @@ int SampleCollector::sessionReady(std::int64_t tick)
 
 std::vector<MeasurementSample> SampleCollector::take()
 {
-    std::vector<MeasurementSample> out(m_buffer.begin(), m_buffer.begin() + size());
+    std::vector<MeasurementSample> out = stored();
+    clear();
+    return out;
+}
+
+std::vector<MeasurementSample> SampleCollector::stored() const
+{
+    return std::vector<MeasurementSample>(m_buffer.begin(), m_buffer.begin() + size());
+}
+
+void SampleCollector::clear()
+{
     m_index = -1;
     m_dropped = 0;
-    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -153,7 +163,9 @@ int MeasurementRecorder::SaveMeasurements(bool force)
     const SaveTarget target = m_hooks.target ? m_hooks.target() : SaveTarget{};
     const std::int64_t dropped = m_samples.droppedSinceTake();
     MeasurementBatch batch;
-    batch.samples = m_samples.take();
+    // A copy: the buffer is emptied only once a writer has its batch, so a
+    // writer that cannot start loses nothing.
+    batch.samples = m_samples.stored();
     batch.windowTitle = target.windowTitle;
     batch.idn = target.idn;
     batch.pud = target.pud;
@@ -179,16 +191,19 @@ int MeasurementRecorder::SaveMeasurements(bool force)
         QCoreApplication::postEvent(this, event);
     };
     try {
-        auto writer = std::make_unique<TSaveLogTH>(std::move(batch), report);
-        m_writers.push_back({writer.get(), serial});
-        writer.release();
+        m_writers.reserve(m_writers.size() + 1);   // the push below cannot throw
+        std::unique_ptr<TSaveLogTH> writer = m_hooks.newWriter
+                                                 ? m_hooks.newWriter(std::move(batch), report)
+                                                 : std::make_unique<TSaveLogTH>(std::move(batch), report);
+        m_writers.push_back({writer.release(), serial});
     } catch (const std::exception &e) {
         log(QStringLiteral("Measurements to file Error: ") + QString::number(count)
             + QStringLiteral(" samples not written to ") + fileName + QStringLiteral(" (no writer: ")
             + QString::fromLocal8Bit(e.what()) + QLatin1Char(')'));
         ++m_batchesFailed;
-        return SaveWriterBusy;
+        return SaveNoWriter;
     }
+    m_samples.clear();
 
     if (dropped > 0) {
         log(QStringLiteral("Measurements to file Error: ") + QString::number(dropped)
@@ -202,15 +217,7 @@ int MeasurementRecorder::FlushAtDisconnect(int waitMs)
 {
     if (m_samples.empty())
         return SaveNothingToWrite;
-    if (writerRunning() && QCoreApplication::instance()) {
-        QElapsedTimer timer;
-        timer.start();
-        while (writerRunning() && timer.elapsed() < waitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (writerRunning())
-                QThread::msleep(1);
-        }
-    }
+    awaitWriterReports(waitMs);
     // A writer's report may have handed a full buffer over meanwhile.
     if (m_samples.empty())
         return SaveNothingToWrite;
@@ -218,6 +225,19 @@ int MeasurementRecorder::FlushAtDisconnect(int waitMs)
     if (m_hooks.status)
         m_hooks.status(MeasurementStatusText(code));
     return code;
+}
+
+void MeasurementRecorder::awaitWriterReports(int ms)
+{
+    if (!writerRunning() || !QCoreApplication::instance())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (writerRunning() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (writerRunning())
+            QThread::msleep(1);
+    }
 }
 
 void MeasurementRecorder::SessionReady()
@@ -231,15 +251,7 @@ void MeasurementRecorder::SessionReady()
 
 void MeasurementRecorder::waitForWriters(int ms)
 {
-    if (QCoreApplication::instance()) {
-        QElapsedTimer timer;
-        timer.start();
-        while (writerRunning() && timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (writerRunning())
-                QThread::msleep(1);
-        }
-    }
+    awaitWriterReports(ms);
     // A writer never waits for the GUI thread, so waiting for it here
     // cannot deadlock; it only takes as long as its file work.
     while (!m_writers.empty())

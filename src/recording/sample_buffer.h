@@ -20,6 +20,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -32,6 +33,7 @@ enum SaveCode : int {
     SaveDisabled = -2,        // SaveMeasEvery < 0
     SaveTooEarly = -3,        // less than 51.84 s since the application started
     SaveTooFew = -4,          // fewer than 3 samples (or none at all for a forced save)
+    SaveNoWriter = -5,        // no writer thread could be started: the samples stay in the buffer
 };
 
 inline constexpr std::int64_t SaveMinAgeMs = 51840;        // 0.0006 days
@@ -92,6 +94,10 @@ public:
 
     // Hands the stored samples over (oldest first) and empties the buffer.
     std::vector<MeasurementSample> take();
+    // A copy of the stored samples (oldest first); the buffer keeps them.
+    std::vector<MeasurementSample> stored() const;
+    // Empties the buffer (what take() does after its copy).
+    void clear();
 
     // Samples dropped since the buffer was last handed over, and in all.
     std::int64_t droppedSinceTake() const { return m_dropped; }
@@ -146,6 +152,9 @@ public:
         std::function<void(const QString &)> warn;   // warning box
         std::function<std::int64_t()> tick;          // monotonic ms (default TickMs)
         std::function<TDateTime()> now;              // local date-time (default NowDateTime)
+        // Starts the writer of one batch (default: a TSaveLogTH); throws
+        // when no thread can be started.
+        std::function<std::unique_ptr<TSaveLogTH>(MeasurementBatch, std::function<void()>)> newWriter;
     };
 
     // appStartTick: the monotonic tick at which the application started.
@@ -191,6 +200,8 @@ private:
         int serial;
     };
     void writerFinished(int serial);
+    // Processes events until every writer has reported, for at most ms.
+    void awaitWriterReports(int ms);
     std::int64_t tick() const;
     void log(const QString &text) const;
 

@@ -633,16 +633,35 @@ void TstGraphRenderer::viewSharedOptions()
     Unit.MaxVolt = 60;
     QPalette pal;
     pal.setColor(QPalette::Window, QColor(1, 2, 3));
+    {
+        // The defaults, $BBGGRR.
+        const GraphOptions o = GraphOptionsFromShared(pal);
+        QCOMPARE(o.show, (std::array<bool, 4>{true, false, true, true}));
+        QCOMPARE(int(o.scaleMode), int(GraphScaleMode::Fixed));
+        QCOMPARE(o.maxVolt, 60.0);
+        QCOMPARE(o.colours[0], QColor(0x00, 0x40, 0x80));   // $804000
+        QCOMPARE(o.colours[1], QColor(0x40, 0x00, 0x00));   // $000040
+        QCOMPARE(o.colours[2], QColor(0x80, 0x00, 0xFF));   // $FF0080
+        QCOMPARE(o.colours[3], QColor(0xFF, 0x80, 0x00));   // $0080FF
+        QCOMPARE(o.timeTextColour, QColor(0x80, 0x90, 0x00));
+        QCOMPARE(o.background, QColor(1, 2, 3));
+        const GraphOptions plain;
+        QCOMPARE(plain.colours, o.colours);
+        QCOMPARE(plain.timeTextColour, o.timeTextColour);
+    }
+    // Colours that differ from every default (and from each other) arrive
+    // in their places.
+    Colours.ColourVolt = 0x00C000;
+    Colours.ColourAmp = 0x0000C0;
+    Colours.ColourWatt = 0xC00000;
+    Colours.ColourOhm = 0x00C0C0;
+    Colours.ColourTimeText = 0xC000C0;
     const GraphOptions o = GraphOptionsFromShared(pal);
-    QCOMPARE(o.show, (std::array<bool, 4>{true, false, true, true}));
-    QCOMPARE(int(o.scaleMode), int(GraphScaleMode::Fixed));
-    QCOMPARE(o.maxVolt, 60.0);
-    QCOMPARE(o.colours[0], QColor(0x00, 0x40, 0x80));   // $804000
-    QCOMPARE(o.colours[1], QColor(0x40, 0x00, 0x00));   // $000040
-    QCOMPARE(o.colours[2], QColor(0x80, 0x00, 0xFF));   // $FF0080
-    QCOMPARE(o.colours[3], QColor(0xFF, 0x80, 0x00));   // $0080FF
-    QCOMPARE(o.timeTextColour, QColor(0x80, 0x90, 0x00));
-    QCOMPARE(o.background, QColor(1, 2, 3));
+    QCOMPARE(o.colours[0], QColor(0x00, 0xC0, 0x00));
+    QCOMPARE(o.colours[1], QColor(0xC0, 0x00, 0x00));
+    QCOMPARE(o.colours[2], QColor(0x00, 0x00, 0xC0));
+    QCOMPARE(o.colours[3], QColor(0xC0, 0xC0, 0x00));
+    QCOMPARE(o.timeTextColour, QColor(0xC0, 0x00, 0xC0));
 
     // The shared history and flags by default.
     {

@@ -2,6 +2,8 @@
 // interval, and the line writer against a temporary folder (created file,
 // appended file, refused lines, failures that keep the accumulators).
 #include "recording/log_file.h"
+#include "recording/graph_renderer.h"
+#include "recording/measurement_file.h"
 
 #include "recording_support.h"
 #include "testsupport.h"
@@ -9,6 +11,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 class TstLogFile : public QObject
 {
@@ -18,6 +22,7 @@ private slots:
     void dateTimeText_data();
     void dateTimeText();
     void stamp();
+    void timeOfDay();
     void dataLineOfKnownInterval();
     void dataLineEdges_data();
     void dataLineEdges();
@@ -53,6 +58,27 @@ void TstLogFile::stamp()
     QCOMPARE(LogFileStamp(MakeDateTime(2024, 3, 5, 14, 7, 9)), QStringLiteral("2024-03-05_14-07-09"));
     QCOMPARE(LogFileName(QStringLiteral("/d/"), MakeDateTime(2024, 3, 5, 14, 7, 9)),
              QStringLiteral("/d/data/2024-03-05_14-07-09.txt"));
+}
+
+// The time of day that the log, the measurement files and the graph share:
+// before 30-12-1899 as well, and at the far ends of the doubles.
+void TstLogFile::timeOfDay()
+{
+    const double ms = 1.0 / 86400000.0;
+    QCOMPARE(DateTimeMs(2.5 * ms), 2.0);   // halves to even
+    QCOMPARE(DateTimeMs(std::numeric_limits<double>::quiet_NaN()), 0.0);
+    QCOMPARE(MsOfDay(-1.0), std::int64_t(86399999));
+    QCOMPARE(MsOfDay(86400000.0), std::int64_t(0));
+    QCOMPARE(MsOfDay(-86400000.0 * 3 + 5), std::int64_t(5));
+    QCOMPARE(MsOfDay(std::numeric_limits<double>::infinity()), std::int64_t(0));
+    QCOMPARE(GraphTimeText(-ms), QStringLiteral("23:59:59.999"));
+    QCOMPARE(FileDateTimeText(-ms), QStringLiteral("29-12-99 23:59:59"));
+    QCOMPARE(MeasurementFileStamp(-ms), QStringLiteral("1899-12-29_23-59-59_999"));
+    // t x 86400000 is no longer a finite number: midnight.
+    const double last = std::numeric_limits<double>::max();
+    QCOMPARE(GraphTimeText(last), QStringLiteral("00:00:00.000"));
+    QVERIFY(MeasurementFileStamp(last).endsWith(QStringLiteral("_000")));
+    QCOMPARE(GraphTimeText(-last), QStringLiteral("00:00:00.000"));
 }
 
 void TstLogFile::dataLineOfKnownInterval()

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -145,6 +146,7 @@ private slots:
     void disconnectWaitsForRunningWriter();
     void sessionReadyDropsLeftoversWithNotice();
     void unwritableFolderIsReported();
+    void writerThatCannotStartKeepsSamples();
     void existingFileIsAppended();
     void serialFolderOfTheUnit();
     void waitForWritersAtExit();
@@ -542,6 +544,55 @@ void TstSampleBuffer::unwritableFolderIsReported()
                                   QStringLiteral("Measurements to file Error: 3 samples not written to ") + r.fileName()}));
     QCOMPARE(r.rec->rowsWritten(), 0);
     QCOMPARE(r.rec->batchesFailed(), 1);
+}
+
+// No thread for the writer: the samples stay in the buffer, the code says
+// so (not "a writer still runs"), and the next save writes them all.
+void TstSampleBuffer::writerThatCannotStartKeepsSamples()
+{
+    Rig r;
+    MeasurementRecorder::Hooks h;
+    bool refuse = true;
+    int attempts = 0;
+    QStringList logs;
+    h.connected = [] { return true; };
+    h.saveMeasEvery = [] { return 0; };
+    h.target = [&r] { return r.target; };
+    h.log = [&logs](const QString &t) { logs << t; };
+    h.tick = [&r] { return r.tick; };
+    h.now = [&r] { return r.base + static_cast<double>(r.tick - r.tick0) / 86400000.0; };
+    h.newWriter = [&](MeasurementBatch batch, std::function<void()> finished) {
+        ++attempts;
+        if (refuse)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::make_unique<TSaveLogTH>(std::move(batch), std::move(finished));
+    };
+    MeasurementRecorder rec(h, r.tick - 60'000);
+    for (int i = 0; i < 3; ++i) {
+        rec.AddMeasurementSample(0, 12.0 + i, 1.0);
+        r.tick += 1000;
+    }
+    QCOMPARE(rec.SaveMeasurements(), int(SaveNoWriter));
+    QCOMPARE(attempts, 1);
+    QVERIFY(!rec.writerRunning());
+    QCOMPARE(rec.samples().size(), 3);
+    QCOMPARE(rec.batchesFailed(), 1);
+    QCOMPARE(logs.size(), 1);
+    QVERIFY2(logs[0].startsWith(QStringLiteral("Measurements to file Error: 3 samples not written to ") + r.fileName()
+                                + QStringLiteral(" (no writer: ")),
+             qPrintable(logs[0]));
+    QVERIFY(!logs[0].contains(QStringLiteral("thread conflict")));
+
+    refuse = false;
+    rec.AddMeasurementSample(0, 15.0, 1.0);
+    QCOMPARE(rec.SaveMeasurements(), int(SaveStarted));
+    QVERIFY(rec.samples().empty());
+    rec.waitForWriters(5000);
+    QCOMPARE(rec.batchesWritten(), 1);
+    QCOMPARE(rec.rowsWritten(), 4);
+    const QByteArray file = ReadFileBytes(r.fileName());
+    QCOMPARE(RowCount(file), 4);
+    QVERIFY(file.contains("\t12.000\t") && file.contains("\t15.000\t"));
 }
 
 void TstSampleBuffer::existingFileIsAppended()
