@@ -153,9 +153,11 @@ class HookContext : public QObject
 public:
     bool event(QEvent *e) override
     {
+        // Marked before the type is read: the event was made on a worker
+        // (the mark costs nothing for any other event).
+        HappensAfter(e);
         if (e->type() != HookEvent::kind())
             return QObject::event(e);
-        HappensAfter(e);
         if (const auto &fn = static_cast<HookEvent *>(e)->fn)
             fn();
         return true;
