@@ -49,6 +49,37 @@ QString StripControlChars(const QString &text)
     return out;
 }
 
+QString PlainOutsideText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        char32_t code = c.unicode();
+        qsizetype units = 1;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            units = 2;
+        }
+        switch (QChar::category(code)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            break;
+        default:
+            if (!QChar::isNonCharacter(code))
+                out += text.mid(i, units);
+            break;
+        }
+        i += units - 1;
+    }
+    return out;
+}
+
 QString IntToStrA(std::int32_t value)
 {
     return QString::number(value);

@@ -29,6 +29,14 @@ QString ThreeDigits(std::uint16_t value);
 // The text without the characters of codes 0 to 30 (31 and above are kept).
 QString StripControlChars(const QString &text);
 
+// A text that came from outside (a unit's web page, a discovery reply) as it
+// may be shown in a label or a grid cell: every control character (C0, DEL,
+// C1), every format character (bidirectional overrides and isolates,
+// zero-width characters, the byte-order mark, tags), line and paragraph
+// separators, unpaired surrogates and non-characters are left out; every
+// other character stays as it is.
+QString PlainOutsideText(const QString &text);
+
 // Engineering text of x: 4 to 1 decimals and k, M, G, T by magnitude.
 QString FormatEng(double x);
 

@@ -146,6 +146,33 @@ private slots:
         QCOMPARE(StripControlChars(text), stripped);
     }
 
+    void plainOutsideText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain kept") << QString::fromUtf8("PSU 12 V \xc2\xb5A \xc3\x9f") << QString::fromUtf8("PSU 12 V \xc2\xb5A \xc3\x9f");
+        QTest::newRow("right-to-left override") << QString::fromUtf8("ab\xe2\x80\xae" "cd") << QString("abcd");
+        QTest::newRow("isolates and marks")
+            << QString::fromUtf8("\xe2\x81\xa6" "a\xe2\x80\x8f" "b\xe2\x81\xa9") << QString("ab");
+        QTest::newRow("zero width and bom") << QString::fromUtf8("\xe2\x80\x8b" "x\xef\xbb\xbf" "y") << QString("xy");
+        QTest::newRow("C0, DEL and C1") << QString("a\tb\r\n") + QChar(0x7f) + QChar(0x85) + QChar(0x9b) + "c"
+                                        << QString("abc");
+        QTest::newRow("line and paragraph separators") << QString("a") + QChar(0x2028) + "b" + QChar(0x2029)
+                                                       << QString("ab");
+        QTest::newRow("tag character beyond the BMP") << QString("a") + QString::fromUcs4(U"\U000E0041") + "b"
+                                                      << QString("ab");
+        QTest::newRow("emoji beyond the BMP kept") << QString::fromUcs4(U"\U0001F50C") << QString::fromUcs4(U"\U0001F50C");
+        QTest::newRow("unpaired surrogate") << QString("a") + QChar(0xd800) + "b" << QString("ab");
+        QTest::newRow("non-character") << QString("a") + QChar(0xfffe) + "b" << QString("ab");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void plainOutsideText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(PlainOutsideText(text), shown);
+    }
+
     void durationTexts_data()
     {
         QTest::addColumn<int>("seconds");
