@@ -15,9 +15,10 @@
 //    or "#" (a comment).
 //  * Section and key names compare without regard to ASCII case. The first
 //    occurrence of a key wins; several sections of one name read as one.
-//  * Lines end with LF; a CR before the LF is not part of the line (it is
-//    kept for untouched lines). New lines take the ending of the document's
-//    first line.
+//  * Lines end with LF; a run of CRs before the LF, or at the end of the
+//    last line, is not part of the line (it is kept for untouched lines, and
+//    an LF completes it when a line is added after the last one). New lines
+//    take the ending of the document's first line (CR LF or LF).
 //  * Key lines before the first section belong to no section and are kept,
 //    never read.
 //  * A UTF-8 byte-order mark at the very start is not part of the first
@@ -81,7 +82,7 @@ public:
 private:
     struct Line {
         QByteArray text;   // without the line end
-        QByteArray eol;    // "\n", "\r\n" or "" (last line without an end)
+        QByteArray eol;    // the CRs and the LF that end the line; no LF on the last line without one
         int valueStart = -1;  // offset after the first "=" of a key line, -1 otherwise
     };
     struct Section {
@@ -93,6 +94,7 @@ private:
         int lastKeyLine = -1;         // the line after which new keys go (the header when no key)
     };
 
+    QByteArray closedEol(const QByteArray &eol) const;
     static QString fold(const QString &name);
     static QString fold(const QByteArray &name);
     static void indexLine(Section &section, int lineIndex);

@@ -28,16 +28,26 @@ void writeBool(IniDocument &doc, const QString &section, const QString &key, boo
 
 std::optional<std::int32_t> parseInteger(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 16)
+    const QString &t = text;
+    if (t.isEmpty())
+        return std::nullopt;
+    // Leading zeros do not count against the length.
+    qsizetype first = t.at(0) == QLatin1Char('-') ? 1 : 0;
+    const qsizetype digits = first;
+    while (first + 1 < t.size() && t.at(first) == QLatin1Char('0'))
+        ++first;
+    if (t.size() - first > 16)
         return std::nullopt;
     std::string s;
-    s.reserve(static_cast<size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool ok = (c >= '0' && c <= '9') || (c == '-' && i == 0);
-        if (!ok)
+    s.reserve(static_cast<size_t>(t.size() - first + 1));
+    if (digits == 1)
+        s.push_back('-');
+    for (qsizetype i = digits; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < '0' || c > '9')
             return std::nullopt;
-        s.push_back(static_cast<char>(c));
+        if (i >= first)
+            s.push_back(static_cast<char>(c));
     }
     std::int32_t v = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);

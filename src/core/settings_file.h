@@ -29,8 +29,8 @@ bool readBool(const IniDocument &doc, const QString &section, const QString &key
 void writeBool(IniDocument &doc, const QString &section, const QString &key, bool value);
 
 // Integer: decimal digits with an optional leading minus sign, nothing else
-// (no blanks, no "+", no hexadecimal), fitting 32 bits; anything else or a
-// missing value gives the default.
+// (no blanks, no "+", no hexadecimal), fitting 32 bits (leading zeros do not
+// count); anything else or a missing value gives the default.
 std::int32_t readInteger(const IniDocument &doc, const QString &section, const QString &key,
                          std::int32_t defaultValue);
 void writeInteger(IniDocument &doc, const QString &section, const QString &key, std::int64_t value);

@@ -29,7 +29,11 @@ private slots:
                                                       << "Port" << true << "7";
         QTest::newRow("crlf") << QByteArray("[A]\r\nk=v\r\nm=w\r\n") << "A" << "k" << true << "v";
         QTest::newRow("crlf last line") << QByteArray("[A]\r\nk=v\r\nm=w") << "A" << "m" << true << "w";
-        QTest::newRow("lone cr stays") << QByteArray("[A]\nk=v\r\r\n") << "A" << "k" << true << "v\r";
+        QTest::newRow("run of crs ends the line") << QByteArray("[A]\nk=v\r\r\n") << "A" << "k" << true << "v";
+        QTest::newRow("cr ends the last line") << QByteArray("[A]\nk=v\r") << "A" << "k" << true << "v";
+        QTest::newRow("crs end the last line") << QByteArray("[A]\r\nk=v\r\r") << "A" << "k" << true << "v";
+        QTest::newRow("cr inside a value stays") << QByteArray("[A]\nk=a\rb\n") << "A" << "k" << true << "a\rb";
+        QTest::newRow("header with crs") << QByteArray("[A]\r\r\nk=v\n") << "A" << "k" << true << "v";
         QTest::newRow("first occurrence wins") << QByteArray("[A]\nk=1\nk=2\n") << "A" << "k" << true << "1";
         QTest::newRow("two sections of one name") << QByteArray("[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n") << "A" << "z"
                                                   << true << "3";
@@ -114,6 +118,37 @@ private slots:
         IniDocument empty = IniDocument::parse("[A]\n\n[B]\n");
         empty.setValue("A", "k", "1");
         QCOMPARE(empty.toBytes(), QByteArray("[A]\nk=1\n\n[B]\n"));
+    }
+
+    // A last line that ends in CRs without an LF: its value is the same
+    // before and after a line is added behind it, and the CRs stay.
+    void crsAtTheEndThenAppend_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("one cr") << QByteArray("[A]\nk=1\r") << "1" << QByteArray("[A]\nk=1\r\nm=2\n");
+        QTest::newRow("two crs, crlf document") << QByteArray("[A]\r\nk=1\r\r") << "1"
+                                                << QByteArray("[A]\r\nk=1\r\r\nm=2\r\n");
+        QTest::newRow("nul bytes") << QByteArray("[A]\nk=\0\0\0\r", 10) << QString(QByteArray("\0\0\0", 3))
+                                   << QByteArray("[A]\nk=\0\0\0\r\nm=2\n", 15);
+    }
+    void crsAtTheEndThenAppend()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, written);
+        IniDocument doc = IniDocument::parse(text);
+        QCOMPARE(*doc.value("A", "k"), value);
+        doc.setValue("A", "m", "2");
+        QCOMPARE(doc.toBytes(), written);
+        const IniDocument back = IniDocument::parse(doc.toBytes());
+        QCOMPARE(*back.value("A", "k"), value);
+        QCOMPARE(*back.value("A", "m"), QStringLiteral("2"));
+        // A new section behind it as well.
+        IniDocument other = IniDocument::parse(text);
+        other.setValue("B", "n", "3");
+        QCOMPARE(*IniDocument::parse(other.toBytes()).value("A", "k"), value);
     }
 
     void crlfDocumentsStayCrlf()

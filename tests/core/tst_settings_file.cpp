@@ -112,6 +112,12 @@ private slots:
         QTest::newRow("int empty") << "SaveMeasEvery" << QByteArray("") << QVariant(10);
         QTest::newRow("int trailing text") << "SaveMeasEvery" << QByteArray("12s") << QVariant(10);
         QTest::newRow("int blank") << "SaveMeasEvery" << QByteArray(" 12") << QVariant(10);
+        QTest::newRow("int 17 chars") << "SaveMeasEvery" << QByteArray("00000000000000005") << QVariant(5);
+        QTest::newRow("int 40 zeros, negative") << "GraphAddEvery" << "-" + QByteArray(40, '0') + "7"
+                                                << QVariant(-7);
+        QTest::newRow("int zeros only") << "GraphAddEvery" << QByteArray(30, '0') << QVariant(0);
+        QTest::newRow("int 17 digits") << "GraphAddEvery" << QByteArray("10000000000000005") << QVariant(20);
+        QTest::newRow("int stray cr") << "GraphAddEvery" << QByteArray("30\r\r") << QVariant(30);
         QTest::newRow("int plus") << "SaveMeasEvery" << QByteArray("+12") << QVariant(10);
         QTest::newRow("int hex") << "SaveMeasEvery" << QByteArray("0x10") << QVariant(10);
         QTest::newRow("int decimal") << "SaveMeasEvery" << QByteArray("1.5") << QVariant(10);
@@ -138,6 +144,7 @@ private slots:
         // strings stay raw, an empty one too
         QTest::newRow("string empty") << "Port" << QByteArray("") << QVariant(QString());
         QTest::newRow("string blanks") << "Port" << QByteArray(" 5025 ") << QVariant(QString(" 5025 "));
+        QTest::newRow("string stray cr") << "Port" << QByteArray("1\r") << QVariant(QString("1"));
         QTest::newRow("string scpi") << "InitString0" << QByteArray("syst:lock on;*cls, volt 1")
                                      << QVariant(QString("syst:lock on;*cls, volt 1"));
         QTest::newRow("font empty") << "MonospaceFont" << QByteArray("") << QVariant(QString());
