@@ -347,6 +347,16 @@ bool IniDocument::isEmpty() const
 
 void IniDocument::setValue(const QString &section, const QString &key, const QString &value)
 {
+    write(section, key, value, false);
+}
+
+void IniDocument::setValueBetweenBlanks(const QString &section, const QString &key, const QString &value)
+{
+    write(section, key, value, true);
+}
+
+void IniDocument::write(const QString &section, const QString &key, const QString &value, bool keepBlanks)
+{
     const QByteArray bytes = cleanValue(value);
     const QString folded = fold(section);
     const QString k = fold(key);
@@ -357,7 +367,19 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
             const auto line = s.keys.constFind(k);
             if (line != s.keys.constEnd()) {
                 Line &l = s.lines[static_cast<size_t>(*line)];
-                l.text = l.text.left(l.valueStart) + bytes;
+                const QByteArray old = l.text.mid(l.valueStart);
+                QByteArray lead, trail;
+                if (keepBlanks) {
+                    qsizetype b = 0;
+                    while (b < old.size() && isBlank(old.at(b)))
+                        ++b;
+                    qsizetype e = old.size();
+                    while (e > b && isBlank(old.at(e - 1)))
+                        --e;
+                    lead = old.left(b);
+                    trail = old.mid(e);
+                }
+                l.text = l.text.left(l.valueStart) + lead + bytes + trail;
                 return;
             }
         }

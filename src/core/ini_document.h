@@ -73,6 +73,10 @@ public:
     // of the section; a missing section is added at the end of the document,
     // after a blank line when the document does not end with one.
     void setValue(const QString &section, const QString &key, const QString &value);
+    // The same for values read without their surrounding blanks (numbers,
+    // booleans): the blanks and tabs around the old value stay around the
+    // new one.
+    void setValueBetweenBlanks(const QString &section, const QString &key, const QString &value);
     // Removes every section of this name with all its lines (blank lines
     // that separate it from a following section stay).
     void eraseSection(const QString &section);
@@ -94,6 +98,7 @@ private:
         int lastKeyLine = -1;         // the line after which new keys go (the header when no key)
     };
 
+    void write(const QString &section, const QString &key, const QString &value, bool keepBlanks);
     QByteArray closedEol(const QByteArray &eol) const;
     static QString fold(const QString &name);
     static QString fold(const QByteArray &name);

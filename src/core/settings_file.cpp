@@ -13,22 +13,50 @@
 
 namespace SettingsFormat {
 
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+} // namespace
+
+QString withoutBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<bool> parseBool(const QString &text)
+{
+    const QString t = withoutBlanks(text);
+    if (t.isEmpty())
+        return std::nullopt;
+    return t.at(0) == QLatin1Char('1');
+}
+
 bool readBool(const IniDocument &doc, const QString &section, const QString &key, bool defaultValue)
 {
     const auto v = doc.value(section, key);
-    if (!v || v->isEmpty())
+    if (!v)
         return defaultValue;
-    return v->at(0) == QLatin1Char('1');
+    return parseBool(*v).value_or(defaultValue);
 }
 
 void writeBool(IniDocument &doc, const QString &section, const QString &key, bool value)
 {
-    doc.setValue(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    doc.setValueBetweenBlanks(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 std::optional<std::int32_t> parseInteger(const QString &text)
 {
-    const QString &t = text;
+    const QString t = withoutBlanks(text);
     if (t.isEmpty())
         return std::nullopt;
     // Leading zeros do not count against the length.
@@ -67,7 +95,7 @@ std::int32_t readInteger(const IniDocument &doc, const QString &section, const Q
 
 void writeInteger(IniDocument &doc, const QString &section, const QString &key, std::int64_t value)
 {
-    doc.setValue(section, key, QString::number(value));
+    doc.setValueBetweenBlanks(section, key, QString::number(value));
 }
 
 std::int32_t toThousandths(double value)

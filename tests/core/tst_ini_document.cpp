@@ -151,6 +151,20 @@ private slots:
         QCOMPARE(*IniDocument::parse(other.toBytes()).value("A", "k"), value);
     }
 
+    // Numbers keep the blanks around them when they are replaced; a string
+    // replaces everything after the "=". No key gets a second line.
+    void blanksAroundTheValue()
+    {
+        IniDocument doc = IniDocument::parse("[Output]\n MeasDelay = 300\t\nPort= 80\n");
+        doc.setValueBetweenBlanks("Output", "MeasDelay", "400");
+        doc.setValue("Output", "Port", "81");
+        doc.setValueBetweenBlanks("Output", "New", "5");
+        QCOMPARE(doc.toBytes(), QByteArray("[Output]\n MeasDelay = 400\t\nPort=81\nNew=5\n"));
+        IniDocument blank = IniDocument::parse("[A]\nk=  \n");
+        blank.setValueBetweenBlanks("A", "k", "1");
+        QCOMPARE(blank.toBytes(), QByteArray("[A]\nk=  1\n"));
+    }
+
     void crlfDocumentsStayCrlf()
     {
         IniDocument doc = IniDocument::parse("[A]\r\nk=1\r\n");

@@ -105,13 +105,18 @@ private slots:
         QTest::newRow("bool 0") << "PUD2Title" << QByteArray("0") << QVariant(false);
         QTest::newRow("bool 1abc") << "FastMode" << QByteArray("1abc") << QVariant(true);
         QTest::newRow("bool 10") << "FastMode" << QByteArray("10") << QVariant(true);
-        QTest::newRow("bool blank 1") << "LessDigits" << QByteArray(" 1") << QVariant(false);
+        QTest::newRow("bool blank 1") << "ResetOnConnect" << QByteArray(" 1") << QVariant(true);
+        QTest::newRow("bool blanks 0") << "LessDigits" << QByteArray(" \t0 ") << QVariant(false);
+        QTest::newRow("bool blanks only: default") << "LessDigits" << QByteArray("  ") << QVariant(true);
         QTest::newRow("bool 2") << "LessDigits" << QByteArray("2") << QVariant(false);
         // integers
         QTest::newRow("int text") << "SaveMeasEvery" << QByteArray("ten") << QVariant(10);
         QTest::newRow("int empty") << "SaveMeasEvery" << QByteArray("") << QVariant(10);
         QTest::newRow("int trailing text") << "SaveMeasEvery" << QByteArray("12s") << QVariant(10);
-        QTest::newRow("int blank") << "SaveMeasEvery" << QByteArray(" 12") << QVariant(10);
+        QTest::newRow("int blank") << "SaveMeasEvery" << QByteArray(" 12") << QVariant(12);
+        QTest::newRow("int blanks and tabs") << "SaveMeasEvery" << QByteArray("\t-12 \t") << QVariant(-12);
+        QTest::newRow("int blank inside") << "SaveMeasEvery" << QByteArray("1 2") << QVariant(10);
+        QTest::newRow("int blank after minus") << "SaveMeasEvery" << QByteArray("- 12") << QVariant(10);
         QTest::newRow("int 17 chars") << "SaveMeasEvery" << QByteArray("00000000000000005") << QVariant(5);
         QTest::newRow("int 40 zeros, negative") << "GraphAddEvery" << "-" + QByteArray(40, '0') + "7"
                                                 << QVariant(-7);
@@ -141,6 +146,8 @@ private slots:
         QTest::newRow("milli inf") << "SetAMP" << QByteArray("inf") << QVariant(qlonglong(2000));
         QTest::newRow("milli negative") << "DefaultWatt" << QByteArray("-2500") << QVariant(qlonglong(-2500));
         QTest::newRow("milli empty") << "DefaultWatt" << QByteArray("") << QVariant(qlonglong(-1000));
+        QTest::newRow("milli blanks") << "ResMIN" << QByteArray(" 250 ") << QVariant(qlonglong(250));
+        QTest::newRow("MeasDelay blanks") << "MeasDelay" << QByteArray(" 300") << QVariant(300);
         // strings stay raw, an empty one too
         QTest::newRow("string empty") << "Port" << QByteArray("") << QVariant(QString());
         QTest::newRow("string blanks") << "Port" << QByteArray(" 5025 ") << QVariant(QString(" 5025 "));

@@ -120,6 +120,8 @@ private slots:
                                                      << 1 << "5";
         QTest::newRow("crlf") << QByteArray("[Curve]\r\nDuration001=5\r\nDuration002=6\r\n") << 2 << "5 6";
         QTest::newRow("step 999") << QByteArray("[Curve]\nDuration999=0\n") << 999 << "";
+        QTest::newRow("blanks around = and numbers")
+            << QByteArray("[Curve]\nDuration001 = 10\n Duration002\t=\t20 \nDuration003= 0030\n") << 3 << "10 20 30";
         QTest::newRow("last line ends in cr") << QByteArray("[Curve]\nDuration001=4\nDuration002=9\r") << 2
                                               << "4 9";
         QTest::newRow("stray crs") << QByteArray("[Curve]\r\nDuration001=4\r\r\nDuration002=9\r\r\n") << 2
