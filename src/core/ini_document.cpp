@@ -293,6 +293,14 @@ std::optional<QString> IniDocument::value(const QString &section, const QString 
     return QString::fromUtf8(line->text.mid(line->valueStart));
 }
 
+std::optional<QByteArray> IniDocument::rawValue(const QString &section, const QString &key) const
+{
+    const Line *line = findLine(section, key);
+    if (!line)
+        return std::nullopt;
+    return line->text.mid(line->valueStart);
+}
+
 QString IniDocument::value(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const auto v = value(section, key);
@@ -368,6 +376,10 @@ void IniDocument::write(const QString &section, const QString &key, const QStrin
             if (line != s.keys.constEnd()) {
                 Line &l = s.lines[static_cast<size_t>(*line)];
                 const QByteArray old = l.text.mid(l.valueStart);
+                // A value that reads as the one to write stays byte for
+                // byte (bytes that are not UTF-8 included).
+                if (QString::fromUtf8(old) == value)
+                    return;
                 QByteArray lead, trail;
                 if (keepBlanks) {
                     qsizetype b = 0;

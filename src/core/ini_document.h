@@ -62,6 +62,8 @@ public:
     // The raw value (everything after the first "="), or nothing.
     std::optional<QString> value(const QString &section, const QString &key) const;
     QString value(const QString &section, const QString &key, const QString &defaultValue) const;
+    // The value's bytes as they stand in the file, or nothing.
+    std::optional<QByteArray> rawValue(const QString &section, const QString &key) const;
     // Section names in file order (each name once) and the keys of one
     // section in file order (first occurrences).
     QStringList sectionNames() const;
@@ -71,7 +73,8 @@ public:
     // Replaces the value of the key's line (the text up to and including the
     // first "=" stays as it was) or adds "key=value" after the last key line
     // of the section; a missing section is added at the end of the document,
-    // after a blank line when the document does not end with one.
+    // after a blank line when the document does not end with one. A line
+    // whose value already reads as the given one is left byte for byte.
     void setValue(const QString &section, const QString &key, const QString &value);
     // The same for values read without their surrounding blanks (numbers,
     // booleans): the blanks and tabs around the old value stay around the

@@ -51,6 +51,10 @@ bool readBool(const IniDocument &doc, const QString &section, const QString &key
 
 void writeBool(IniDocument &doc, const QString &section, const QString &key, bool value)
 {
+    // A value that already reads as this one stays as the user wrote it.
+    const auto v = doc.value(section, key);
+    if (v && parseBool(*v) == value)
+        return;
     doc.setValueBetweenBlanks(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
@@ -95,6 +99,13 @@ std::int32_t readInteger(const IniDocument &doc, const QString &section, const Q
 
 void writeInteger(IniDocument &doc, const QString &section, const QString &key, std::int64_t value)
 {
+    // A value that already reads as this one stays as the user wrote it.
+    const auto v = doc.value(section, key);
+    if (v) {
+        const auto old = parseInteger(*v);
+        if (old && *old == value)
+            return;
+    }
     doc.setValueBetweenBlanks(section, key, QString::number(value));
 }
 

@@ -25,8 +25,9 @@ namespace SettingsFormat {
 
 // Booleans and numbers are read without the blanks and tabs around them
 // ("MeasDelay = 300" in a file edited by hand); strings are taken as they
-// stand. A number or boolean written anew keeps the blanks that stood around
-// the old value.
+// stand. A key whose value already reads as the one to write is left as it
+// is in the file; a number or boolean written anew keeps the blanks that
+// stood around the old value.
 
 // The text without the blanks and tabs around it.
 QString withoutBlanks(const QString &text);

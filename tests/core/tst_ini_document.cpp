@@ -151,6 +151,22 @@ private slots:
         QCOMPARE(*IniDocument::parse(other.toBytes()).value("A", "k"), value);
     }
 
+    // A value written as it reads leaves its line byte for byte, bytes that
+    // are not UTF-8 included; a new value replaces it in UTF-8.
+    void unchangedValueKeepsItsBytes()
+    {
+        const QByteArray text = "[Macro]\nCaption1=Spannung \xb5V\nCommand1=meas:volt?\r\r\n";
+        IniDocument doc = IniDocument::parse(text);
+        const QString caption = *doc.value("Macro", "Caption1");
+        QVERIFY(caption.contains(QChar::ReplacementCharacter));
+        doc.setValue("Macro", "Caption1", caption);
+        doc.setValue("Macro", "Command1", "meas:volt?");
+        doc.setValueBetweenBlanks("Macro", "Command1", "meas:volt?");
+        QCOMPARE(doc.toBytes(), text);
+        doc.setValue("Macro", "Caption1", QString::fromUtf8("Spannung \xc2\xb5V"));
+        QCOMPARE(doc.toBytes(), QByteArray("[Macro]\nCaption1=Spannung \xc2\xb5V\nCommand1=meas:volt?\r\r\n"));
+    }
+
     // Numbers keep the blanks around them when they are replaced; a string
     // replaces everything after the "=". No key gets a second line.
     void blanksAroundTheValue()

@@ -284,6 +284,81 @@ private slots:
         QCOMPARE(ReadFileBytes(path), expected);
     }
 
+    // A file edited by hand: blanks around "=" and around numbers, a value
+    // in Latin-1, stray CRs before the line end. Everything loads as
+    // written, a save changes only what the program changed, and no key
+    // gets a second line.
+    void handEditedFile()
+    {
+        QTemporaryDir dir;
+        const QString config = dir.path() + "/";
+        const QString path = SettingsStore::filePath(config);
+        const QByteArray file = "[Device]\n"
+                                "Port=1\r\r\n"
+                                "ResetOnConnect = 0\n"
+                                "SaveMeasEvery\t=\t-1\n"
+                                "GraphAddEvery=000000000000000050\n"
+                                "[Output]\n"
+                                "MeasDelay = 300\n"
+                                "CheckPOW = 1 \n"
+                                "ResMIN = 250\n"
+                                "[Program]\n"
+                                "DisplaysFontSize = 20\n"
+                                "[Macro]\n"
+                                "Caption1=Spannung \xb5V\n"
+                                "Command1 = meas:volt?\n";
+        QVERIFY(WriteFileBytes(path, file));
+        SettingsFile s;
+        SettingsStore::load(config, s, "Detected");
+        QCOMPARE(s.Port, QStringLiteral("1"));
+        QVERIFY(!s.ResetOnConnect);
+        QCOMPARE(s.SaveMeasEvery, -1);
+        QCOMPARE(s.GraphAddEvery, 50);
+        QCOMPARE(s.MeasDelay, 300);
+        QVERIFY(s.CheckPOW);
+        QCOMPARE(s.ResMIN, 0.25);
+        QCOMPARE(s.DisplaysFontSize, 20);
+        QCOMPARE(s.Caption[1], QString::fromUtf8("Spannung \xef\xbf\xbdV"));
+        QCOMPARE(s.Command[1], QStringLiteral(" meas:volt?"));   // a string stays as written
+
+        QVERIFY(SettingsStore::save(config, s).ok);
+        const QByteArray saved = "\n" + ReadFileBytes(path);
+        // Every line of the file is still there, byte for byte, once.
+        for (const QByteArray &line : file.split('\n')) {
+            if (!line.isEmpty())
+                QVERIFY2(saved.count("\n" + line + "\n") == 1, line.constData());
+        }
+        auto linesOf = [](const QByteArray &bytes, const char *key) {
+            int n = 0;
+            for (const QByteArray &line : bytes.split('\n'))
+                n += line.contains('=') && line.left(line.indexOf('=')).trimmed() == key ? 1 : 0;
+            return n;
+        };
+        for (const char *key : {"Port", "ResetOnConnect", "SaveMeasEvery", "GraphAddEvery", "MeasDelay",
+                                "CheckPOW", "ResMIN", "DisplaysFontSize", "Caption1", "Command1"})
+            QVERIFY2(linesOf(saved, key) == 1, key);
+
+        // Changed values take the place of the old ones, between the blanks.
+        s.MeasDelay = 400;
+        s.CheckPOW = false;
+        s.SaveMeasEvery = 5;
+        s.Port = "2";
+        QVERIFY(SettingsStore::save(config, s).ok);
+        const QByteArray changed = "\n" + ReadFileBytes(path);
+        QVERIFY(changed.contains("\nMeasDelay = 400\n"));
+        QVERIFY(changed.contains("\nCheckPOW = 0 \n"));
+        QVERIFY(changed.contains("\nSaveMeasEvery\t=\t5\n"));
+        QVERIFY(changed.contains("\nPort=2\r\r\n"));
+        QVERIFY(changed.contains("\nCaption1=Spannung \xb5V\n"));
+        QCOMPARE(linesOf(changed, "MeasDelay"), 1);
+        SettingsFile back;
+        SettingsStore::load(config, back, "Detected");
+        QCOMPARE(back.MeasDelay, 400);
+        QVERIFY(!back.CheckPOW);
+        QCOMPARE(back.SaveMeasEvery, 5);
+        QCOMPARE(back.Port, QStringLiteral("2"));
+    }
+
     // A new file: the sections in the writer's order, the program's sections
     // between [Output] and [Macro]; every value reads back.
     void newFileRoundTrip()
