@@ -164,6 +164,10 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
         if (current.hasHeader)
             indexLine(current, static_cast<int>(current.lines.size() - 1));
     }
+    // A document of one line that ends in CRs takes CR LF for new lines, as
+    // its own line gets when a line follows it.
+    if (!eolSeen && pos > 0 && bytes.endsWith('\r'))
+        doc.m_eol = QByteArrayLiteral("\r\n");
     doc.rebuildSectionIndex();
     return doc;
 }

@@ -18,7 +18,8 @@
 //  * Lines end with LF; a run of CRs before the LF, or at the end of the
 //    last line, is not part of the line (it is kept for untouched lines, and
 //    an LF completes it when a line is added after the last one). New lines
-//    take the ending of the document's first line (CR LF or LF).
+//    take the ending of the document's first line (CR LF or LF; a document
+//    of one line that ends in CRs counts as CR LF).
 //  * Key lines before the first section belong to no section and are kept,
 //    never read.
 //  * A UTF-8 byte-order mark at the very start is not part of the first

@@ -114,6 +114,11 @@ private slots:
         open.setValue("C", "n", "3");
         QCOMPARE(open.toBytes(), QByteArray("[A]\nk=1\nm=2\n\n[C]\nn=3\n"));
 
+        // A document of one line that ends in a CR goes on in CR LF.
+        IniDocument one = IniDocument::parse("[A]\r");
+        one.setValue("A", "k", "1");
+        QCOMPARE(one.toBytes(), QByteArray("[A]\r\nk=1\r\n"));
+
         // A header without keys takes the first key right after it.
         IniDocument empty = IniDocument::parse("[A]\n\n[B]\n");
         empty.setValue("A", "k", "1");
