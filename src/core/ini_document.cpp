@@ -129,18 +129,21 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
     while (pos < bytes.size()) {
         const qsizetype nl = bytes.indexOf('\n', pos);
         Line line;
+        const qsizetype end = nl < 0 ? bytes.size() : nl;
+        // A run of CRs before the LF, or at the very end, ends the line: a
+        // stray CR is never part of a value, so a value reads the same
+        // whether or not a line follows it.
+        qsizetype textEnd = end;
+        while (textEnd > pos && bytes.at(textEnd - 1) == '\r')
+            --textEnd;
+        line.text = bytes.mid(pos, textEnd - pos);
+        line.eol = bytes.mid(textEnd, nl < 0 ? end - textEnd : end + 1 - textEnd);
         if (nl < 0) {
-            line.text = bytes.mid(pos);
             pos = bytes.size();
         } else {
-            line.text = bytes.mid(pos, nl - pos);
-            line.eol = QByteArrayLiteral("\n");
-            if (line.text.endsWith('\r')) {
-                line.text.chop(1);
-                line.eol = QByteArrayLiteral("\r\n");
-            }
             if (!eolSeen) {
-                doc.m_eol = line.eol;
+                doc.m_eol = end > pos && bytes.at(end - 1) == '\r' ? QByteArrayLiteral("\r\n")
+                                                                    : QByteArrayLiteral("\n");
                 eolSeen = true;
             }
             pos = nl + 1;
@@ -161,6 +164,10 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
         if (current.hasHeader)
             indexLine(current, static_cast<int>(current.lines.size() - 1));
     }
+    // A document of one line that ends in CRs takes CR LF for new lines, as
+    // its own line gets when a line follows it.
+    if (!eolSeen && pos > 0 && bytes.endsWith('\r'))
+        doc.m_eol = QByteArrayLiteral("\r\n");
     doc.rebuildSectionIndex();
     return doc;
 }
@@ -182,15 +189,18 @@ QByteArray IniDocument::toBytes() const
     }
     QByteArray out = m_bom;
     for (const Section &s : m_sections) {
-        for (const Line &line : s.lines) {
-            out += line.text;
-            if (!line.eol.isEmpty())
-                out += line.eol;
-            else if (&line != last)
-                out += m_eol;
-        }
+        for (const Line &line : s.lines)
+            out += line.text + (&line == last ? line.eol : closedEol(line.eol));
     }
     return out;
+}
+
+QByteArray IniDocument::closedEol(const QByteArray &eol) const
+{
+    if (eol.endsWith('\n'))
+        return eol;
+    // The CRs that ended the file stay and an LF completes them.
+    return eol.isEmpty() ? m_eol : eol + '\n';
 }
 
 bool IniDocument::loadFile(const QString &path, QString *error)
@@ -287,6 +297,14 @@ std::optional<QString> IniDocument::value(const QString &section, const QString 
     return QString::fromUtf8(line->text.mid(line->valueStart));
 }
 
+std::optional<QByteArray> IniDocument::rawValue(const QString &section, const QString &key) const
+{
+    const Line *line = findLine(section, key);
+    if (!line)
+        return std::nullopt;
+    return line->text.mid(line->valueStart);
+}
+
 QString IniDocument::value(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const auto v = value(section, key);
@@ -341,6 +359,16 @@ bool IniDocument::isEmpty() const
 
 void IniDocument::setValue(const QString &section, const QString &key, const QString &value)
 {
+    write(section, key, value, false);
+}
+
+void IniDocument::setValueBetweenBlanks(const QString &section, const QString &key, const QString &value)
+{
+    write(section, key, value, true);
+}
+
+void IniDocument::write(const QString &section, const QString &key, const QString &value, bool keepBlanks)
+{
     const QByteArray bytes = cleanValue(value);
     const QString folded = fold(section);
     const QString k = fold(key);
@@ -351,7 +379,23 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
             const auto line = s.keys.constFind(k);
             if (line != s.keys.constEnd()) {
                 Line &l = s.lines[static_cast<size_t>(*line)];
-                l.text = l.text.left(l.valueStart) + bytes;
+                const QByteArray old = l.text.mid(l.valueStart);
+                // A value that reads as the one to write stays byte for
+                // byte (bytes that are not UTF-8 included).
+                if (QString::fromUtf8(old) == value)
+                    return;
+                QByteArray lead, trail;
+                if (keepBlanks) {
+                    qsizetype b = 0;
+                    while (b < old.size() && isBlank(old.at(b)))
+                        ++b;
+                    qsizetype e = old.size();
+                    while (e > b && isBlank(old.at(e - 1)))
+                        --e;
+                    lead = old.left(b);
+                    trail = old.mid(e);
+                }
+                l.text = l.text.left(l.valueStart) + lead + bytes + trail;
                 return;
             }
         }
@@ -385,8 +429,8 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     const int at = target.lastKeyLine + 1;
     // A section whose last line has no line end (the end of the file) gets
     // one before a line goes behind it.
-    if (at > 0 && static_cast<size_t>(at) == target.lines.size() && target.lines.back().eol.isEmpty())
-        target.lines.back().eol = m_eol;
+    if (at > 0 && static_cast<size_t>(at) == target.lines.size())
+        target.lines.back().eol = closedEol(target.lines.back().eol);
     target.lines.insert(target.lines.begin() + at, std::move(line));
     indexLine(target, at);
 }

@@ -15,9 +15,11 @@
 //    or "#" (a comment).
 //  * Section and key names compare without regard to ASCII case. The first
 //    occurrence of a key wins; several sections of one name read as one.
-//  * Lines end with LF; a CR before the LF is not part of the line (it is
-//    kept for untouched lines). New lines take the ending of the document's
-//    first line.
+//  * Lines end with LF; a run of CRs before the LF, or at the end of the
+//    last line, is not part of the line (it is kept for untouched lines, and
+//    an LF completes it when a line is added after the last one). New lines
+//    take the ending of the document's first line (CR LF or LF; a document
+//    of one line that ends in CRs counts as CR LF).
 //  * Key lines before the first section belong to no section and are kept,
 //    never read.
 //  * A UTF-8 byte-order mark at the very start is not part of the first
@@ -61,6 +63,8 @@ public:
     // The raw value (everything after the first "="), or nothing.
     std::optional<QString> value(const QString &section, const QString &key) const;
     QString value(const QString &section, const QString &key, const QString &defaultValue) const;
+    // The value's bytes as they stand in the file, or nothing.
+    std::optional<QByteArray> rawValue(const QString &section, const QString &key) const;
     // Section names in file order (each name once) and the keys of one
     // section in file order (first occurrences).
     QStringList sectionNames() const;
@@ -70,8 +74,13 @@ public:
     // Replaces the value of the key's line (the text up to and including the
     // first "=" stays as it was) or adds "key=value" after the last key line
     // of the section; a missing section is added at the end of the document,
-    // after a blank line when the document does not end with one.
+    // after a blank line when the document does not end with one. A line
+    // whose value already reads as the given one is left byte for byte.
     void setValue(const QString &section, const QString &key, const QString &value);
+    // The same for values read without their surrounding blanks (numbers,
+    // booleans): the blanks and tabs around the old value stay around the
+    // new one.
+    void setValueBetweenBlanks(const QString &section, const QString &key, const QString &value);
     // Removes every section of this name with all its lines (blank lines
     // that separate it from a following section stay).
     void eraseSection(const QString &section);
@@ -81,7 +90,7 @@ public:
 private:
     struct Line {
         QByteArray text;   // without the line end
-        QByteArray eol;    // "\n", "\r\n" or "" (last line without an end)
+        QByteArray eol;    // the CRs and the LF that end the line; no LF on the last line without one
         int valueStart = -1;  // offset after the first "=" of a key line, -1 otherwise
     };
     struct Section {
@@ -93,6 +102,8 @@ private:
         int lastKeyLine = -1;         // the line after which new keys go (the header when no key)
     };
 
+    void write(const QString &section, const QString &key, const QString &value, bool keepBlanks);
+    QByteArray closedEol(const QByteArray &eol) const;
     static QString fold(const QString &name);
     static QString fold(const QByteArray &name);
     static void indexLine(Section &section, int lineIndex);

@@ -13,31 +13,73 @@
 
 namespace SettingsFormat {
 
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+} // namespace
+
+QString withoutBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<bool> parseBool(const QString &text)
+{
+    const QString t = withoutBlanks(text);
+    if (t.isEmpty())
+        return std::nullopt;
+    return t.at(0) == QLatin1Char('1');
+}
+
 bool readBool(const IniDocument &doc, const QString &section, const QString &key, bool defaultValue)
 {
     const auto v = doc.value(section, key);
-    if (!v || v->isEmpty())
+    if (!v)
         return defaultValue;
-    return v->at(0) == QLatin1Char('1');
+    return parseBool(*v).value_or(defaultValue);
 }
 
 void writeBool(IniDocument &doc, const QString &section, const QString &key, bool value)
 {
-    doc.setValue(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    // A value that already reads as this one stays as the user wrote it.
+    const auto v = doc.value(section, key);
+    if (v && parseBool(*v) == value)
+        return;
+    doc.setValueBetweenBlanks(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 std::optional<std::int32_t> parseInteger(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 16)
+    const QString t = withoutBlanks(text);
+    if (t.isEmpty())
+        return std::nullopt;
+    // Leading zeros do not count against the length.
+    qsizetype first = t.at(0) == QLatin1Char('-') ? 1 : 0;
+    const qsizetype digits = first;
+    while (first + 1 < t.size() && t.at(first) == QLatin1Char('0'))
+        ++first;
+    if (t.size() - first > 16)
         return std::nullopt;
     std::string s;
-    s.reserve(static_cast<size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool ok = (c >= '0' && c <= '9') || (c == '-' && i == 0);
-        if (!ok)
+    s.reserve(static_cast<size_t>(t.size() - first + 1));
+    if (digits == 1)
+        s.push_back('-');
+    for (qsizetype i = digits; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < '0' || c > '9')
             return std::nullopt;
-        s.push_back(static_cast<char>(c));
+        if (i >= first)
+            s.push_back(static_cast<char>(c));
     }
     std::int32_t v = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
@@ -57,7 +99,14 @@ std::int32_t readInteger(const IniDocument &doc, const QString &section, const Q
 
 void writeInteger(IniDocument &doc, const QString &section, const QString &key, std::int64_t value)
 {
-    doc.setValue(section, key, QString::number(value));
+    // A value that already reads as this one stays as the user wrote it.
+    const auto v = doc.value(section, key);
+    if (v) {
+        const auto old = parseInteger(*v);
+        if (old && *old == value)
+            return;
+    }
+    doc.setValueBetweenBlanks(section, key, QString::number(value));
 }
 
 std::int32_t toThousandths(double value)

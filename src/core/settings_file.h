@@ -23,14 +23,24 @@
 // ---------------------------------------------------------------------------
 namespace SettingsFormat {
 
+// Booleans and numbers are read without the blanks and tabs around them
+// ("MeasDelay = 300" in a file edited by hand); strings are taken as they
+// stand. A key whose value already reads as the one to write is left as it
+// is in the file; a number or boolean written anew keeps the blanks that
+// stood around the old value.
+
+// The text without the blanks and tabs around it.
+QString withoutBlanks(const QString &text);
+
 // Boolean: true only when the value begins with "1"; a missing or empty
 // value gives the default. Written "1" or "0".
 bool readBool(const IniDocument &doc, const QString &section, const QString &key, bool defaultValue);
 void writeBool(IniDocument &doc, const QString &section, const QString &key, bool value);
+std::optional<bool> parseBool(const QString &text);
 
 // Integer: decimal digits with an optional leading minus sign, nothing else
-// (no blanks, no "+", no hexadecimal), fitting 32 bits; anything else or a
-// missing value gives the default.
+// (no "+", no hexadecimal, no blank inside), fitting 32 bits (leading zeros
+// do not count); anything else or a missing value gives the default.
 std::int32_t readInteger(const IniDocument &doc, const QString &section, const QString &key,
                          std::int32_t defaultValue);
 void writeInteger(IniDocument &doc, const QString &section, const QString &key, std::int64_t value);

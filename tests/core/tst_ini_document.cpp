@@ -29,7 +29,11 @@ private slots:
                                                       << "Port" << true << "7";
         QTest::newRow("crlf") << QByteArray("[A]\r\nk=v\r\nm=w\r\n") << "A" << "k" << true << "v";
         QTest::newRow("crlf last line") << QByteArray("[A]\r\nk=v\r\nm=w") << "A" << "m" << true << "w";
-        QTest::newRow("lone cr stays") << QByteArray("[A]\nk=v\r\r\n") << "A" << "k" << true << "v\r";
+        QTest::newRow("run of crs ends the line") << QByteArray("[A]\nk=v\r\r\n") << "A" << "k" << true << "v";
+        QTest::newRow("cr ends the last line") << QByteArray("[A]\nk=v\r") << "A" << "k" << true << "v";
+        QTest::newRow("crs end the last line") << QByteArray("[A]\r\nk=v\r\r") << "A" << "k" << true << "v";
+        QTest::newRow("cr inside a value stays") << QByteArray("[A]\nk=a\rb\n") << "A" << "k" << true << "a\rb";
+        QTest::newRow("header with crs") << QByteArray("[A]\r\r\nk=v\n") << "A" << "k" << true << "v";
         QTest::newRow("first occurrence wins") << QByteArray("[A]\nk=1\nk=2\n") << "A" << "k" << true << "1";
         QTest::newRow("two sections of one name") << QByteArray("[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n") << "A" << "z"
                                                   << true << "3";
@@ -110,10 +114,76 @@ private slots:
         open.setValue("C", "n", "3");
         QCOMPARE(open.toBytes(), QByteArray("[A]\nk=1\nm=2\n\n[C]\nn=3\n"));
 
+        // A document of one line that ends in a CR goes on in CR LF.
+        IniDocument one = IniDocument::parse("[A]\r");
+        one.setValue("A", "k", "1");
+        QCOMPARE(one.toBytes(), QByteArray("[A]\r\nk=1\r\n"));
+
         // A header without keys takes the first key right after it.
         IniDocument empty = IniDocument::parse("[A]\n\n[B]\n");
         empty.setValue("A", "k", "1");
         QCOMPARE(empty.toBytes(), QByteArray("[A]\nk=1\n\n[B]\n"));
+    }
+
+    // A last line that ends in CRs without an LF: its value is the same
+    // before and after a line is added behind it, and the CRs stay.
+    void crsAtTheEndThenAppend_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("one cr") << QByteArray("[A]\nk=1\r") << "1" << QByteArray("[A]\nk=1\r\nm=2\n");
+        QTest::newRow("two crs, crlf document") << QByteArray("[A]\r\nk=1\r\r") << "1"
+                                                << QByteArray("[A]\r\nk=1\r\r\nm=2\r\n");
+        QTest::newRow("nul bytes") << QByteArray("[A]\nk=\0\0\0\r", 10) << QString(QByteArray("\0\0\0", 3))
+                                   << QByteArray("[A]\nk=\0\0\0\r\nm=2\n", 15);
+    }
+    void crsAtTheEndThenAppend()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, written);
+        IniDocument doc = IniDocument::parse(text);
+        QCOMPARE(*doc.value("A", "k"), value);
+        doc.setValue("A", "m", "2");
+        QCOMPARE(doc.toBytes(), written);
+        const IniDocument back = IniDocument::parse(doc.toBytes());
+        QCOMPARE(*back.value("A", "k"), value);
+        QCOMPARE(*back.value("A", "m"), QStringLiteral("2"));
+        // A new section behind it as well.
+        IniDocument other = IniDocument::parse(text);
+        other.setValue("B", "n", "3");
+        QCOMPARE(*IniDocument::parse(other.toBytes()).value("A", "k"), value);
+    }
+
+    // A value written as it reads leaves its line byte for byte, bytes that
+    // are not UTF-8 included; a new value replaces it in UTF-8.
+    void unchangedValueKeepsItsBytes()
+    {
+        const QByteArray text = "[Macro]\nCaption1=Spannung \xb5V\nCommand1=meas:volt?\r\r\n";
+        IniDocument doc = IniDocument::parse(text);
+        const QString caption = *doc.value("Macro", "Caption1");
+        QVERIFY(caption.contains(QChar::ReplacementCharacter));
+        doc.setValue("Macro", "Caption1", caption);
+        doc.setValue("Macro", "Command1", "meas:volt?");
+        doc.setValueBetweenBlanks("Macro", "Command1", "meas:volt?");
+        QCOMPARE(doc.toBytes(), text);
+        doc.setValue("Macro", "Caption1", QString::fromUtf8("Spannung \xc2\xb5V"));
+        QCOMPARE(doc.toBytes(), QByteArray("[Macro]\nCaption1=Spannung \xc2\xb5V\nCommand1=meas:volt?\r\r\n"));
+    }
+
+    // Numbers keep the blanks around them when they are replaced; a string
+    // replaces everything after the "=". No key gets a second line.
+    void blanksAroundTheValue()
+    {
+        IniDocument doc = IniDocument::parse("[Output]\n MeasDelay = 300\t\nPort= 80\n");
+        doc.setValueBetweenBlanks("Output", "MeasDelay", "400");
+        doc.setValue("Output", "Port", "81");
+        doc.setValueBetweenBlanks("Output", "New", "5");
+        QCOMPARE(doc.toBytes(), QByteArray("[Output]\n MeasDelay = 400\t\nPort=81\nNew=5\n"));
+        IniDocument blank = IniDocument::parse("[A]\nk=  \n");
+        blank.setValueBetweenBlanks("A", "k", "1");
+        QCOMPARE(blank.toBytes(), QByteArray("[A]\nk=  1\n"));
     }
 
     void crlfDocumentsStayCrlf()

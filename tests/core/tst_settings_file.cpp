@@ -105,13 +105,24 @@ private slots:
         QTest::newRow("bool 0") << "PUD2Title" << QByteArray("0") << QVariant(false);
         QTest::newRow("bool 1abc") << "FastMode" << QByteArray("1abc") << QVariant(true);
         QTest::newRow("bool 10") << "FastMode" << QByteArray("10") << QVariant(true);
-        QTest::newRow("bool blank 1") << "LessDigits" << QByteArray(" 1") << QVariant(false);
+        QTest::newRow("bool blank 1") << "ResetOnConnect" << QByteArray(" 1") << QVariant(true);
+        QTest::newRow("bool blanks 0") << "LessDigits" << QByteArray(" \t0 ") << QVariant(false);
+        QTest::newRow("bool blanks only: default") << "LessDigits" << QByteArray("  ") << QVariant(true);
         QTest::newRow("bool 2") << "LessDigits" << QByteArray("2") << QVariant(false);
         // integers
         QTest::newRow("int text") << "SaveMeasEvery" << QByteArray("ten") << QVariant(10);
         QTest::newRow("int empty") << "SaveMeasEvery" << QByteArray("") << QVariant(10);
         QTest::newRow("int trailing text") << "SaveMeasEvery" << QByteArray("12s") << QVariant(10);
-        QTest::newRow("int blank") << "SaveMeasEvery" << QByteArray(" 12") << QVariant(10);
+        QTest::newRow("int blank") << "SaveMeasEvery" << QByteArray(" 12") << QVariant(12);
+        QTest::newRow("int blanks and tabs") << "SaveMeasEvery" << QByteArray("\t-12 \t") << QVariant(-12);
+        QTest::newRow("int blank inside") << "SaveMeasEvery" << QByteArray("1 2") << QVariant(10);
+        QTest::newRow("int blank after minus") << "SaveMeasEvery" << QByteArray("- 12") << QVariant(10);
+        QTest::newRow("int 17 chars") << "SaveMeasEvery" << QByteArray("00000000000000005") << QVariant(5);
+        QTest::newRow("int 40 zeros, negative") << "GraphAddEvery" << "-" + QByteArray(40, '0') + "7"
+                                                << QVariant(-7);
+        QTest::newRow("int zeros only") << "GraphAddEvery" << QByteArray(30, '0') << QVariant(0);
+        QTest::newRow("int 17 digits") << "GraphAddEvery" << QByteArray("10000000000000005") << QVariant(20);
+        QTest::newRow("int stray cr") << "GraphAddEvery" << QByteArray("30\r\r") << QVariant(30);
         QTest::newRow("int plus") << "SaveMeasEvery" << QByteArray("+12") << QVariant(10);
         QTest::newRow("int hex") << "SaveMeasEvery" << QByteArray("0x10") << QVariant(10);
         QTest::newRow("int decimal") << "SaveMeasEvery" << QByteArray("1.5") << QVariant(10);
@@ -135,9 +146,12 @@ private slots:
         QTest::newRow("milli inf") << "SetAMP" << QByteArray("inf") << QVariant(qlonglong(2000));
         QTest::newRow("milli negative") << "DefaultWatt" << QByteArray("-2500") << QVariant(qlonglong(-2500));
         QTest::newRow("milli empty") << "DefaultWatt" << QByteArray("") << QVariant(qlonglong(-1000));
+        QTest::newRow("milli blanks") << "ResMIN" << QByteArray(" 250 ") << QVariant(qlonglong(250));
+        QTest::newRow("MeasDelay blanks") << "MeasDelay" << QByteArray(" 300") << QVariant(300);
         // strings stay raw, an empty one too
         QTest::newRow("string empty") << "Port" << QByteArray("") << QVariant(QString());
         QTest::newRow("string blanks") << "Port" << QByteArray(" 5025 ") << QVariant(QString(" 5025 "));
+        QTest::newRow("string stray cr") << "Port" << QByteArray("1\r") << QVariant(QString("1"));
         QTest::newRow("string scpi") << "InitString0" << QByteArray("syst:lock on;*cls, volt 1")
                                      << QVariant(QString("syst:lock on;*cls, volt 1"));
         QTest::newRow("font empty") << "MonospaceFont" << QByteArray("") << QVariant(QString());
@@ -268,6 +282,81 @@ private slots:
         // Saved twice, the file does not change.
         QVERIFY(SettingsStore::save(config, s).ok);
         QCOMPARE(ReadFileBytes(path), expected);
+    }
+
+    // A file edited by hand: blanks around "=" and around numbers, a value
+    // in Latin-1, stray CRs before the line end. Everything loads as
+    // written, a save changes only what the program changed, and no key
+    // gets a second line.
+    void handEditedFile()
+    {
+        QTemporaryDir dir;
+        const QString config = dir.path() + "/";
+        const QString path = SettingsStore::filePath(config);
+        const QByteArray file = "[Device]\n"
+                                "Port=1\r\r\n"
+                                "ResetOnConnect = 0\n"
+                                "SaveMeasEvery\t=\t-1\n"
+                                "GraphAddEvery=000000000000000050\n"
+                                "[Output]\n"
+                                "MeasDelay = 300\n"
+                                "CheckPOW = 1 \n"
+                                "ResMIN = 250\n"
+                                "[Program]\n"
+                                "DisplaysFontSize = 20\n"
+                                "[Macro]\n"
+                                "Caption1=Spannung \xb5V\n"
+                                "Command1 = meas:volt?\n";
+        QVERIFY(WriteFileBytes(path, file));
+        SettingsFile s;
+        SettingsStore::load(config, s, "Detected");
+        QCOMPARE(s.Port, QStringLiteral("1"));
+        QVERIFY(!s.ResetOnConnect);
+        QCOMPARE(s.SaveMeasEvery, -1);
+        QCOMPARE(s.GraphAddEvery, 50);
+        QCOMPARE(s.MeasDelay, 300);
+        QVERIFY(s.CheckPOW);
+        QCOMPARE(s.ResMIN, 0.25);
+        QCOMPARE(s.DisplaysFontSize, 20);
+        QCOMPARE(s.Caption[1], QString::fromUtf8("Spannung \xef\xbf\xbdV"));
+        QCOMPARE(s.Command[1], QStringLiteral(" meas:volt?"));   // a string stays as written
+
+        QVERIFY(SettingsStore::save(config, s).ok);
+        const QByteArray saved = "\n" + ReadFileBytes(path);
+        // Every line of the file is still there, byte for byte, once.
+        for (const QByteArray &line : file.split('\n')) {
+            if (!line.isEmpty())
+                QVERIFY2(saved.count("\n" + line + "\n") == 1, line.constData());
+        }
+        auto linesOf = [](const QByteArray &bytes, const char *key) {
+            int n = 0;
+            for (const QByteArray &line : bytes.split('\n'))
+                n += line.contains('=') && line.left(line.indexOf('=')).trimmed() == key ? 1 : 0;
+            return n;
+        };
+        for (const char *key : {"Port", "ResetOnConnect", "SaveMeasEvery", "GraphAddEvery", "MeasDelay",
+                                "CheckPOW", "ResMIN", "DisplaysFontSize", "Caption1", "Command1"})
+            QVERIFY2(linesOf(saved, key) == 1, key);
+
+        // Changed values take the place of the old ones, between the blanks.
+        s.MeasDelay = 400;
+        s.CheckPOW = false;
+        s.SaveMeasEvery = 5;
+        s.Port = "2";
+        QVERIFY(SettingsStore::save(config, s).ok);
+        const QByteArray changed = "\n" + ReadFileBytes(path);
+        QVERIFY(changed.contains("\nMeasDelay = 400\n"));
+        QVERIFY(changed.contains("\nCheckPOW = 0 \n"));
+        QVERIFY(changed.contains("\nSaveMeasEvery\t=\t5\n"));
+        QVERIFY(changed.contains("\nPort=2\r\r\n"));
+        QVERIFY(changed.contains("\nCaption1=Spannung \xb5V\n"));
+        QCOMPARE(linesOf(changed, "MeasDelay"), 1);
+        SettingsFile back;
+        SettingsStore::load(config, back, "Detected");
+        QCOMPARE(back.MeasDelay, 400);
+        QVERIFY(!back.CheckPOW);
+        QCOMPARE(back.SaveMeasEvery, 5);
+        QCOMPARE(back.Port, QStringLiteral("2"));
     }
 
     // A new file: the sections in the writer's order, the program's sections

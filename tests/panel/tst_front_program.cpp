@@ -434,6 +434,96 @@ private slots:
         QCOMPARE(front->StatusText(), QStringLiteral(" Saved profile: first.time"));
     }
 
+    // A program file with only one of its two sections, loaded through the
+    // File menu: what is missing takes the defaults of missing keys (channels
+    // with times -1 and inactive; two step rows with duration -1 and V and A
+    // -0.001), replacing what the window held.
+    void fileWithOneSection_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("timing");
+        QTest::newRow("only [Timing]") << QByteArray("[Timing]\nOn002=7\nOff002=8\nBlink002=1\nRuntime002=100\n"
+                                                     "Active002=1\n")
+                                       << true;
+        QTest::newRow("only [Curve]") << QByteArray("[Curve]\r\nDuration001=12\r\nVolt001=3000\r\nAmpe001=1500\r\n"
+                                                    "Duration002=7\r\nVolt002=1000\r\nAmpe002=500\r\n")
+                                      << false;
+    }
+    void fileWithOneSection()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, timing);
+        // The window holds a program with both parts set.
+        ProgramRecords held = curve({{10, 1, 1}, {20, 2, 2}, {30, 3, 3}, {40, 4, 4}});
+        for (int i = 0; i < 8; ++i)
+            held.TimingChannels[static_cast<size_t>(i)] = TimingChannel{0, 0, 50 + i, 60 + i, 1, true, 500 + i, 0};
+        load(held);
+        QCOMPARE(engine().stepCount(), 4);
+        QVERIFY(QDir().mkpath(Folders.DataDir));
+        const QString path = Folders.DataDir + QStringLiteral("half.time");
+        QVERIFY(WriteFileBytes(path, text));
+
+        front->ui->tabInfo->setCurrentWidget(front->ui->infisheet);
+        // A message box (a refusal) is closed and reported instead of
+        // waiting for a click.
+        QString refusal;
+        QTimer boxes;
+        boxes.setInterval(10);
+        connect(&boxes, &QTimer::timeout, this, [&refusal] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                refusal = box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        boxes.start();
+        chooseInDialog(front->OpenDialog1, path);
+        front->ui->readtimingmn->trigger();
+        boxes.stop();
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(front->StatusText(), QStringLiteral(" Loaded profile: half.time"));
+        QCOMPARE(ProgramState.ProgramFile, path);
+        QCOMPARE(front->ui->selprgl->text(), QStringLiteral("half.time"));
+        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->Tabcurve);
+        QAbstractItemModel *timingGrid = front->ui->programsgrid->model();
+        QAbstractItemModel *curveGrid = front->ui->vacurvesg->model();
+
+        for (int i = 1; i <= 8; ++i) {
+            const TimingChannel &c = engine().channel(i);
+            const bool fromFile = timing && i == 2;
+            QCOMPARE(c.OnTime, fromFile ? 7 : -1);
+            QCOMPARE(c.OffTime, fromFile ? 8 : -1);
+            QCOMPARE(c.Blink, fromFile ? 1 : -1);
+            QCOMPARE(c.Total, fromFile ? 100 : -1);
+            QCOMPARE(c.Active, fromFile);
+            QCOMPARE(timingGrid->index(i - 1, 2).data().toString(), FormatDurationShort(fromFile ? 7 : -1));
+            QCOMPARE(timingGrid->index(i - 1, 4).data().toString(), fromFile ? QStringLiteral("Blink") : QStringLiteral("Light"));
+            QCOMPARE(timingGrid->index(i - 1, 5).data().toString(), fromFile ? QStringLiteral("ON") : QStringLiteral("off"));
+        }
+        QCOMPARE(engine().stepCount(), 2);
+        QCOMPARE(curveGrid->rowCount(), 2);
+        const std::array<double, 3> steps[2] = {timing ? std::array<double, 3>{-1, -0.001, -0.001}
+                                                       : std::array<double, 3>{12, 3, 1.5},
+                                                timing ? std::array<double, 3>{-1, -0.001, -0.001}
+                                                       : std::array<double, 3>{7, 1, 0.5}};
+        for (int k = 1; k <= 2; ++k) {
+            const auto &w = steps[k - 1];
+            QCOMPARE(engine().step(k).Duration, static_cast<std::int32_t>(w[0]));
+            QCOMPARE(engine().step(k).Volt, w[1]);
+            QCOMPARE(engine().step(k).Amp, w[2]);
+            QCOMPARE(curveGrid->index(k - 1, 2).data().toString(), FormatDurationShort(static_cast<std::int32_t>(w[0])));
+            QCOMPARE(curveGrid->index(k - 1, 3).data().toString(), QString::number(w[1], 'f', 2));
+            QCOMPARE(curveGrid->index(k - 1, 4).data().toString(), QString::number(w[2], 'f', 2));
+        }
+        // Saved again, the file holds both sections with what was loaded.
+        front->ui->savetimesmn->trigger();
+        const ProgramFiles::LoadResult back = ProgramFiles::load(path);
+        QVERIFY(back.ok);
+        QCOMPARE(back.program.CurveSteps.size(), size_t(2));
+        QCOMPARE(back.program.CurveSteps[0].Duration, timing ? -1 : 12);
+        QCOMPARE(back.program.TimingChannels[1].Active, timing);
+        QCOMPARE(back.program.TimingChannels[0].OnTime, -1);
+    }
+
     // A file that is not a program is refused: the program, the file name
     // and the file itself stay as they were.
     void notAProgramIsRefused()

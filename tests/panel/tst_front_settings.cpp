@@ -5,8 +5,10 @@
 // The file lives in the test process's own home folder.
 #include "core/settings_file.h"
 #include "core/shared_state.h"
+#include "core/text_formats.h"
 #include "link/comm_window.h"
 #include "panel/front_program.h"
+#include "panel/front_macros.h"
 #include "panel/front_settings.h"
 #include "panel/front_window.h"
 #include "program/program_engine.h"
@@ -22,10 +24,15 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <cmath>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -81,6 +88,146 @@ const QByteArray KnownFile = "[Device]\r\n"
                              "Command1=syst:beep\r\n"
                              "[Vendor]\r\n"
                              "Calibrated=2024-01-02\r\n";
+
+// One key of the table below: its section, name and the value in the file.
+struct TableKey {
+    QString section;
+    QString key;
+    QString value;
+};
+
+// The booleans of every section with their defaults (Blink keys count as
+// booleans here: the grid knows only "Blink" (1) and "Light" (-1)).
+struct BoolKey {
+    const char *section;
+    QString key;
+    bool byDefault;
+};
+
+QList<BoolKey> booleanKeys()
+{
+    QList<BoolKey> keys = {
+        {"Device", "ResetOnConnect", true},     {"Device", "StopSequenceAtDisconnect", true},
+        {"Device", "DoDiscoveryAfterShow", false}, {"Device", "RestartProgramAtEnd", false},
+        {"Device", "FastMode", false},          {"Device", "CurrentFilter", false},
+        {"Device", "ConnectAutomatically", false}, {"Device", "GetWebStatus", false},
+        {"Device", "PUD2Title", true},          {"Output", "OutputCheck", false},
+        {"Output", "CheckRES", false},          {"Output", "CheckPOW", false},
+        {"Output", "CheckVOLT", false},         {"Output", "CheckAMP", false},
+        {"Program", "TaskbarVAW", false},       {"Program", "OnOutClearStat", false},
+        {"Program", "LessDigits", true},        {"Program", "DirForSN", true},
+        {"Program", "EnableSearchPSU", true},   {"Program", "EnableComm", true},
+        {"Program", "EnableAllowFirewall", true}, {"Program", "DisableColorBySN", false},
+        {"Program", "WideWindow", false},
+    };
+    for (int i = 1; i <= 8; ++i) {
+        keys.append({"Timing", QStringLiteral("Active%1").arg(ThreeDigits(static_cast<std::uint16_t>(i))), false});
+        keys.append({"Timing", QStringLiteral("Blink%1").arg(ThreeDigits(static_cast<std::uint16_t>(i))), false});
+    }
+    return keys;
+}
+
+// Round 0: every boolean differs from its default. Round r > 0: boolean
+// number n (from 1) takes bit r - 1 of n, so any two booleans differ in
+// some round. The other values differ from their defaults and from each
+// other in every round.
+QHash<QString, bool> booleansOfRound(int round)
+{
+    QHash<QString, bool> out;
+    const QList<BoolKey> keys = booleanKeys();
+    for (qsizetype n = 0; n < keys.size(); ++n)
+        out.insert(keys.at(n).key, round == 0 ? !keys.at(n).byDefault : (((n + 1) >> (round - 1)) & 1) != 0);
+    return out;
+}
+constexpr int BooleanRounds = 6;   // 2^6 > the number of booleans
+
+QList<TableKey> tableOfRound(int round)
+{
+    const QHash<QString, bool> on = booleansOfRound(round);
+    QList<TableKey> t;
+    auto boolean = [&](const char *section, const QString &key) {
+        const bool v = on.value(key);
+        const bool blink = key.startsWith(QLatin1String("Blink"));
+        t.append({section, key, blink ? (v ? "1" : "-1") : (v ? "1" : "0")});
+    };
+    auto text = [&](const char *section, const QString &key, const QString &value) {
+        t.append({section, key, value});
+    };
+    text("Device", "Address", "127.0.0.31");
+    text("Device", "Port", "9101");
+    for (int i = 0; i < 6; ++i)
+        text("Device", QStringLiteral("InitString%1").arg(i), QStringLiteral("init:%1;x,%1").arg(i));
+    for (const char *k : {"ResetOnConnect", "StopSequenceAtDisconnect", "DoDiscoveryAfterShow", "RestartProgramAtEnd",
+                          "FastMode", "CurrentFilter", "ConnectAutomatically", "GetWebStatus", "PUD2Title"})
+        boolean("Device", k);
+    text("Device", "ConfigAccessCode", "7654321");
+    text("Device", "WebPort", "8081");
+    text("Device", "SaveMeasEvery", "37");
+    text("Device", "GraphAddEvery", "53");
+    for (const char *k : {"OutputCheck", "CheckRES", "CheckPOW", "CheckVOLT", "CheckAMP"})
+        boolean("Output", k);
+    text("Output", "MeasDelay", "333");
+    const char *limits[] = {"ResMIN", "ResMAX", "PowMIN", "PowMAX", "VoltMIN", "VoltMAX", "AmpMIN", "AmpMAX",
+                            "SetVolt", "SetAMP"};
+    for (int i = 0; i < 10; ++i)   // the defaults are 400, 1200, 1300 .. 2000
+        text("Output", limits[i], QString::number((i == 0 ? 410 : 1110 + 100 * i)));
+    for (const char *k : {"TaskbarVAW", "OnOutClearStat", "LessDigits", "DirForSN", "EnableSearchPSU", "EnableComm",
+                          "EnableAllowFirewall", "DisableColorBySN", "WideWindow"})
+        boolean("Program", k);
+    text("Program", "DefaultWatt", "-2530");
+    text("Program", "DefNegWatt", "3070");
+    text("Program", "DefNegAmp", "4090");
+    text("Program", "DisplaysFontSize", "27");
+    text("Program", "MonospaceFont", "Vardix Test Mono");
+    for (int i = 1; i <= 8; ++i) {
+        const QString n = ThreeDigits(static_cast<std::uint16_t>(i));
+        text("Timing", "On" + n, QString::number(1000 + i));
+        text("Timing", "Off" + n, QString::number(1100 + i));
+        boolean("Timing", "Blink" + n);
+        text("Timing", "Runtime" + n, QString::number(1200 + i));
+        boolean("Timing", "Active" + n);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const QString n = ThreeDigits(static_cast<std::uint16_t>(k));
+        text("Curve", "Duration" + n, QString::number(1300 + k));
+        text("Curve", "Volt" + n, QString::number(5100 + 10 * k));
+        text("Curve", "Ampe" + n, QString::number(6100 + 10 * k));
+    }
+    for (int i = 1; i <= 12; ++i) {
+        text("Macro", QStringLiteral("Caption%1").arg(i), QStringLiteral("Cap %1").arg(i));
+        text("Macro", QStringLiteral("Command%1").arg(i), QStringLiteral("cmd%1:volt?;x,%1").arg(i));
+    }
+    return t;
+}
+
+QByteArray fileOf(const QList<TableKey> &table)
+{
+    QByteArray out;
+    QString section;
+    for (const TableKey &k : table) {
+        if (k.section != section) {
+            section = k.section;
+            out += "[" + section.toUtf8() + "]\n";
+        }
+        out += k.key.toUtf8() + "=" + k.value.toUtf8() + "\n";
+    }
+    return out;
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString milli(double v)
+{
+    return QString::number(std::llround(v * 1000.0));
+}
+
+QString twoDecimals(const QString &thousandths)
+{
+    return QString::number(thousandths.toInt() * 0.001, 'f', 2);
+}
 
 } // namespace
 
@@ -227,6 +374,177 @@ private slots:
 
         QTRY_COMPARE(Session.PollInterval.load(), 7);   // CC_FAST_MODE_ON
         QTRY_VERIFY(Windows.WideLayout);                // FE_WIDE_LAYOUT
+    }
+
+    // Every key of every section, each with a value that differs from its
+    // default and from the other keys of its kind, checked where it lands
+    // (shared variable, menu item, tick, edit, grid cell, button), then saved
+    // by "Save Program Configuration" over the file and into a new file,
+    // each key compared. Booleans run in several rounds (see tableOfRound).
+    void everyKeyLandsAndIsSaved_data()
+    {
+        QTest::addColumn<int>("round");
+        QTest::newRow("all off their defaults") << 0;
+        for (int r = 1; r <= BooleanRounds; ++r)
+            QTest::newRow(qPrintable(QStringLiteral("boolean bit %1").arg(r - 1))) << r;
+    }
+    void everyKeyLandsAndIsSaved()
+    {
+        QFETCH(int, round);
+        const QList<TableKey> table = tableOfRound(round);
+        QHash<QString, QString> v;   // key -> value in the file
+        for (const TableKey &k : table)
+            v.insert(k.key, k.value);
+        start(fileOf(table));
+        QCOMPARE(front->StatusText(), QStringLiteral(" Loaded configuration: UlvoPSUvex.ini"));
+        comm->show();   // its output-check edits show the loaded values
+        QVERIFY(QTest::qWaitForWindowExposed(comm));
+        QTRY_COMPARE(Windows.WideLayout, v["WideWindow"] == "1");
+        if (v["FastMode"] == "1")
+            QTRY_COMPARE(Session.PollInterval.load(), 7);
+        auto *ui = front->ui;
+        auto *cui = comm->ui;
+        const ProgramEngine &engine = front->Program->Engine();
+        QAbstractItemModel *timingGrid = ui->programsgrid->model();
+        QAbstractItemModel *curveGrid = ui->vacurvesg->model();
+
+        // Where each value lands: (what, the value there, what it must be).
+        QList<std::tuple<QString, QString, QString>> lands;
+        auto land = [&lands](const QString &what, const QString &actual, const QString &expected) {
+            lands.append({what, actual, expected});
+        };
+        // [Device]
+        land("Address: hoste", comm->HostText(), v["Address"]);
+        land("Port: porte", comm->PortText(), v["Port"]);
+        for (int i = 0; i < 6; ++i)
+            land(QStringLiteral("InitString%1").arg(i), Settings.InitString[static_cast<size_t>(i)],
+                 v[QStringLiteral("InitString%1").arg(i)]);
+        land("ResetOnConnect", flag(Settings.ResetOnConnect), v["ResetOnConnect"]);
+        land("StopSequenceAtDisconnect", flag(Settings.StopSequenceAtDisconnect), v["StopSequenceAtDisconnect"]);
+        land("DoDiscoveryAfterShow: SearchOnShow", flag(Settings.SearchOnShow), v["DoDiscoveryAfterShow"]);
+        land("RestartProgramAtEnd: prgrestartmn", flag(comm->RestartAtEndChecked()), v["RestartProgramAtEnd"]);
+        land("FastMode: fastmodecb", flag(comm->FastModeChecked()), v["FastMode"]);
+        land("CurrentFilter: cur_filter_mn", flag(ui->cur_filter_mn->isChecked()), v["CurrentFilter"]);
+        land("CurrentFilter: Session", flag(Session.CurrentFilter), v["CurrentFilter"]);
+        land("ConnectAutomatically: autoconnectmn", flag(comm->AutoConnectChecked()), v["ConnectAutomatically"]);
+        land("GetWebStatus: psuwebstmn", flag(comm->WebStatusChecked()), v["GetWebStatus"]);
+        land("PUD2Title", flag(Settings.Pud2Title), v["PUD2Title"]);
+        land("ConfigAccessCode", Settings.ConfigAccessCode, v["ConfigAccessCode"]);
+        land("WebPort", Settings.WebPort, v["WebPort"]);
+        land("SaveMeasEvery", QString::number(Settings.SaveMeasEvery.load()), v["SaveMeasEvery"]);
+        land("SaveMeasEvery: saveveryed", cui->saveveryed->text(), FormatDurationShort(v["SaveMeasEvery"].toInt()));
+        land("GraphAddEvery", QString::number(Session.GraphAddEvery.load()), v["GraphAddEvery"]);
+        land("GraphAddEvery: AddGraphDelay", cui->AddGraphDelay->text(), v["GraphAddEvery"] + " ms");
+        // [Output]
+        land("OutputCheck", flag(Settings.OutputCheck), v["OutputCheck"]);
+        land("CheckRES: CheckResOn", flag(Settings.CheckResOn), v["CheckRES"]);
+        land("CheckPOW: CheckPowOn", flag(Settings.CheckPowOn), v["CheckPOW"]);
+        land("CheckVOLT: CheckVoltOn", flag(Settings.CheckVoltOn), v["CheckVOLT"]);
+        land("CheckAMP: CheckAmpOn", flag(Settings.CheckAmpOn), v["CheckAMP"]);
+        land("OutputCheck: OutputCheckCB", flag(cui->OutputCheckCB->isChecked()), v["OutputCheck"]);
+        land("CheckRES: oc_rescb", flag(cui->oc_rescb->isChecked()), v["CheckRES"]);
+        land("CheckPOW: oc_powcb", flag(cui->oc_powcb->isChecked()), v["CheckPOW"]);
+        land("CheckVOLT: oc_voltcb", flag(cui->oc_voltcb->isChecked()), v["CheckVOLT"]);
+        land("CheckAMP: oc_ampcb", flag(cui->oc_ampcb->isChecked()), v["CheckAMP"]);
+        land("MeasDelay: CheckDelay", QString::number(Settings.CheckDelay.load()), v["MeasDelay"]);
+        land("MeasDelay: checkdelayLE", cui->checkdelayLE->text(), v["MeasDelay"]);
+        const std::tuple<const char *, double, QLineEdit *> limits[] = {
+            {"ResMIN", Settings.ResMin, cui->oc_rmine},   {"ResMAX", Settings.ResMax, cui->oc_rmaxe},
+            {"PowMIN", Settings.PowMin, cui->oc_pmine},   {"PowMAX", Settings.PowMax, cui->oc_pmaxe},
+            {"VoltMIN", Settings.VoltMin, cui->oc_vmine}, {"VoltMAX", Settings.VoltMax, cui->oc_vmaxe},
+            {"AmpMIN", Settings.AmpMin, cui->oc_amine},   {"AmpMAX", Settings.AmpMax, cui->oc_amaxe},
+            {"SetVolt", Settings.CheckSetVolt, cui->CheckVoltLE}, {"SetAMP", Settings.CheckSetAmp, cui->CheckAmpLE},
+        };
+        for (const auto &[key, value, edit] : limits) {
+            land(key, milli(value), v[key]);
+            land(QString::fromLatin1(key) + ": " + edit->objectName(), edit->text(), twoDecimals(v[key]));
+        }
+        // [Program]
+        land("TaskbarVAW: vatittlemn", flag(ui->vatittlemn->isChecked()), v["TaskbarVAW"]);
+        land("OnOutClearStat: OnOutpuClearStatMN", flag(ui->OnOutpuClearStatMN->isChecked()), v["OnOutClearStat"]);
+        land("LessDigits: ShortDisplayMN", flag(ui->ShortDisplayMN->isChecked()), v["LessDigits"]);
+        land("DirForSN", flag(Settings.DirForSN), v["DirForSN"]);
+        land("EnableSearchPSU: SearchPSuMN", flag(ui->SearchPSuMN->isEnabled()), v["EnableSearchPSU"]);
+        land("EnableComm: commmn", flag(ui->commmn->isEnabled()), v["EnableComm"]);
+        // The item is hidden, and a hidden action reports itself disabled;
+        // shown, it takes the enabled state the settings gave it.
+        QVERIFY(!ui->allowinfirewallMN->isVisible());
+        ui->allowinfirewallMN->setVisible(true);
+        land("EnableAllowFirewall: allowinfirewallMN", flag(ui->allowinfirewallMN->isEnabled()),
+             v["EnableAllowFirewall"]);
+        ui->allowinfirewallMN->setVisible(false);
+        land("DisableColorBySN", flag(Settings.DisableColorBySN), v["DisableColorBySN"]);
+        land("WideWindow: WideLayout", flag(Windows.WideLayout), v["WideWindow"]);
+        land("DefaultWatt", milli(Settings.DefaultWatt), v["DefaultWatt"]);
+        land("DefNegWatt", milli(Settings.DefNegWatt), v["DefNegWatt"]);
+        land("DefNegAmp", milli(Settings.DefNegAmp), v["DefNegAmp"]);
+        land("DisplaysFontSize", QString::number(front->Configuration->DisplaysFontSize), v["DisplaysFontSize"]);
+        land("DisplaysFontSize: start-up line", StartupOutput().section(QLatin1Char(' '), 0, 0), v["DisplaysFontSize"]);
+        land("MonospaceFont", Settings.MonospaceFont, v["MonospaceFont"]);
+        land("MonospaceFont: statv", ui->statv->font().family(), v["MonospaceFont"]);
+        // [Timing]: the records and the grid
+        for (int i = 1; i <= 8; ++i) {
+            const QString n = ThreeDigits(static_cast<std::uint16_t>(i));
+            const TimingChannel &c = engine.channel(i);
+            land("On" + n, QString::number(c.OnTime), v["On" + n]);
+            land("Off" + n, QString::number(c.OffTime), v["Off" + n]);
+            land("Blink" + n, QString::number(c.Blink), v["Blink" + n]);
+            land("Runtime" + n, QString::number(c.Total), v["Runtime" + n]);
+            land("Active" + n, flag(c.Active), v["Active" + n]);
+            auto cell = [&](int column) { return timingGrid->index(i - 1, column).data().toString(); };
+            land("On" + n + ": ON cell", cell(2), FormatDurationShort(v["On" + n].toInt()));
+            land("Off" + n + ": OFF cell", cell(3), FormatDurationShort(v["Off" + n].toInt()));
+            land("Blink" + n + ": Blink cell", cell(4), v["Blink" + n] == "1" ? "Blink" : "Light");
+            land("Active" + n + ": Active cell", cell(5), v["Active" + n] == "1" ? "ON" : "off");
+            land("Runtime" + n + ": Total cell", cell(6), FormatDurationShort(v["Runtime" + n].toInt()));
+        }
+        // [Curve]: the records and the grid
+        QCOMPARE(engine.stepCount(), 3);
+        for (int k = 1; k <= 3; ++k) {
+            const QString n = ThreeDigits(static_cast<std::uint16_t>(k));
+            const CurveStep &st = engine.step(k);
+            land("Duration" + n, QString::number(st.Duration), v["Duration" + n]);
+            land("Volt" + n, milli(st.Volt), v["Volt" + n]);
+            land("Ampe" + n, milli(st.Amp), v["Ampe" + n]);
+            auto cell = [&](int column) { return curveGrid->index(k - 1, column).data().toString(); };
+            land("Duration" + n + ": cell", cell(2), FormatDurationShort(v["Duration" + n].toInt()));
+            land("Volt" + n + ": cell", cell(3), twoDecimals(v["Volt" + n]));
+            land("Ampe" + n + ": cell", cell(4), twoDecimals(v["Ampe" + n]));
+        }
+        // [Macro]: the variables and the buttons
+        QCOMPARE(front->Macros->Buttons().size(), 12);
+        for (int i = 1; i <= 12; ++i) {
+            const QString cap = QStringLiteral("Caption%1").arg(i);
+            const QString cmd = QStringLiteral("Command%1").arg(i);
+            land(cap, Settings.MacroCaptions[static_cast<size_t>(i)], v[cap]);
+            land(cmd, Settings.MacroCommands[static_cast<size_t>(i)], v[cmd]);
+            land(cap + ": button", front->Macros->Buttons().at(i - 1)->text(), v[cap]);
+        }
+        for (const auto &[what, actual, expected] : lands) {
+            if (actual != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 is \"%2\", not \"%3\"").arg(what, actual, expected)));
+        }
+
+        // Saved over the file, then into a new file: every key with its value.
+        for (const bool fresh : {false, true}) {
+            if (fresh)
+                QVERIFY(QFile::remove(settingsPath()));
+            front->SetStatusText(QString());
+            cui->saveccfgmn->trigger();
+            QCOMPARE(front->StatusText(), QStringLiteral(" Saved configuration: UlvoPSUvex.ini"));
+            const IniDocument saved = IniDocument::parse(ReadFileBytes(settingsPath()));
+            for (const TableKey &k : table) {
+                if (fresh && k.key == QLatin1String("ConfigAccessCode"))
+                    continue;   // read only: never written by the program
+                const std::optional<QString> value = saved.value(k.section, k.key);
+                if (value != std::optional<QString>(k.value))
+                    QFAIL(qPrintable(QStringLiteral("%1 saved as \"%2\", not \"%3\"%4")
+                                         .arg(k.key, value.value_or("(missing)"), k.value,
+                                              fresh ? " (new file)" : "")));
+            }
+            QCOMPARE(saved.keys("Curve").size(), 9);
+        }
+        comm->hide();
     }
 
     // "Save Program Configuration" of the communication window: the live

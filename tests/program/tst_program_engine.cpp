@@ -323,6 +323,69 @@ private slots:
         QCOMPARE(h2.takeLog(), QStringList{"clock set 0"});
     }
 
+    // A step longer than 5 s gets the slow change, one of 5 s is set at once;
+    // the same when it is the first step, applied by Restart.
+    void slowChangeBoundary_data()
+    {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<bool>("slow");
+        QTest::newRow("5 s: at once") << 5 << false;
+        QTest::newRow("6 s: slow") << 6 << true;
+    }
+    void slowChangeBoundary()
+    {
+        QFETCH(int, duration);
+        QFETCH(bool, slow);
+        const QString send = slow ? QStringLiteral("send slow") : QStringLiteral("send");
+        RecordingHost host;
+        ProgramEngine engine(host);
+        QVERIFY(engine.replaceProgram(curve({makeStep(10, 1, 1), makeStep(duration, 2, 3), makeStep(10, 4, 5)})));
+        engine.restart();
+        QCOMPARE(host.takeLog(), (QStringList{"clock reset", "send slow 1.00V 1.00A", "output on", "send 1.00V 1.00A"}));
+        host.clock = 10;
+        engine.tick();
+        QCOMPARE(host.takeLog(), QStringList{send + " 2.00V 3.00A"});
+        QCOMPARE(engine.currentStep(), 2);
+
+        RecordingHost first;
+        ProgramEngine e2(first);
+        QVERIFY(e2.replaceProgram(curve({makeStep(duration, 6, 7), makeStep(10, 1, 1)})));
+        e2.restart();
+        QCOMPARE(first.takeLog(), (QStringList{"clock reset", send + " 6.00V 7.00A", "output on", "send 6.00V 7.00A"}));
+    }
+
+    // Set actual position marks the chosen row and every later row
+    // "Waiting"; the rows above keep what they showed, and the clock is set
+    // to the start of the chosen row.
+    void setPositionMarksLaterRows_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("marks");
+        QTest::newRow("row 1") << 1 << "Waiting|Waiting|Waiting|Waiting|Waiting";
+        QTest::newRow("row 2") << 2 << "Done|Waiting|Waiting|Waiting|Waiting";
+        QTest::newRow("row 4") << 4 << "Done|Done|Done|Waiting|Waiting";
+        QTest::newRow("row 5 (the last)") << 5 << "Done|Done|Done|Done|Waiting";
+    }
+    void setPositionMarksLaterRows()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, marks);
+        RecordingHost host;
+        ProgramEngine engine(host);
+        QVERIFY(engine.replaceProgram(curve({makeStep(10, 1, 1), makeStep(10, 2, 2), makeStep(10, 3, 3),
+                                             makeStep(10, 4, 4), makeStep(10, 5, 5)})));
+        engine.restart();
+        host.clock = 45;
+        engine.tick();
+        QCOMPARE(runtimes(engine), QStringLiteral("Done|Done|Done|Done|0m 5s"));
+        host.takeLog();
+        QVERIFY(engine.setActualPosition(row));
+        QCOMPARE(runtimes(engine), marks);
+        QCOMPARE(host.takeLog(), QStringList{QStringLiteral("clock set %1").arg((row - 1) * 10)});
+        QCOMPARE(host.activeLine, QStringLiteral("Active line: %1").arg(row));
+        QCOMPARE(engine.currentStep(), row);
+    }
+
     // Loading replaces the program in place: the clock goes on and the step
     // that holds it is applied at once; stopped with the output on, the
     // output goes off.

@@ -120,6 +120,12 @@ private slots:
                                                      << 1 << "5";
         QTest::newRow("crlf") << QByteArray("[Curve]\r\nDuration001=5\r\nDuration002=6\r\n") << 2 << "5 6";
         QTest::newRow("step 999") << QByteArray("[Curve]\nDuration999=0\n") << 999 << "";
+        QTest::newRow("blanks around = and numbers")
+            << QByteArray("[Curve]\nDuration001 = 10\n Duration002\t=\t20 \nDuration003= 0030\n") << 3 << "10 20 30";
+        QTest::newRow("last line ends in cr") << QByteArray("[Curve]\nDuration001=4\nDuration002=9\r") << 2
+                                              << "4 9";
+        QTest::newRow("stray crs") << QByteArray("[Curve]\r\nDuration001=4\r\r\nDuration002=9\r\r\n") << 2
+                                   << "4 9";
     }
     void loadRules()
     {
@@ -145,6 +151,50 @@ private slots:
         QCOMPARE(p.TimingChannels[7].Total, -1);
         QCOMPARE(p.TimingChannels[7].Blink, -1);
         QVERIFY(!p.TimingChannels[7].Active);
+    }
+
+    // A program file edited by hand: blanks around "=" and around the
+    // numbers, and a last line ending in a CR. It loads as written; a save of
+    // what was read writes each key once and reads back the same program.
+    void handEditedFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("hand.time");
+        QVERIFY(WriteFileBytes(path, "[Timing]\n"
+                                     "On001 = 5\n"
+                                     "Off001 = 7 \n"
+                                     "Active001 = 1\n"
+                                     "Runtime001\t=\t60\n"
+                                     "[Curve]\n"
+                                     "Duration001 = 10\n"
+                                     "Volt001 = 1500\n"
+                                     "Ampe001 = -250\n"
+                                     "Duration002=20\r"));
+        const auto loaded = ProgramFiles::load(path);
+        QVERIFY2(loaded.ok, qPrintable(loaded.error));
+        const ProgramRecords &p = loaded.program;
+        QCOMPARE(p.TimingChannels[0].OnTime, 5);
+        QCOMPARE(p.TimingChannels[0].OffTime, 7);
+        QVERIFY(p.TimingChannels[0].Active);
+        QCOMPARE(p.TimingChannels[0].Total, 60);
+        QCOMPARE(p.CurveSteps.size(), size_t(2));
+        QCOMPARE(p.CurveSteps[0].Duration, 10);
+        QCOMPARE(p.CurveSteps[0].Volt, 1.5);
+        QCOMPARE(p.CurveSteps[0].Amp, -0.25);
+        QCOMPARE(p.CurveSteps[1].Duration, 20);
+
+        QString error;
+        QVERIFY2(ProgramFiles::save(path, p, &error), qPrintable(error));
+        const QByteArray saved = ReadFileBytes(path);
+        for (const char *key : {"On001", "Off001", "Active001", "Runtime001", "Duration001", "Duration002"})
+            QVERIFY2(saved.count("\n" + QByteArray(key)) == 1, key);
+        QVERIFY(saved.contains("\nOn001 = 5\n"));   // an unchanged line stays as the user wrote it
+        const auto again = ProgramFiles::load(path);
+        QVERIFY(again.ok);
+        QCOMPARE(again.program.TimingChannels[0].OffTime, 7);
+        QCOMPARE(again.program.CurveSteps.size(), size_t(2));
+        QCOMPARE(again.program.CurveSteps[1].Duration, 20);
+        QCOMPARE(again.program.CurveSteps[0].Amp, -0.25);
     }
 
     // A file that is no program is refused, never loaded as an empty one.
