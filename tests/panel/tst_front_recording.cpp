@@ -487,6 +487,34 @@ private slots:
         QVERIFY(Graph.FixedScale && ui->adaptfixmn->isEnabled());
     }
 
+    // "Fixed" with "Adaptive": the graph's scales come from the statistics
+    // of the shown values, cut toward zero, also where they are negative.
+    void adaptiveScaleFromNegativeStatistics()
+    {
+        front->WMFrontEvent(FE_SHOW_GRAPH, 0);
+        // Voltage -1.6 .. 0.3, current -7.9 .. 0.5, power -2.37 .. 1.25.
+        const double polls[3][2] = {{-0.5, -2.5}, {-1.6, 0.5}, {0.3, -7.9}};
+        for (const auto &p : polls) {
+            PublishPoll(p[0], p[1]);
+            front->WMFrontEvent(FE_POLL_DONE, 0);
+            GraphHistoryPush(GraphPoint{NowDateTime(), p[0], p[1], p[0] * p[1], 1.0});
+        }
+        QCOMPARE(Stats.StatVMin, -1.6);
+        QCOMPARE(Stats.StatAMin, -7.9);
+        QCOMPARE(Stats.StatWMin, 0.3 * -7.9);
+        QVERIFY(front->ui->adaptfixmn->isChecked());
+        front->ui->fixedscalemn->trigger();
+        QVERIFY(Graph.FixedScale && Graph.AdaptiveScale);
+        front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
+        const GraphRenderer &r = graph->view()->renderer();
+        QCOMPARE(r.scaleMax[0], 1.0);    // 0.3 -> 0 + 1
+        QCOMPARE(r.scaleMin[0], -2.0);   // -1.6 -> -1 - 1
+        QCOMPARE(r.scaleMax[1], 1.0);    // 0.5 -> 0 + 1
+        QCOMPARE(r.scaleMin[1], -8.0);   // -7.9 -> -7 - 1
+        QCOMPARE(r.scaleMax[2], 2.0);    // 1.25 -> 1 + 1
+        QCOMPARE(r.scaleMin[2], -3.0);   // -2.37 -> -2 - 1
+    }
+
     void clearGraph()
     {
         front->WMFrontEvent(FE_SHOW_GRAPH, 0);
