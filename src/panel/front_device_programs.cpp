@@ -34,7 +34,8 @@ FrontDevicePrograms::FrontDevicePrograms(TPsuFrontpF *window) : QObject(window),
     bindClick(ui->seqpauseb, [this] { seqpausebClick(); });
     bindClick(ui->seqstopb, [this] { seqstopbClick(); });
     bindClick(ui->trigb, [this] { trigbClick(); });
-    // A name picked from the list (or confirmed with Enter).
+    // A drop-down list: a name is picked from the list, with the arrow keys
+    // or by typing its first letters; no other text can be entered.
     connect(ui->SeqCB, &QComboBox::activated, this, [this](int) { Router::guarded([this] { SeqCBChange(); }); });
     m_page = ui->Tabmanual;
     m_page->installEventFilter(this);
@@ -89,9 +90,8 @@ void FrontDevicePrograms::ShowSequencerCatalog()
     cb->clear();
     cb->addItems(CatalogItems(catalog));
     // The list's current item is the selected program, so that the next
-    // pick moves from there; a name the list lacks is shown as the text.
-    cb->setCurrentIndex(cb->findText(name));
-    cb->setEditText(name);
+    // pick moves from there; a name the list lacks leaves it empty.
+    cb->setCurrentIndex(cb->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void FrontDevicePrograms::FormShowSequencer()

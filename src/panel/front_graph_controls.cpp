@@ -40,16 +40,38 @@ FrontGraphControls::FrontGraphControls(TPsuFrontpF *window) : QObject(window), w
 
 bool FrontGraphControls::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::MouseButtonPress
-        || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+    // A click is a press and a release of the left button on the same
+    // display, as a button has it: a press dragged off the display and
+    // released elsewhere does nothing. The release reaches the display that
+    // took the press wherever the mouse is then.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+        && type != QEvent::MouseButtonRelease)
         return false;
-    if (watched == m_statv)
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    QWidget *display = watched == m_statv || watched == m_stata || watched == m_statp || watched == m_statr
+                           ? static_cast<QWidget *>(watched)
+                           : nullptr;
+    if (!display)
+        return false;
+    if (type != QEvent::MouseButtonRelease) {
+        // The second press of a double click counts as a press, too.
+        m_pressed = display;
+        return false;
+    }
+    const bool click = m_pressed == display && display->rect().contains(mouse->position().toPoint());
+    m_pressed = nullptr;
+    if (!click)
+        return false;
+    if (display == m_statv)
         Router::guarded([this] { statvClick(); });
-    else if (watched == m_stata)
+    else if (display == m_stata)
         Router::guarded([this] { stataClick(); });
-    else if (watched == m_statp)
+    else if (display == m_statp)
         Router::guarded([this] { statpClick(); });
-    else if (watched == m_statr)
+    else
         Router::guarded([this] { statrClick(); });
     return false;
 }

@@ -15,6 +15,7 @@
 #include <QObject>
 
 class QLabel;
+class QWidget;
 class TPsuFrontpF;
 
 class FrontGraphControls : public QObject
@@ -50,4 +51,5 @@ protected:
 private:
     TPsuFrontpF *w;
     QLabel *m_statv = nullptr, *m_stata = nullptr, *m_statp = nullptr, *m_statr = nullptr;
+    QWidget *m_pressed = nullptr;   // the display the left button went down on
 };

@@ -296,10 +296,14 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
     if (o.showTimeSpan) {
         double ms = 0;
         if (last >= 0) {
-            const double days = std::fabs(snap.at(0).Time - snap.at(last).Time);
-            ms = std::trunc(days * 86400000.0 + 1e-6);
-            if (!std::isfinite(ms))
-                ms = 0;
+            // The times are stamped in whole milliseconds: each end is taken
+            // as its whole millisecond (as the cursor's read-out shows it)
+            // before the difference, which a product of the day difference
+            // could put just below the whole number.
+            const TDateTime newest = snap.at(0).Time;
+            const TDateTime oldest = snap.at(last).Time;
+            if (std::isfinite(newest) && std::isfinite(oldest))
+                ms = std::fabs(DateTimeMs(newest) - DateTimeMs(oldest));
         }
         if (snap.count < W)
             timeSpanSec = ms * 0.001;

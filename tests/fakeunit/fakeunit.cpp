@@ -380,6 +380,12 @@ QString FakeUnit::answerOne(const QString &cmdIn, bool &isQuery)
         lc.startsWith(QLatin1String("trig")) || lc == QLatin1String("*trg")) {
         if (lc.startsWith(QLatin1String("syst:rem:")))
             remote_ = lc.endsWith(QLatin1String(" rem"));
+        if (lc.startsWith(QLatin1String("prog:sel:nam "))) {
+            // The unit selects only a program it holds.
+            const QString name = cmd.mid(13);
+            if (cfg_.catalog.split(QLatin1Char(';')).contains(name))
+                cfg_.selName = name;
+        }
         return {};
     }
     if (lc == QLatin1String("output 1") || lc == QLatin1String("outp 1")) {
@@ -408,7 +414,11 @@ QString FakeUnit::answerOne(const QString &cmdIn, bool &isQuery)
             return {};
         if (a == QLatin1String("stop")) cfg_.seqState = QStringLiteral("STOP");
         else if (a == QLatin1String("pause")) cfg_.seqState = QStringLiteral("PAUSE");
-        else if (a == QLatin1String("run") || a == QLatin1String("continue")) cfg_.seqState = QStringLiteral("RUN");
+        else if (a == QLatin1String("continue")) cfg_.seqState = QStringLiteral("RUN");
+        else if (a == QLatin1String("run")) {
+            cfg_.seqState = QStringLiteral("RUN");
+            cfg_.ranName = cfg_.selName;
+        }
         return {};
     }
     if (lc.startsWith(QLatin1String("syst:date "))) {

@@ -44,7 +44,8 @@ struct FakeUnitConfig {
     int sink = 0;
     // Stored programs
     QString catalog = QStringLiteral("Charge;Discharge");
-    QString selName = QStringLiteral("Charge");
+    QString selName = QStringLiteral("Charge");   // "prog:sel:nam <name>" of a listed name sets it
+    QString ranName;                               // the program the last "prog:sel:sta run" started
     QString seqState = QStringLiteral("STOP");   // STOP, PAUSE, RUN
     int seqStep = -1;                            // >= 0: answered as "STATE,step"
     // Measured values and registers (texts)

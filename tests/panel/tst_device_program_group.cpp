@@ -102,7 +102,9 @@ private slots:
         QCOMPARE(ui()->seqbpan->geometry(), QRect(ui()->seqstopb->x() + 2, ui()->seqrunb->y() + 2, 4, 4));
         QCOMPARE(ui()->SequencerGB->title(), QStringLiteral("Se&quencer"));
         QCOMPARE(ui()->SequencerGB->parentWidget(), ui()->Tabmanual);
-        QVERIFY(ui()->SeqCB->isEditable());
+        // A drop-down list: no text of its own.
+        QVERIFY(!ui()->SeqCB->isEditable());
+        QCOMPARE(ui()->SeqCB->lineEdit(), nullptr);
         QCOMPARE(ui()->SeqCB->maxVisibleItems(), 25);
         QCOMPARE(ui()->SeqCB->toolTip(), QStringLiteral(" selected Sequence "));
         QCOMPARE(ui()->seqrunb->text(), QString::fromUtf8("\u25BA &Run"));
@@ -146,7 +148,43 @@ private slots:
         QCOMPARE(Unit.SeqName, QStringLiteral("Charge"));
     }
 
-    // Run with the output on: the output goes off first, then the program.
+    // Typed letters only pick a listed name (type-ahead); a text the list
+    // lacks changes neither the list nor the selection, so Run runs what
+    // the list shows.
+    void typedTextPicksOnlyListedNames()
+    {
+        QComboBox *cb = ui()->SeqCB;
+        const int pause = QApplication::keyboardInputInterval() + 100;   // the next letters start a new search
+        unit->clearLines();
+        cb->setFocus();
+        QTest::keyClicks(cb, QStringLiteral("Bogus"));
+        QCOMPARE(cb->currentText(), QStringLiteral("Charge"));
+        QCOMPARE(cb->count(), 3);
+        {
+            QMutexLocker lock(&SessionLock);
+            QCOMPARE(Unit.SeqName, QStringLiteral("Charge"));
+        }
+        QTest::qWait(pause);
+        QTest::keyClicks(cb, QStringLiteral("pu"));
+        QCOMPARE(cb->currentText(), QStringLiteral("Pulse test"));
+        // Nothing went out for "Bogus": the first line is the pick's.
+        QTRY_COMPARE(UnitCommands(*unit), QStringList{QStringLiteral("prog:sel:nam Pulse test")});
+        QTRY_COMPARE(unit->config().selName, QStringLiteral("Pulse test"));
+        QTest::qWait(pause);
+        unit->clearLines();
+        QTest::keyClick(cb, Qt::Key_C);
+        QCOMPARE(cb->currentText(), QStringLiteral("Charge"));
+        QTRY_COMPARE(UnitCommands(*unit), QStringList{QStringLiteral("prog:sel:nam Charge")});
+        QTRY_COMPARE(unit->config().selName, QStringLiteral("Charge"));
+        QTest::qWait(pause);
+        QTest::keyClicks(cb, QStringLiteral("xyz"));
+        QCOMPARE(cb->currentText(), QStringLiteral("Charge"));
+        QMutexLocker lock(&SessionLock);
+        QCOMPARE(Unit.SeqName, QStringLiteral("Charge"));
+    }
+
+    // Run with the output on: the output goes off first, then the program
+    // that the list shows.
     void run()
     {
         unit->clearLines();
@@ -161,6 +199,8 @@ private slots:
         QVERIFY2(lines[0].endsWith(QStringLiteral(";output 0")), qPrintable(lines[0]));
         QCOMPARE(lines.mid(1), (QStringList{"syst:err?", Sequenced, "prog:sel:sta run", "syst:err?", "prog:sel:sta?"}));
         QVERIFY(!unit->outputOn());
+        QCOMPARE(unit->config().ranName, ui()->SeqCB->currentText());
+        QCOMPARE(unit->config().ranName, QStringLiteral("Charge"));
         expectState(3);
         QVERIFY(!ui()->seqrunb->isEnabled());
         QVERIFY(ui()->seqpauseb->isEnabled());

@@ -377,6 +377,67 @@ private slots:
         QVERIFY(flags[trace]->load());
     }
 
+    // A click is a press and a release on the same display: the press
+    // alone changes nothing, a press dragged off the display (or onto
+    // another one) and released there changes nothing, and a double click
+    // is two clicks.
+    void largeDisplaysToggleOnClickOnly_data() { largeDisplaysToggleTheirTraces_data(); }
+
+    void largeDisplaysToggleOnClickOnly()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, item);
+        QFETCH(int, trace);
+        auto *label = front->findChild<QWidget *>(display);
+        auto *action = front->findChild<QAction *>(item);
+        QWidget *other = display == QLatin1String("statv") ? front->ui->statr : front->ui->statv;
+        const std::array<SharedAtomic<bool> *, 4> flags{&Graph.ShowVolt, &Graph.ShowAmp, &Graph.ShowPow, &Graph.ShowOhm};
+        const QPoint inside = label->rect().center();
+        // Only the display's own trace may differ from shown.
+        auto shown = [&](bool on) {
+            for (int t = 0; t < 4; ++t)
+                if (flags[t]->load() != (t != trace || on))
+                    return false;
+            return action->isChecked() == on;
+        };
+        QVERIFY(shown(true));
+
+        // Pressed and dragged off to the right of the display (the release
+        // reaches the display that took the press).
+        QTest::mousePress(label, Qt::LeftButton, {}, inside);
+        QVERIFY2(shown(true), "a press alone");
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() + 30, inside.y()));
+        QVERIFY2(shown(true), "released right of the display");
+        // ...and above it.
+        QTest::mousePress(label, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(inside.x(), -5));
+        QVERIFY2(shown(true), "released above the display");
+        // Pressed here, released on another display: neither toggles.
+        QTest::mousePress(label, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(other, Qt::LeftButton, {}, other->rect().center());
+        QVERIFY2(shown(true), "released on another display");
+        QVERIFY(Graph.ShowVolt && Graph.ShowOhm);
+        // The right button does nothing.
+        QTest::mouseClick(label, Qt::RightButton, {}, inside);
+        QVERIFY2(shown(true), "right button");
+
+        // Press and release on the display: one click.
+        QTest::mousePress(label, Qt::LeftButton, {}, inside);
+        QVERIFY2(shown(true), "a press alone");
+        QTest::mouseRelease(label, Qt::LeftButton, {}, inside + QPoint(3, 2));
+        QVERIFY2(shown(false), "a click");
+        // A double click as the window system delivers it (press, release,
+        // double click, release): two clicks, back to shown.
+        QTest::mousePress(label, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, inside);
+        QVERIFY2(shown(true), "the first click of a double click");
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(inside), label->mapToGlobal(QPointF(inside)),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &dbl);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, inside);
+        QVERIFY2(shown(false), "a double click");
+    }
+
     void hiddenTraceIsNotDrawn()
     {
         front->WMFrontEvent(FE_SHOW_GRAPH, 0);
@@ -424,6 +485,34 @@ private slots:
         QVERIFY(!Graph.AdaptiveScale && !ui->adaptfixmn->isEnabled());
         ui->fixedscalemn->trigger();
         QVERIFY(Graph.FixedScale && ui->adaptfixmn->isEnabled());
+    }
+
+    // "Fixed" with "Adaptive": the graph's scales come from the statistics
+    // of the shown values, cut toward zero, also where they are negative.
+    void adaptiveScaleFromNegativeStatistics()
+    {
+        front->WMFrontEvent(FE_SHOW_GRAPH, 0);
+        // Voltage -1.6 .. 0.3, current -7.9 .. 0.5, power -2.37 .. 1.25.
+        const double polls[3][2] = {{-0.5, -2.5}, {-1.6, 0.5}, {0.3, -7.9}};
+        for (const auto &p : polls) {
+            PublishPoll(p[0], p[1]);
+            front->WMFrontEvent(FE_POLL_DONE, 0);
+            GraphHistoryPush(GraphPoint{NowDateTime(), p[0], p[1], p[0] * p[1], 1.0});
+        }
+        QCOMPARE(Stats.StatVMin, -1.6);
+        QCOMPARE(Stats.StatAMin, -7.9);
+        QCOMPARE(Stats.StatWMin, 0.3 * -7.9);
+        QVERIFY(front->ui->adaptfixmn->isChecked());
+        front->ui->fixedscalemn->trigger();
+        QVERIFY(Graph.FixedScale && Graph.AdaptiveScale);
+        front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
+        const GraphRenderer &r = graph->view()->renderer();
+        QCOMPARE(r.scaleMax[0], 1.0);    // 0.3 -> 0 + 1
+        QCOMPARE(r.scaleMin[0], -2.0);   // -1.6 -> -1 - 1
+        QCOMPARE(r.scaleMax[1], 1.0);    // 0.5 -> 0 + 1
+        QCOMPARE(r.scaleMin[1], -8.0);   // -7.9 -> -7 - 1
+        QCOMPARE(r.scaleMax[2], 2.0);    // 1.25 -> 1 + 1
+        QCOMPARE(r.scaleMin[2], -3.0);   // -2.37 -> -2 - 1
     }
 
     void clearGraph()

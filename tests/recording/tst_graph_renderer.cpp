@@ -36,6 +36,11 @@ void Fill(GraphHistoryArray &h, int count, const std::function<GraphPoint(int)> 
 
 GraphPoint Flat(int) { return GraphPoint{0, 12.0, 1.5, 18.0, 8.0}; }
 
+// Every field differs from point to point (and from the other fields): a
+// point read from a wrong index shows wrong values. All within 0.1 .. 1999,
+// so each reads as a plain number with two decimals.
+GraphPoint Ramp(int i) { return GraphPoint{0, 1 + 0.1 * i, 2 + 0.01 * i, 3 + 0.2 * i, 4 + 0.05 * i}; }
+
 QFont LabelFont() { return QFont(QStringLiteral("DejaVu Sans Mono"), 9); }
 
 GraphOptions Options(GraphScaleMode mode)
@@ -122,10 +127,18 @@ private slots:
     void shortHistoryGrowsFromTheLeft();
     void neverFilledRecordIsNotDrawn();
     void cursor();
+    void cursorReadOutOfLongHistory_data();
+    void cursorReadOutOfLongHistory();
+    void timeSpanOfLongHistory_data();
+    void timeSpanOfLongHistory();
+    void adaptiveScaleWithNegativeStatistics_data();
+    void adaptiveScaleWithNegativeStatistics();
     void sentinelValuesStayOutside();
     void tooWideIsNotDrawn();
     void viewFrozenScrolling();
     void viewCursorAndLeave();
+    void viewCursorScrolledBack();
+    void viewTimeSpanAsTheHistoryGrows();
     void viewHiddenAndBusy();
     void viewSharedOptions();
     void controls();
@@ -413,6 +426,144 @@ void TstGraphRenderer::cursor()
     QCOMPARE(CountColour(img, img.rect(), o.cursorColour), 0);
 }
 
+// The read-out names the point under the cursor: x counts from the oldest
+// drawn point, whichever part of the history is drawn.
+void TstGraphRenderer::cursorReadOutOfLongHistory_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<QString>("text");
+    // Shorter than the picture: x = 100 is index 299 - 100 = 199.
+    QTest::newRow("shorter") << qint64(300) << 0 << 100
+                             << QString::fromUtf8("20.90V  3.99A  42.80W  13.95Ω  14:07:07.510");
+    // Longer, at 0: indices 1 (x = 425) to 426 (x = 0).
+    QTest::newRow("longer, newest") << qint64(1000) << 0 << W - 1
+                                    << QString::fromUtf8("1.10V  2.01A  3.20W  4.05Ω  14:07:09.490");
+    QTest::newRow("longer, middle") << qint64(1000) << 0 << 200
+                                    << QString::fromUtf8("23.60V  4.26A  48.20W  15.30Ω  14:07:07.240");
+    QTest::newRow("longer, oldest") << qint64(1000) << 0 << 0
+                                    << QString::fromUtf8("43.60V  6.26A  88.20W  25.30Ω  14:07:05.240");
+    // Scrolled back by 100: indices 101 to 526.
+    QTest::newRow("back 100, newest") << qint64(1000) << -100 << W - 1
+                                      << QString::fromUtf8("11.10V  3.01A  23.20W  9.05Ω  14:07:08.490");
+    QTest::newRow("back 100, oldest") << qint64(1000) << -100 << 0
+                                      << QString::fromUtf8("53.60V  7.26A  108.20W  30.30Ω  14:07:04.240");
+    // Full history at the scroll bar's minimum: indices 7767 to 8192.
+    QTest::newRow("full, oldest") << qint64(20000) << -(8192 - W) << 0
+                                  << QString::fromUtf8("820.20V  83.92A  1641.40W  413.60Ω  14:05:47.580");
+    QTest::newRow("full, newest") << qint64(20000) << -(8192 - W) << W - 1
+                                  << QString::fromUtf8("777.70V  79.67A  1556.40W  392.35Ω  14:05:51.830");
+}
+
+void TstGraphRenderer::cursorReadOutOfLongHistory()
+{
+    QFETCH(qint64, count);
+    QFETCH(int, pos);
+    QFETCH(int, x);
+    QFETCH(QString, text);
+    GraphHistoryArray h;
+    Fill(h, int(std::min<qint64>(count, GraphHistorySize)), Ramp);
+    GraphSnapshot snap;
+    snap.takeAll(h, count, W, pos);
+    GraphOptions o = Options(GraphScaleMode::Automatic);
+    o.cursorX = x;
+    GraphRenderer r;
+    QImage img;
+    QVERIFY(r.render(img, QSize(W, H), snap, o));
+    QVERIFY(r.cursorShown);
+    QCOMPARE(r.cursorText, text);
+    // The cursor's line (the curves cross it here and there).
+    QVERIFY(CountColour(img, QRect(x, 0, 1, H), o.cursorColour) > H / 2);
+}
+
+// Once the history is as long as the picture, the time text is smoothed:
+// each picture takes 95 % of the previous value and 5 % of the span from
+// index 0 to index W - 1, whatever part of the history is drawn.
+void TstGraphRenderer::timeSpanOfLongHistory_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<QStringList>("texts");   // three pictures in a row
+    // W - 1 points: not smoothed, 424 x 10 ms.
+    QTest::newRow("one shorter") << qint64(W - 1) << 0 << QStringList{"<4.24s>", "<4.24s>", "<4.24s>"};
+    // 4250 ms: 0.2125 s, then 0.41438 s, then 0.60616 s.
+    QTest::newRow("as long") << qint64(W) << 0 << QStringList{"<0.21s>", "<0.41s>", "<0.61s>"};
+    QTest::newRow("longer") << qint64(1000) << 0 << QStringList{"<0.21s>", "<0.41s>", "<0.61s>"};
+    QTest::newRow("scrolled back") << qint64(1000) << -400 << QStringList{"<0.21s>", "<0.41s>", "<0.61s>"};
+    QTest::newRow("full, oldest") << qint64(20000) << -(8192 - W) << QStringList{"<0.21s>", "<0.41s>", "<0.61s>"};
+}
+
+void TstGraphRenderer::timeSpanOfLongHistory()
+{
+    QFETCH(qint64, count);
+    QFETCH(int, pos);
+    QFETCH(QStringList, texts);
+    GraphHistoryArray h;
+    Fill(h, int(std::min<qint64>(count, GraphHistorySize)), Ramp);
+    GraphSnapshot snap;
+    snap.takeAll(h, count, W, pos);
+    const GraphOptions o = Options(GraphScaleMode::Automatic);
+    GraphRenderer r;
+    QImage img;
+    for (const QString &text : texts) {
+        QVERIFY(r.render(img, QSize(W, H), snap, o));
+        QCOMPARE(r.timeSpanText, text);
+    }
+}
+
+// The adaptive scales come from the statistics cut toward zero: -0.4 gives
+// 0 + 1 at the top, -1.6 gives -1 - 1 at the bottom.
+void TstGraphRenderer::adaptiveScaleWithNegativeStatistics_data()
+{
+    QTest::addColumn<QList<double>>("stats");   // VMax VMin AMax AMin WMax WMin RMax RMin
+    QTest::addColumn<QList<double>>("maxs");
+    QTest::addColumn<QList<double>>("mins");
+    QTest::newRow("negative fractions")
+        << QList<double>{-0.4, -1.6, -2.5, -7.9, 3.7, -12.2, 5.5, 0.25} << QList<double>{1, -1, 4, 5.51}
+        << QList<double>{-2, -8, -13, 0.24};
+    QTest::newRow("negative whole") << QList<double>{-3, -5, -1, -20, 0, -150, -0.5, -2}
+                                    << QList<double>{-2, 0, 1, -0.49} << QList<double>{-6, -21, -151, -2.01};
+    QTest::newRow("just below zero") << QList<double>{-0.001, -0.999, 0.999, -0.001, -99.99, -100.5, 1, 1}
+                                     << QList<double>{1, 1, -98, 1.01} << QList<double>{-1, -1, -101, 0.99};
+    QTest::newRow("no resistance yet") << QList<double>{14.2, 11.8, 1.6, -1.6, 22.9, -22.9, -1e14, 1e14}
+                                       << QList<double>{15, 2, 23, 1} << QList<double>{10, -2, -23, 0};
+}
+
+void TstGraphRenderer::adaptiveScaleWithNegativeStatistics()
+{
+    QFETCH(QList<double>, stats);
+    QFETCH(QList<double>, maxs);
+    QFETCH(QList<double>, mins);
+    GraphOptions o = Options(GraphScaleMode::Adaptive);
+    o.statVMax = stats[0];
+    o.statVMin = stats[1];
+    o.statAMax = stats[2];
+    o.statAMin = stats[3];
+    o.statWMax = stats[4];
+    o.statWMin = stats[5];
+    o.statRMax = stats[6];
+    o.statRMin = stats[7];
+    o.show = {true, false, false, false};
+    // A voltage ramp longer than the picture, drawn within the scale.
+    GraphHistoryArray h;
+    const double vLow = mins[0], vHigh = maxs[0];
+    Fill(h, 1000, [&](int i) { return GraphPoint{0, vLow + (vHigh - vLow) * (i % 100) / 100.0, 0, 0, 0}; });
+    GraphSnapshot snap;
+    snap.takeAll(h, 1000, W, 0);
+    GraphRenderer r;
+    QImage img;
+    QVERIFY(r.render(img, QSize(W, H), snap, o));
+    for (int t = 0; t < 4; ++t) {
+        QCOMPARE(r.scaleMax[t], maxs[t]);
+        QCOMPARE(r.scaleMin[t], mins[t]);
+        QCOMPARE(r.scaleFactor[t], (H - 3) / (maxs[t] - mins[t] + 0.001));
+    }
+    // The newest drawn point (index 1, at x = W - 1) on its row.
+    const double v = vLow + (vHigh - vLow) * 1 / 100.0;
+    QCOMPARE(img.pixelColor(W - 1, Row(v, mins[0], maxs[0])), o.colours[0]);
+}
+
 void TstGraphRenderer::sentinelValuesStayOutside()
 {
     GraphHistoryArray h;
@@ -595,6 +746,74 @@ void TstGraphRenderer::viewCursorAndLeave()
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&rig.view, &leave);
     QCOMPARE(rig.view.cursorX(), -1);
+}
+
+// Frozen and paged back with the wheel and the scroll bar, the read-out
+// follows the drawn part of a long history.
+void TstGraphRenderer::viewCursorScrolledBack()
+{
+    ViewRig rig;
+    Fill(rig.history, 1000, Ramp);
+    rig.count = 1000;
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    rig.view.GraphUpdate();
+    QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QVERIFY(rig.view.paused());
+    QSignalSpy text(&rig.view, &GraphView::cursorTextChanged);
+
+    // At 0: x = 425 is index 1.
+    QTest::mouseMove(&rig.view, QPoint(W - 1, 100));
+    QCOMPARE(text.count(), 1);
+    QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("1.10V  2.01A  3.20W  4.05Ω  14:07:09.490"));
+    // Three notches back: index 4 under the same x.
+    for (int i = 0; i < 3; ++i)
+        Wheel(&rig.view, -120);
+    QCOMPARE(rig.view.scrollBar()->value(), -3);
+    QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("1.40V  2.04A  3.80W  4.20Ω  14:07:09.460"));
+    // The oldest drawn point, 425 further back: index 429.
+    QTest::mouseMove(&rig.view, QPoint(0, 100));
+    QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("43.90V  6.29A  88.80W  25.45Ω  14:07:05.210"));
+    // Back 300 with the scroll bar: index 301 + 425 = 726.
+    rig.view.scrollBar()->setValue(-300);
+    QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("73.60V  9.26A  148.20W  40.30Ω  14:07:02.240"));
+    SavePicture(rig.view.grab().toImage(), QStringLiteral("view_cursor_scrolled"));
+}
+
+// The history grows by one point per picture, as the session adds them,
+// with spacings that differ from point to point: the time text is the span
+// itself while the history is shorter than the picture, then smoothed.
+void TstGraphRenderer::viewTimeSpanAsTheHistoryGrows()
+{
+    ViewRig rig;
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    const int w = rig.view.imageArea().width();
+    QCOMPARE(w, W);
+    // Point k is taken at 10 k + k^2 / 64 ms (whole ms).
+    auto msOf = [](std::int64_t k) { return 10 * k + k * k / 64; };
+    double expected = 0;
+    const int total = W + 150;
+    for (int k = 0; k < total; ++k) {
+        {
+            QMutexLocker l(&rig.lock);
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(rig.count, GraphHistorySize - 1));
+            std::copy_backward(rig.history.begin(), rig.history.begin() + n, rig.history.begin() + n + 1);
+            GraphPoint p = Ramp(k);
+            p.Time = Base + double(msOf(k)) / 86400000.0;
+            rig.history[0] = p;
+            ++rig.count;
+        }
+        rig.view.GraphUpdate();
+        const std::int64_t count = k + 1;
+        const std::int64_t last = count < W ? count - 1 : W - 1;
+        const double ms = double(msOf(k) - msOf(k - last));
+        expected = count < W ? ms * 0.001 : 0.95 * expected + 0.00005 * ms;
+        const QString want = QLatin1Char('<') + QString::number(expected, 'f', 2) + QStringLiteral("s>");
+        QVERIFY2(rig.view.renderer().timeSpanText == want,
+                 qPrintable(QStringLiteral("point %1: %2, expected %3").arg(k).arg(rig.view.renderer().timeSpanText, want)));
+    }
+    QCOMPARE(rig.view.picturesDrawn(), qint64(total));
 }
 
 void TstGraphRenderer::viewHiddenAndBusy()
