@@ -265,6 +265,20 @@ void TstSampleBuffer::serialFolder_data()
     QTest::newRow("dots inside") << "a..b" << "a__b";
     QTest::newRow("one dot inside") << "v1.2" << "v1.2";
     QTest::newRow("control characters") << QString::fromLatin1("a\nb\tc\x7f") + QChar(0) << "a_b_c__";
+    QTest::newRow("C1 controls") << QStringLiteral("12\u008534\u009f") << "12_34_";
+    QTest::newRow("right-to-left override") << QStringLiteral("12\u202e43") << "1243";
+    QTest::newRow("zero-width and isolates") << QStringLiteral("\u200bA\u2066B\u2069\ufeff") << "AB";
+    QTest::newRow("line separator") << QStringLiteral("A\u2028B") << "AB";
+    QTest::newRow("only format characters") << QStringLiteral("\u202e\u200b") << "";
+    QTest::newRow("format around dot dot") << QStringLiteral("\u202e..\u200b") << "";
+    QTest::newRow("format inside dot dot") << QStringLiteral(".\u200b./x") << "___x";
+    QTest::newRow("unpaired surrogate") << QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B") << "AB";
+    QTest::newRow("letters beyond the plane") << QStringLiteral("SN\U0001F600") << QStringLiteral("SN\U0001F600");
+    QTest::newRow("255 bytes") << QString(255, u'7') << QString(255, u'7');
+    QTest::newRow("cut at 255 bytes") << QString(300, u'7') << QString(255, u'7');
+    QTest::newRow("cut between characters") << QString(200, u'\u00e9') << QString(127, u'\u00e9');
+    QTest::newRow("cut before a pair") << QString(u'7') + QStringLiteral("\U0001F600").repeated(70)
+                                       << QString(u'7') + QStringLiteral("\U0001F600").repeated(63);
 }
 
 void TstSampleBuffer::serialFolder()
