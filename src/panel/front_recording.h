@@ -66,7 +66,7 @@ public:
     // A session is ready: the first flush falls due 66 s later.
     void SessionReady();
     // The unit is gone: whatever is stored goes to the file. The status bar
-    // shows the code, and nothing when there was nothing to write.
+    // shows the code (-4 when nothing was stored).
     void FlushAtDisconnect();
     // Waits (events processed) until every writer has reported, at most ms.
     void WaitForWriters(int ms);

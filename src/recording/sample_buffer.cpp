@@ -215,12 +215,10 @@ int MeasurementRecorder::SaveMeasurements(bool force)
 
 int MeasurementRecorder::FlushAtDisconnect(int waitMs)
 {
-    if (m_samples.empty())
-        return SaveNothingToWrite;
-    awaitWriterReports(waitMs);
-    // A writer's report may have handed a full buffer over meanwhile.
-    if (m_samples.empty())
-        return SaveNothingToWrite;
+    if (!m_samples.empty())
+        awaitWriterReports(waitMs);
+    // A writer's report may have handed a full buffer over meanwhile; with
+    // nothing stored the code says so (-4), as every refusal is shown.
     const int code = SaveMeasurements(true);
     if (m_hooks.status)
         m_hooks.status(MeasurementStatusText(code));

@@ -28,7 +28,6 @@
 // ---------------------------------------------------------------------------
 enum SaveCode : int {
     SaveStarted = 1,          // a writer was started
-    SaveNothingToWrite = 0,   // (disconnect only) the buffer was empty: no save, no notice
     SaveWriterBusy = -1,      // a writer still runs
     SaveDisabled = -2,        // SaveMeasEvery < 0
     SaveTooEarly = -3,        // less than 51.84 s since the application started
@@ -170,7 +169,7 @@ public:
     int SaveMeasurements(bool force = false);
     // On disconnection: every stored sample goes out, whatever the age and
     // count thresholds; a running writer is waited for (events go on, at
-    // most waitMs). Shows the code unless there was nothing to write.
+    // most waitMs). Shows the code, -4 when nothing was stored.
     int FlushAtDisconnect(int waitMs = 3000);
     // The session is ready (capabilities applied).
     void SessionReady();

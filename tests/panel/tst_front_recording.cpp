@@ -342,6 +342,39 @@ private slots:
         QVERIFY(!commLog().contains(QStringLiteral("dropped")));
     }
 
+    // Every disconnection shows its code in the status bar, a refused one
+    // too; what is stored stays when the files are switched off.
+    void disconnectionShowsTheCode_data()
+    {
+        QTest::addColumn<int>("every");
+        QTest::addColumn<int>("polls");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("left");
+        QTest::newRow("nothing stored") << 0 << 0 << -4 << 0;
+        QTest::newRow("files off") << -1 << 2 << -2 << 2;
+        QTest::newRow("one sample") << 0 << 1 << 1 << 0;
+    }
+
+    void disconnectionShowsTheCode()
+    {
+        QFETCH(int, every);
+        QFETCH(int, polls);
+        QFETCH(int, code);
+        QFETCH(int, left);
+        Settings.SaveMeasEvery = 0;
+        front->WMFrontEvent(FE_CONNECTED, 0);
+        PublishPoll(3, 0.5);
+        for (int i = 0; i < polls; ++i)
+            front->WMFrontEvent(FE_POLL_DONE, 0);
+        Settings.SaveMeasEvery = every;
+        front->SetStatusText(QStringLiteral(" mark"));
+        front->WMFrontEvent(FE_DISCONNECTED, 0);
+        QCOMPARE(front->StatusText(), MeasurementStatusText(code));
+        QCOMPARE(rec()->recorder()->samples().size(), left);
+        rec()->WaitForWriters(5000);
+        QCOMPARE(rec()->recorder()->rowsWritten(), code == 1 ? polls : 0);
+    }
+
     // ---- Graph controls ------------------------------------------------------
     void largeDisplaysToggleTheirTraces_data()
     {

@@ -486,10 +486,10 @@ void TstSampleBuffer::disconnectWritesRegardlessOfThresholds()
         QVERIFY(!r.logs.join('|').contains(QStringLiteral("dropped")));
     }
     {
-        // Nothing stored: no save, no status, no notice (not a write).
+        // Nothing stored: no save and no notice, but the code is shown.
         Rig r;
-        QCOMPARE(r.rec->FlushAtDisconnect(), int(SaveNothingToWrite));
-        QVERIFY(r.statuses.isEmpty());
+        QCOMPARE(r.rec->FlushAtDisconnect(), int(SaveTooFew));
+        QCOMPARE(r.statuses, QStringList{MeasurementStatusText(-4)});
         QVERIFY(r.logs.isEmpty());
         QVERIFY(!QFile::exists(r.fileName()));
     }
