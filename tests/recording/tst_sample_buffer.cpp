@@ -144,6 +144,8 @@ private slots:
     void busyWriterFullBufferDropsAndCounts();
     void disconnectWritesRegardlessOfThresholds();
     void disconnectWaitsForRunningWriter();
+    void sessionReadyDuringTheWaitDropsNothing();
+    void disconnectWhileWriterStaysBusyQueuesTheSamples();
     void sessionReadyDropsLeftoversWithNotice();
     void unwritableFolderIsReported();
     void writerThatCannotStartKeepsSamples();
@@ -527,6 +529,86 @@ void TstSampleBuffer::disconnectWaitsForRunningWriter()
     QCOMPARE(RowCount(ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))), 1);
     QVERIFY(r.rec->samples().empty());
     QCOMPARE(r.rec->rowsWritten(), 4);
+}
+
+// A disconnection while an earlier writer is still held up: the wait
+// processes events, and a new session (another unit) becomes ready inside
+// it and records. The disconnected unit's samples were taken out before the
+// wait: nothing drops them, they go to their unit's folder, and the new
+// session's samples follow into their own file. Every sample ends in a file.
+void TstSampleBuffer::sessionReadyDuringTheWaitDropsNothing()
+{
+    Rig r;
+    QVERIFY(r.fifoAsTheFile());
+    for (int i = 0; i < 3; ++i)
+        r.add(1.0);
+    QCOMPARE(r.rec->SaveMeasurements(), 1);   // held up: nobody reads its FIFO yet
+    for (int i = 0; i < 4; ++i)
+        r.add(2.0);
+    r.target.dirForSN = true;   // the disconnected unit: 123456
+    FifoReader reader;
+    bool readyInside = false;
+    QTimer::singleShot(0, [&] {
+        // Inside the disconnection's wait: the next unit's session is ready.
+        readyInside = true;
+        r.target.serialText = QStringLiteral("777");
+        r.rec->SessionReady();
+        for (int i = 0; i < 3; ++i)
+            r.add(5.0);
+        reader.start(r.fileName());
+    });
+    QCOMPARE(r.rec->FlushAtDisconnect(5000), 1);
+    QVERIFY(readyInside);
+    QCOMPARE(r.statuses.last(), MeasurementStatusText(1));
+    QVERIFY2(!r.logs.join('|').contains(QStringLiteral("dropped")), qPrintable(r.logs.join('|')));
+    QCOMPARE(r.rec->samples().size(), 3);   // the new session's
+    QVERIFY(r.settle());
+    reader.join();
+    QCOMPARE(RowCount(reader.data), 3);
+    const QByteArray first = ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"));
+    QCOMPARE(RowCount(first), 4);
+    QCOMPARE(first.count("\t2.000\t1.000\t0\n"), 4);
+
+    // The new unit's disconnection writes its samples into its own folder.
+    QCOMPARE(r.rec->FlushAtDisconnect(5000), 1);
+    QVERIFY(r.settle());
+    const QByteArray second = ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/777/2024-03-05_14-00-00_123.txt"));
+    QCOMPARE(second.count("\t5.000\t1.000\t0\n"), 3);
+    QCOMPARE(r.rec->samples().storedTotal(), 10);
+    QCOMPARE(r.rec->rowsWritten(), 10);
+    QCOMPARE(r.rec->batchesFailed(), 0);
+}
+
+// The earlier writer stays held up longer than the disconnection waits:
+// the code is -1 with the notice, the samples wait outside the buffer (a
+// new session's readiness does not drop them), and the held-up writer's
+// report starts theirs.
+void TstSampleBuffer::disconnectWhileWriterStaysBusyQueuesTheSamples()
+{
+    Rig r;
+    QVERIFY(r.fifoAsTheFile());
+    for (int i = 0; i < 3; ++i)
+        r.add(1.0);
+    QCOMPARE(r.rec->SaveMeasurements(), 1);
+    for (int i = 0; i < 2; ++i)
+        r.add(2.0);
+    r.target.dirForSN = true;
+    QCOMPARE(r.rec->FlushAtDisconnect(100), -1);
+    QCOMPARE(r.statuses.last(), MeasurementStatusText(-1));
+    QVERIFY(r.logs.contains(QStringLiteral("Measurements to file Error: thread conflict...")));
+    QVERIFY(r.rec->samples().empty());
+    QCOMPARE(r.rec->queuedBatches(), 1);
+    r.rec->SessionReady();
+    QVERIFY(!r.logs.join('|').contains(QStringLiteral("dropped")));
+
+    FifoReader reader;
+    reader.start(r.fileName());
+    QVERIFY(WaitUntil([&] { return r.rec->batchesWritten() == 2; }));
+    reader.join();
+    QCOMPARE(RowCount(reader.data), 3);
+    QCOMPARE(r.rec->queuedBatches(), 0);
+    QCOMPARE(RowCount(ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))), 2);
+    QCOMPARE(r.rec->rowsWritten(), 5);
 }
 
 void TstSampleBuffer::sessionReadyDropsLeftoversWithNotice()
