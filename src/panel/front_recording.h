@@ -17,7 +17,8 @@
 //   FE_SESSION_READY      SessionReady (through ApplyDeviceCapabilities)
 //   ShowDisconnected      FlushAtDisconnect
 //   the program's end     WaitForWriters, then FinishWriters after the
-//                         sessions have ended
+//                         sessions have ended; on a signal also
+//                         SetQuiet and WriteClosingLogLine
 #pragma once
 
 #include "recording/log_file.h"
@@ -52,6 +53,9 @@ public:
     void WriteLogLine();
     // Double-click on the program's name: a line at once.
     void selprglDblClick();
+    // The program's end: the interval since the last line goes to the log
+    // file now when it holds a measurement, whatever the program clock says.
+    void WriteClosingLogLine();
 
     LogFile &logFile() { return m_logFile; }
     const LogInterval &logInterval() const { return m_logFile.interval; }
@@ -74,6 +78,12 @@ public:
     // written and every writer is waited for, so that no file is cut short.
     void FinishWriters(int ms);
 
+    // An end without a user (a signal ends the program): file errors go to
+    // the communication log and the standard error instead of boxes that
+    // would wait for somebody.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
+    bool Quiet() const { return m_quiet; }
+
     MeasurementRecorder *recorder() const { return m_recorder.get(); }
 
 protected:
@@ -82,10 +92,12 @@ protected:
 private:
     LogFile::Context logContext() const;
     void showLogOutcome(const LogLineOutcome &outcome);
+    void noteQuietly(const QString &text) const;
     std::int64_t runSeconds() const;
 
     TPsuFrontpF *w;
     QLabel *m_selprgl = nullptr;
     LogFile m_logFile;
     std::unique_ptr<MeasurementRecorder> m_recorder;
+    bool m_quiet = false;
 };
