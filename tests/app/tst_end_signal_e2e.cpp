@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 
 namespace {
@@ -49,12 +50,23 @@ class TestEndSignalE2e : public QObject
 {
     Q_OBJECT
 
+    // One unit for every case, its thread started before any process: a
+    // thread started after a QProcess has forked ends a ThreadSanitizer run.
+    std::unique_ptr<FakeUnit> unit;
+
 private slots:
     void initTestCase()
     {
         if (!OnlyLoopbackNetwork())
             QSKIP("needs a private network namespace (see README: the test command)");
+        FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
+        cfg.volt = QStringLiteral("12.5");
+        cfg.amp = QStringLiteral("1.25");
+        unit = std::make_unique<FakeUnit>(cfg);
+        QVERIFY(unit->start());
     }
+
+    void cleanupTestCase() { unit.reset(); }
 
     void signalEndsTheSession_data()
     {
@@ -92,11 +104,10 @@ private slots:
             QVERIFY(WriteFileBytes(dataDir + QStringLiteral("Measured"), "not a folder"));
         }
 
-        FakeUnitConfig cfg = FakeUnit::preset(QStringLiteral("plain"));
-        cfg.volt = QStringLiteral("12.5");
-        cfg.amp = QStringLiteral("1.25");
-        FakeUnit unit(cfg);
-        QVERIFY(unit.start());
+        FakeUnit &unit = *this->unit;
+        QTRY_VERIFY(!unit.clientConnected());
+        unit.clearLines();
+        const int pollsAtStart = unit.pollCount();
 
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -115,7 +126,7 @@ private slots:
 
         // Connected and polled: then four seconds of samples, as a user
         // would leave it running.
-        QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= pollsAtStart + 3, 30000);
         const QDateTime firstPoll = QDateTime::currentDateTime();
         const int pollsBefore = unit.pollCount();
         QTest::qWait(4500);
@@ -135,7 +146,7 @@ private slots:
         QCOMPARE(AfterLastPoll(unit.lines()),
                  (QStringList{"prog:sel:sta stop", "SYST:COM:WAT STOP",
                               "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
-        QVERIFY(!unit.clientConnected());
+        QTRY_VERIFY(!unit.clientConnected());
 
         // The log file: one line of the interval, the unit's values.
         const QStringList logs = FilesIn(dataDir + QStringLiteral("data"));
