@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/end_signals.h"
 #include "app/placement_window.h"
 #include "app/wiring.h"
 #include "core/application.h"
@@ -128,6 +129,10 @@ int ProgramMain(int argc, char **argv)
         return 0;
     }
 
+    // A signal that ends the program is taken on the GUI thread from here
+    // on; one that comes before the event loop runs waits for it.
+    EndSignals::InstallHandlers();
+
     VardixApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vardix"));
     Session.ShiftHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
@@ -152,8 +157,19 @@ int ProgramMain(int argc, char **argv)
 
         ApplyLateStartOptions(options);
 
+        // SIGTERM, SIGHUP and SIGINT end the desktop session: the session
+        // ends with its end sequence, the samples and the log interval are
+        // written, and the program leaves with 0 without asking.
+        EndSignals endSignals([&mainWindow](int signo) {
+            if (psucomf)
+                psucomf->AddLog(QStringLiteral("End of the program: ") + EndSignals::SignalName(signo));
+            mainWindow.EndSessionBySignal();
+        });
+
         mainWindow.show();
         rc = app.exec();
+        // The program ends from here whatever comes: a signal is only noted.
+        endSignals.SetEnding();
         // The discovery window, when one is open, stops its UDP workers as it
         // goes; it never outlives the application object.
         delete DiscoveryF;

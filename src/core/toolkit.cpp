@@ -118,6 +118,7 @@ TStatusLine::TStatusLine(QWidget *parent) : QStatusBar(parent), m_label(new QLab
 void TStatusLine::setText(const QString &text)
 {
     m_label->setText(text);
+    emit textSet(text);
 }
 
 QString TStatusLine::text() const

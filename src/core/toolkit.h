@@ -78,6 +78,10 @@ public:
     QString text() const;
     QLabel *label() const { return m_label; }
 
+signals:
+    // Every text set, in order (also one equal to the text shown).
+    void textSet(const QString &text);
+
 private:
     QLabel *m_label;
 };

@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 
+#include <cstdio>
+
 FrontRecording::FrontRecording(TPsuFrontpF *window) : QObject(window), w(window)
 {
     MeasurementRecorder::Hooks hooks;
@@ -37,7 +39,12 @@ FrontRecording::FrontRecording(TPsuFrontpF *window) : QObject(window), w(window)
             psucomf->AddLog(text);
     };
     hooks.status = [this](const QString &text) { w->SetStatusText(text); };
-    hooks.warn = [](const QString &text) { ShowWarningBox(text); };
+    hooks.warn = [this](const QString &text) {
+        if (m_quiet)
+            noteQuietly(text);
+        else
+            ShowWarningBox(text);
+    };
     m_recorder = std::make_unique<MeasurementRecorder>(hooks, Folders.AppStartTick);
 
     Toolkit::bindClick(w->ui->outindpan, [this] { outindpanClick(); });
@@ -101,6 +108,10 @@ void FrontRecording::showLogOutcome(const LogLineOutcome &out)
     case LogLineOutcome::Appended:
         break;
     case LogLineOutcome::Failed: {
+        if (m_quiet) {
+            noteQuietly(out.error);
+            break;
+        }
         // A plain box with the application's title (not the warning box).
         QMessageBox box(QMessageBox::NoIcon, Windows.ApplicationTitle, out.error, QMessageBox::Ok, w);
         box.setObjectName(QStringLiteral("logfileerror"));
@@ -117,6 +128,22 @@ void FrontRecording::WriteLogLine()
         return;
     w->SetStatusText(LogWritingStatusText);
     showLogOutcome(m_logFile.writeLine(seconds, logContext()));
+}
+
+void FrontRecording::WriteClosingLogLine()
+{
+    const LogLineOutcome out = m_logFile.closingLine(runSeconds(), logContext());
+    if (out.kind != LogLineOutcome::Skipped)
+        w->SetStatusText(LogWritingStatusText);
+    showLogOutcome(out);
+}
+
+void FrontRecording::noteQuietly(const QString &text) const
+{
+    if (psucomf)
+        psucomf->AddLog(text);
+    std::fprintf(stderr, "vardix: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 void FrontRecording::selprglDblClick()

@@ -17,7 +17,8 @@
 //   FE_SESSION_READY      SessionReady (through ApplyDeviceCapabilities)
 //   ShowDisconnected      FlushAtDisconnect
 //   the program's end     WaitForWriters, then FinishWriters after the
-//                         sessions have ended
+//                         sessions have ended; on a signal also
+//                         SetQuiet and WriteClosingLogLine
 #pragma once
 
 #include "recording/log_file.h"
@@ -52,6 +53,9 @@ public:
     void WriteLogLine();
     // Double-click on the program's name: a line at once.
     void selprglDblClick();
+    // The program's end: the interval since the last line goes to the log
+    // file now when it holds a measurement, whatever the program clock says.
+    void WriteClosingLogLine();
 
     LogFile &logFile() { return m_logFile; }
     const LogInterval &logInterval() const { return m_logFile.interval; }
@@ -66,13 +70,19 @@ public:
     // A session is ready: the first flush falls due 66 s later.
     void SessionReady();
     // The unit is gone: whatever is stored goes to the file. The status bar
-    // shows the code, and nothing when there was nothing to write.
+    // shows the code (-4 when nothing was stored).
     void FlushAtDisconnect();
     // Waits (events processed) until every writer has reported, at most ms.
     void WaitForWriters(int ms);
     // The program's end, after the sessions: samples still stored are
     // written and every writer is waited for, so that no file is cut short.
     void FinishWriters(int ms);
+
+    // An end without a user (a signal ends the program): file errors go to
+    // the communication log and the standard error instead of boxes that
+    // would wait for somebody.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
+    bool Quiet() const { return m_quiet; }
 
     MeasurementRecorder *recorder() const { return m_recorder.get(); }
 
@@ -82,10 +92,12 @@ protected:
 private:
     LogFile::Context logContext() const;
     void showLogOutcome(const LogLineOutcome &outcome);
+    void noteQuietly(const QString &text) const;
     std::int64_t runSeconds() const;
 
     TPsuFrontpF *w;
     QLabel *m_selprgl = nullptr;
     LogFile m_logFile;
     std::unique_ptr<MeasurementRecorder> m_recorder;
+    bool m_quiet = false;
 };

@@ -250,8 +250,8 @@ void TPsuFrontpF::ShowDisconnected()
     ui->contrlm->setEnabled(false);
     ui->contrlm->menuAction()->setEnabled(false);
     ui->timerinf->setText(QStringLiteral("Not Connected"));
-    // What is stored goes to the measurement file (the status bar says so
-    // only when something was written).
+    // What is stored goes to the measurement file; the status bar shows the
+    // code.
     Recording->FlushAtDisconnect();
     ui->colorpan_top->setVisible(false);
     ui->colorpan_bottom->setVisible(false);

@@ -127,6 +127,13 @@ public:
     void aboutmnClick();
     void vlastnostiaplikacieQueryEndSession(QSessionManager &manager);
     void AppEndSession();
+    // What the desktop's query does, without its session manager.
+    void QueryEndSession();
+    // The end of the program by a signal (SIGTERM, SIGHUP, SIGINT), this
+    // platform's end of the desktop session: the query's and the
+    // end-of-session event's steps, the log interval written, the writers
+    // waited for, then the event loop ends with 0 (no question, no box).
+    void EndSessionBySignal();
     static QString GetVendorNameHook();
     void ShowConnected();
     void ShowDisconnected();

@@ -245,11 +245,44 @@ void TPsuFrontpF::exitmnClick()
 
 void TPsuFrontpF::vlastnostiaplikacieQueryEndSession(QSessionManager &manager)
 {
+    QueryEndSession();
+    manager.release();   // the session may end; never cancelled
+}
+
+void TPsuFrontpF::QueryEndSession()
+{
     SetStatusText(QStringLiteral("System Shut Down..."));
     if (IsConnected())
         Router::sendComm(CC_DISCONNECT);
     Delay(100);
-    manager.release();   // the session may end; never cancelled
+}
+
+void TPsuFrontpF::EndSessionBySignal()
+{
+    // Nobody may be there to answer: no box from here on.
+    Recording->SetQuiet(true);
+    if (m_closed)
+        return;   // the close has finished; the program is ending
+    if (m_closing) {
+        // The close runs (its question was answered): it ends the program.
+        Recording->WriteClosingLogLine();
+        return;
+    }
+    // The desktop's query and its end-of-session event, as the desktop
+    // would run them; a close requested meanwhile is refused (m_closing).
+    m_closing = true;
+    QueryEndSession();
+    AppEndSession();
+    // The samples went to their writer with the disconnection; the log
+    // file gets the interval since its last line.
+    Recording->WriteClosingLogLine();
+    waitForProgramEnd();
+    m_closing = false;
+    m_closed = true;
+    Discovery->HideDiscoveryWindow();
+    // Every event loop ends, a box's too (a close question that is open
+    // counts as No); nothing can refuse it.
+    QCoreApplication::exit(0);
 }
 
 void TPsuFrontpF::AppEndSession()

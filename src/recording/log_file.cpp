@@ -215,11 +215,23 @@ QString LogCreatedNotice(const QString &fileName) { return QStringLiteral("Log t
 
 LogLineOutcome LogFile::writeLine(std::int64_t runSeconds, const Context &context)
 {
-    LogLineOutcome out;
     if (runSeconds == lastLogSecond)
-        return out;
+        return LogLineOutcome{};
     lastLogSecond = runSeconds;
+    return write(context);
+}
 
+LogLineOutcome LogFile::closingLine(std::int64_t runSeconds, const Context &context)
+{
+    if (interval.Count <= 0)
+        return LogLineOutcome{};
+    lastLogSecond = runSeconds;
+    return write(context);
+}
+
+LogLineOutcome LogFile::write(const Context &context)
+{
+    LogLineOutcome out;
     const QString line = LogDataLine(context.now, interval);
     // A folder that cannot be made shows as the failed creation of the file.
     QDir().mkpath(context.dataDir + QStringLiteral("data"));

@@ -146,6 +146,13 @@ public:
     // raised by one first.
     LogLineOutcome forceLine(std::int64_t runSeconds, const Context &context);
 
+    // The line of the program's end: the interval since the last line,
+    // whatever the second, when it holds a measurement (Skipped otherwise).
+    LogLineOutcome closingLine(std::int64_t runSeconds, const Context &context);
+
     // The main timer's rule: a line is due at every multiple of 360 s.
     static bool lineDue(std::int64_t runSeconds) { return runSeconds % 360 == 0; }
+
+private:
+    LogLineOutcome write(const Context &context);
 };

@@ -1,5 +1,6 @@
 #include "recording/measurement_file.h"
 
+#include "core/text_formats.h"
 #include "recording/log_file.h"
 
 #include <QDate>
@@ -9,25 +10,45 @@
 
 QString SerialFolderName(const QString &serial)
 {
-    bool dotsOnly = true;
+    // Controls (C0, DEL, C1) and "/" become "_"; what else a folder name
+    // must not show (format characters such as bidirectional overrides,
+    // line and paragraph separators, unpaired surrogates, non-characters)
+    // is left out.
+    QString mapped;
+    mapped.reserve(serial.size());
     for (const QChar c : serial) {
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('/'))
+            mapped += QLatin1Char('_');
+        else
+            mapped += c;
+    }
+    QString name = PlainOutsideText(mapped);
+
+    // At most one name's worth of bytes, cut between whole characters (the
+    // text holds no unpaired surrogates any more).
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = name.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < name.size();
+        const int n = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (bytes + n > SerialFolderMaxBytes) {
+            name.truncate(i);
+            break;
+        }
+        bytes += n;
+        if (pair)
+            ++i;
+    }
+
+    bool dotsOnly = true;
+    for (const QChar c : name) {
         if (c != QLatin1Char('.')) {
             dotsOnly = false;
             break;
         }
     }
-    if (serial.isEmpty() || dotsOnly)
+    if (name.isEmpty() || dotsOnly)
         return QString();
-
-    QString name;
-    name.reserve(serial.size());
-    for (const QChar c : serial) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || c == QLatin1Char('/'))
-            name += QLatin1Char('_');
-        else
-            name += c;
-    }
     name.replace(QStringLiteral(".."), QStringLiteral("__"));
     return name;
 }

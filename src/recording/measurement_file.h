@@ -31,9 +31,13 @@ constexpr int SampleBufferSize = 3601;
 using SampleBufferArray = std::array<MeasurementSample, SampleBufferSize>;
 
 // The folder of the unit's serial text inside "Measured": characters that
-// could lead out of the data folder ("/", "..", control characters) are
-// replaced by "_"; an empty or dot-only text gives "" (the files then go
-// into "Measured" itself).
+// could lead out of the data folder ("/", "..") and control characters (C0,
+// DEL, C1) are replaced by "_"; format characters (bidirectional overrides,
+// zero-width characters), line and paragraph separators, unpaired
+// surrogates and non-characters are left out; the name is cut to at most
+// SerialFolderMaxBytes bytes of UTF-8. A text that is empty or only dots
+// after that gives "" (the files then go into "Measured" itself).
+inline constexpr int SerialFolderMaxBytes = 255;
 QString SerialFolderName(const QString &serial);
 
 // "yyyy-mm-dd_hh-nn-ss_zzz" of the application's start.

@@ -146,7 +146,7 @@ int MeasurementRecorder::FlushMeasurements(bool force)
     return code;
 }
 
-int MeasurementRecorder::SaveMeasurements(bool force)
+SaveInputs MeasurementRecorder::saveInputs(bool force) const
 {
     SaveInputs in;
     in.saveMeasEvery = m_hooks.saveMeasEvery ? m_hooks.saveMeasEvery() : Settings.SaveMeasEvery.load();
@@ -154,17 +154,34 @@ int MeasurementRecorder::SaveMeasurements(bool force)
     in.lastIndex = m_samples.lastIndex();
     in.writerBusy = writerRunning();
     in.force = force;
-    const int code = DecideSave(in);
+    return in;
+}
+
+int MeasurementRecorder::SaveMeasurements(bool force)
+{
+    const int code = DecideSave(saveInputs(force));
     if (code == SaveWriterBusy)
         log(QStringLiteral("Measurements to file Error: thread conflict..."));
     if (code != SaveStarted)
         return code;
+    // Samples taken out at a disconnection whose writer could not start go
+    // first; the buffer's stay for the next flush.
+    if (!m_queued.empty())
+        return startQueued() ? SaveStarted : SaveNoWriter;
 
-    const SaveTarget target = m_hooks.target ? m_hooks.target() : SaveTarget{};
-    const std::int64_t dropped = m_samples.droppedSinceTake();
-    MeasurementBatch batch;
     // A copy: the buffer is emptied only once a writer has its batch, so a
     // writer that cannot start loses nothing.
+    const int code2 = startWriter(batchOfStoredSamples());
+    if (code2 != SaveStarted)
+        return code2;
+    samplesHandedOver();
+    return SaveStarted;
+}
+
+MeasurementBatch MeasurementRecorder::batchOfStoredSamples()
+{
+    const SaveTarget target = m_hooks.target ? m_hooks.target() : SaveTarget{};
+    MeasurementBatch batch;
     batch.samples = m_samples.stored();
     batch.windowTitle = target.windowTitle;
     batch.idn = target.idn;
@@ -178,10 +195,23 @@ int MeasurementRecorder::SaveMeasurements(bool force)
     if (folder != measured && !QDir().mkpath(folder))
         log(QStringLiteral("Error while creating directory: ") + folder);
     batch.fileName = MeasurementFileName(target.dataDir, target.dirForSN, target.serialText, target.appStartTime);
+    return batch;
+}
 
+void MeasurementRecorder::samplesHandedOver()
+{
+    const std::int64_t dropped = m_samples.droppedSinceTake();
+    m_samples.clear();
+    if (dropped > 0) {
+        log(QStringLiteral("Measurements to file Error: ") + QString::number(dropped)
+            + QStringLiteral(" samples dropped, the buffer was full"));
+    }
+    m_dropNoticeShown = false;
+}
+
+int MeasurementRecorder::startWriter(const MeasurementBatch &batch)
+{
     const int serial = batch.serial;
-    const int count = static_cast<int>(batch.samples.size());
-    const QString fileName = batch.fileName;
     // The writer's report comes back through the event queue: the owner
     // then waits for it (a join) and reads its result. The recorder waits
     // for its writers before it goes, so it outlives every report it is sent.
@@ -193,38 +223,74 @@ int MeasurementRecorder::SaveMeasurements(bool force)
     try {
         m_writers.reserve(m_writers.size() + 1);   // the push below cannot throw
         std::unique_ptr<TSaveLogTH> writer = m_hooks.newWriter
-                                                 ? m_hooks.newWriter(std::move(batch), report)
-                                                 : std::make_unique<TSaveLogTH>(std::move(batch), report);
+                                                 ? m_hooks.newWriter(MeasurementBatch(batch), report)
+                                                 : std::make_unique<TSaveLogTH>(MeasurementBatch(batch), report);
         m_writers.push_back({writer.release(), serial});
     } catch (const std::exception &e) {
-        log(QStringLiteral("Measurements to file Error: ") + QString::number(count)
-            + QStringLiteral(" samples not written to ") + fileName + QStringLiteral(" (no writer: ")
+        log(QStringLiteral("Measurements to file Error: ") + QString::number(batch.samples.size())
+            + QStringLiteral(" samples not written to ") + batch.fileName + QStringLiteral(" (no writer: ")
             + QString::fromLocal8Bit(e.what()) + QLatin1Char(')'));
         ++m_batchesFailed;
         return SaveNoWriter;
     }
-    m_samples.clear();
-
-    if (dropped > 0) {
-        log(QStringLiteral("Measurements to file Error: ") + QString::number(dropped)
-            + QStringLiteral(" samples dropped, the buffer was full"));
-    }
-    m_dropNoticeShown = false;
     return SaveStarted;
+}
+
+bool MeasurementRecorder::startQueued()
+{
+    if (m_queued.empty() || writerRunning())
+        return true;
+    if (startWriter(m_queued.front()) != SaveStarted)
+        return false;   // it stays first in the queue
+    m_queued.pop_front();
+    return true;
+}
+
+bool MeasurementRecorder::isQueued(int serial) const
+{
+    return std::any_of(m_queued.begin(), m_queued.end(), [serial](const MeasurementBatch &b) { return b.serial == serial; });
 }
 
 int MeasurementRecorder::FlushAtDisconnect(int waitMs)
 {
-    if (m_samples.empty())
-        return SaveNothingToWrite;
-    awaitWriterReports(waitMs);
-    // A writer's report may have handed a full buffer over meanwhile.
-    if (m_samples.empty())
-        return SaveNothingToWrite;
-    const int code = SaveMeasurements(true);
+    // A running writer is waited for below, after the samples have left
+    // the buffer.
+    SaveInputs in = saveInputs(true);
+    in.writerBusy = false;
+    int code = DecideSave(in);   // -2 files off (the samples stay), -4 nothing stored
+    if (code == SaveStarted) {
+        // Out of the live buffer before anything waits: a session that
+        // becomes ready during the wait finds none of them to drop, and its
+        // unit's serial does not change their folder.
+        m_queued.push_back(batchOfStoredSamples());
+        samplesHandedOver();
+        code = awaitQueued(m_queued.back().serial, waitMs);
+    }
     if (m_hooks.status)
         m_hooks.status(MeasurementStatusText(code));
     return code;
+}
+
+int MeasurementRecorder::awaitQueued(int serial, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        // A report starts the next queued batch itself; this covers the
+        // case where no writer runs at all.
+        if (!startQueued())
+            return SaveNoWriter;   // kept: the next save or report tries again
+        if (!isQueued(serial))
+            return SaveStarted;
+        if (timer.elapsed() >= ms || !QCoreApplication::instance()) {
+            // Still queued: the running writer's report starts it.
+            log(QStringLiteral("Measurements to file Error: thread conflict..."));
+            return SaveWriterBusy;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (writerRunning() && isQueued(serial))
+            QThread::msleep(1);
+    }
 }
 
 void MeasurementRecorder::awaitWriterReports(int ms)
@@ -251,6 +317,7 @@ void MeasurementRecorder::SessionReady()
 
 void MeasurementRecorder::waitForWriters(int ms)
 {
+    startQueued();
     awaitWriterReports(ms);
     // A writer never waits for the GUI thread, so waiting for it here
     // cannot deadlock; it only takes as long as its file work.
@@ -306,7 +373,9 @@ void MeasurementRecorder::writerFinished(int serial)
             m_hooks.warn(result.error);
     }
     emit batchDone(result);
-    // A buffer that filled up meanwhile goes out at once.
+    // Samples taken out at a disconnection go next, then a buffer that
+    // filled up meanwhile.
+    startQueued();
     if (m_samples.full() && !writerRunning())
         FlushMeasurements(true);
 }

@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QObject>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,7 +29,6 @@
 // ---------------------------------------------------------------------------
 enum SaveCode : int {
     SaveStarted = 1,          // a writer was started
-    SaveNothingToWrite = 0,   // (disconnect only) the buffer was empty: no save, no notice
     SaveWriterBusy = -1,      // a writer still runs
     SaveDisabled = -2,        // SaveMeasEvery < 0
     SaveTooEarly = -3,        // less than 51.84 s since the application started
@@ -169,13 +169,20 @@ public:
     // Hands the buffer to a new writer; the code says why not otherwise.
     int SaveMeasurements(bool force = false);
     // On disconnection: every stored sample goes out, whatever the age and
-    // count thresholds; a running writer is waited for (events go on, at
-    // most waitMs). Shows the code unless there was nothing to write.
+    // count thresholds. The samples leave the buffer at once (a session
+    // that becomes ready meanwhile cannot drop them); a running writer is
+    // waited for (events go on, at most waitMs). Shows the code: 1 their
+    // writer started; -1 a writer still runs (they wait in the queue, and
+    // its report starts theirs); -5 no thread (they wait in the queue for
+    // the next save); -2 files off (they stay in the buffer); -4 nothing
+    // was stored.
     int FlushAtDisconnect(int waitMs = 3000);
     // The session is ready (capabilities applied).
     void SessionReady();
 
     bool writerRunning() const { return !m_writers.empty(); }
+    // Batches taken out of the buffer that wait for a writer.
+    int queuedBatches() const { return static_cast<int>(m_queued.size()); }
     // Processes events until every writer has reported, for at most ms;
     // then waits for any writer still running without events (a writer
     // never waits for the GUI thread) and takes its report. Call before the
@@ -200,6 +207,22 @@ private:
         int serial;
     };
     void writerFinished(int serial);
+    SaveInputs saveInputs(bool force) const;
+    // The stored samples with their file and header (the folders are made).
+    MeasurementBatch batchOfStoredSamples();
+    // The buffer's samples have a writer or a place in the queue: emptied,
+    // with the notice of what a full buffer dropped.
+    void samplesHandedOver();
+    // Starts the writer of a copy of the batch: SaveStarted or SaveNoWriter.
+    int startWriter(const MeasurementBatch &batch);
+    // Starts the first queued batch when no writer runs; false only when
+    // its writer could not start (it stays queued).
+    bool startQueued();
+    bool isQueued(int serial) const;
+    // Processes events until the queued batch has its writer (SaveStarted),
+    // no thread can be started (SaveNoWriter) or ms have passed
+    // (SaveWriterBusy, the notice logged).
+    int awaitQueued(int serial, int ms);
     // Processes events until every writer has reported, for at most ms.
     void awaitWriterReports(int ms);
     std::int64_t tick() const;
@@ -209,6 +232,7 @@ private:
     std::int64_t m_appStartTick;
     SampleCollector m_samples;
     std::vector<Writer> m_writers;
+    std::deque<MeasurementBatch> m_queued;   // taken out, waiting for a writer
     int m_nextSerial = 1;
     bool m_dropNoticeShown = false;
     std::int64_t m_rowsWritten = 0;

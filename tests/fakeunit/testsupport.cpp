@@ -233,6 +233,12 @@ void PublishPoll(double volt, double amp, int regA, int regB, int dioIn, int dio
     Published.SessionValues.DioPattern = dioPattern;
 }
 
+void PublishFilteredCurrent(double ampFilt)
+{
+    QMutexLocker lock(&SessionLock);
+    Published.SessionValues.AmpFilt = ampFilt;
+}
+
 QPixmap ScreenShot(QWidget *w)
 {
     QCoreApplication::processEvents();

@@ -111,6 +111,9 @@ void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph);
 // voltage, current (also the filtered one), registers A and B, digital
 // inputs and the digital-output pattern.
 void PublishPoll(double volt, double amp, int regA = 0, int regB = 0, int dioIn = 0, int dioPattern = 0);
+// The filtered current of the published poll alone (after PublishPoll, which
+// publishes both currents equal).
+void PublishFilteredCurrent(double ampFilt);
 
 // The widget as the screen shows it (after the pending paints): under a real
 // X server (QT_QPA_PLATFORM=xcb) the part of its window it covers, taken from

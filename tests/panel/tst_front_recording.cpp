@@ -342,6 +342,90 @@ private slots:
         QVERIFY(!commLog().contains(QStringLiteral("dropped")));
     }
 
+    // Every disconnection shows its code in the status bar, a refused one
+    // too; what is stored stays when the files are switched off.
+    void disconnectionShowsTheCode_data()
+    {
+        QTest::addColumn<int>("every");
+        QTest::addColumn<int>("polls");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("left");
+        QTest::newRow("nothing stored") << 0 << 0 << -4 << 0;
+        QTest::newRow("files off") << -1 << 2 << -2 << 2;
+        QTest::newRow("one sample") << 0 << 1 << 1 << 0;
+    }
+
+    void disconnectionShowsTheCode()
+    {
+        QFETCH(int, every);
+        QFETCH(int, polls);
+        QFETCH(int, code);
+        QFETCH(int, left);
+        Settings.SaveMeasEvery = 0;
+        front->WMFrontEvent(FE_CONNECTED, 0);
+        PublishPoll(3, 0.5);
+        for (int i = 0; i < polls; ++i)
+            front->WMFrontEvent(FE_POLL_DONE, 0);
+        Settings.SaveMeasEvery = every;
+        front->SetStatusText(QStringLiteral(" mark"));
+        front->WMFrontEvent(FE_DISCONNECTED, 0);
+        QCOMPARE(front->StatusText(), MeasurementStatusText(code));
+        QCOMPARE(rec()->recorder()->samples().size(), left);
+        rec()->WaitForWriters(5000);
+        QCOMPARE(rec()->recorder()->rowsWritten(), code == 1 ? polls : 0);
+    }
+
+    // The shown current reaches both files: the filtered one while the
+    // current filter is on (the measured one differs), else the measured one.
+    void shownCurrentReachesBothFiles_data()
+    {
+        QTest::addColumn<bool>("filter");
+        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("filter on") << true << "10.00\t10.00\t10.00\t1.25\t1.00\t0.75\t0"
+                                   << QStringList{"10.000\t0.750\t0", "10.000\t1.250\t0", "10.000\t1.000\t0"};
+        QTest::newRow("filter off") << false << "10.00\t10.00\t10.00\t4.00\t3.00\t2.00\t0"
+                                    << QStringList{"10.000\t2.000\t0", "10.000\t4.000\t0", "10.000\t3.000\t0"};
+    }
+
+    void shownCurrentReachesBothFiles()
+    {
+        QFETCH(bool, filter);
+        QFETCH(QString, logLine);
+        QFETCH(QStringList, rows);
+        knownLogSetUp();
+        Settings.SaveMeasEvery = 0;
+        Settings.DirForSN = false;
+        // The user ticks the menu item (it checks itself).
+        QCOMPARE(front->ui->cur_filter_mn->isChecked(), false);
+        if (filter)
+            front->ui->cur_filter_mn->trigger();
+        QCOMPARE(Session.CurrentFilter.load(), filter);
+        front->WMFrontEvent(FE_CONNECTED, 0);
+        const double measured[] = {2.0, 4.0, 3.0};
+        const double filtered[] = {0.75, 1.25, 1.0};
+        for (int i = 0; i < 3; ++i) {
+            PublishPoll(10, measured[i]);
+            PublishFilteredCurrent(filtered[i]);
+            front->WMFrontEvent(i == 1 ? FE_MEASUREMENT : FE_POLL_DONE, 92);
+        }
+        SetRunSeconds(360);
+        rec()->WriteLogLine();
+        QCOMPARE(LogValues(ReadFileBytes(dataDir + QStringLiteral("data/2024-03-05_14-07-09.txt"))),
+                 QStringList{logLine});
+
+        front->WMFrontEvent(FE_DISCONNECTED, 0);
+        rec()->WaitForWriters(5000);
+        const QString name = dataDir + QStringLiteral("Measured/") + MeasurementFileStamp(Folders.AppStartTime)
+                             + QStringLiteral(".txt");
+        const QList<QByteArray> lines = ReadFileBytes(name).split('\n');
+        QCOMPARE(lines.size(), 4 + 3 + 1);
+        QStringList got;
+        for (int i = 4; i < 7; ++i)
+            got << QString::fromUtf8(lines.at(i)).section(QLatin1Char('\t'), 1);
+        QCOMPARE(got, rows);
+    }
+
     // ---- Graph controls ------------------------------------------------------
     void largeDisplaysToggleTheirTraces_data()
     {

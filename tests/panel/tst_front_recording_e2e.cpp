@@ -184,7 +184,8 @@ private slots:
         QVERIFY(TClntTcpTh::waitForAllSessions(15000));
         QTRY_COMPARE(front->ui->timerinf->text(), QStringLiteral("Not Connected"));
         QCOMPARE(front->ConnectTag(), 2);
-        QVERIFY2(!front->StatusText().contains(QStringLiteral("measurement file")), qPrintable(front->StatusText()));
+        // Nothing was stored: the refusal's code, no notice, no folder.
+        QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -4"));
         QVERIFY(!comm->ui->LogMemo->toPlainText().contains(QStringLiteral("Measurements to file")));
         QVERIFY(!QDir(Folders.DataDir + QStringLiteral("Measured")).exists());
     }

@@ -29,6 +29,8 @@ private slots:
     void header();
     void lineRule_data();
     void lineRule();
+    void closingLine_data();
+    void closingLine();
     void createThenAppend();
     void existingFileGetsNoHeader();
     void failureKeepsAccumulators_data();
@@ -170,6 +172,52 @@ void TstLogFile::lineRule()
     QCOMPARE(log.lastLogSecond, lastAfter);
     QCOMPARE(QFile::exists(ctx.dataDir + QStringLiteral("data/2024-03-05_14-07-09.txt")), writes);
     QVERIFY(LogFile::lineDue(0) && LogFile::lineDue(720) && !LogFile::lineDue(361));
+}
+
+// The program's end writes the interval whatever the second, but only an
+// interval that holds a measurement.
+void TstLogFile::closingLine_data()
+{
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<qint64>("run");
+    QTest::addColumn<int>("measurements");
+    QTest::addColumn<bool>("writes");
+    QTest::addColumn<qint64>("lastAfter");
+
+    QTest::newRow("clock at 0 since start") << qint64(0) << qint64(0) << 2 << true << qint64(0);
+    QTest::newRow("the second of the last line") << qint64(360) << qint64(360) << 2 << true << qint64(360);
+    QTest::newRow("between lines") << qint64(360) << qint64(500) << 1 << true << qint64(500);
+    QTest::newRow("nothing measured") << qint64(360) << qint64(500) << 0 << false << qint64(360);
+}
+
+void TstLogFile::closingLine()
+{
+    QFETCH(qint64, last);
+    QFETCH(qint64, run);
+    QFETCH(int, measurements);
+    QFETCH(bool, writes);
+    QFETCH(qint64, lastAfter);
+    QTemporaryDir dir;
+    LogFile log;
+    log.lastLogSecond = last;
+    for (int i = 0; i < measurements; ++i)
+        log.interval.add(12.0 + i, 0.5 * (i + 1), 3);
+    LogFile::Context ctx;
+    ctx.dataDir = dir.path() + QLatin1Char('/');
+    ctx.logFileTime = MakeDateTime(2024, 3, 5, 14, 7, 9);
+    ctx.now = MakeDateTime(2024, 3, 5, 14, 13, 9);
+    const LogLineOutcome out = log.closingLine(run, ctx);
+    QCOMPARE(out.kind, writes ? LogLineOutcome::Created : LogLineOutcome::Skipped);
+    QCOMPARE(log.lastLogSecond, lastAfter);
+    const QByteArray file = ReadFileBytes(ctx.dataDir + QStringLiteral("data/2024-03-05_14-07-09.txt"));
+    if (!writes) {
+        QVERIFY(file.isEmpty());
+        return;
+    }
+    const QByteArray line = measurements == 2 ? "5-3-24 14:13:09\t13.00\t12.50\t12.00\t1.00\t0.75\t0.50\t30000\n"
+                                              : "5-3-24 14:13:09\t12.00\t12.00\t12.00\t0.50\t0.50\t0.50\t30000\n";
+    QVERIFY2(file.endsWith("min A\tflag\n" + line), file.constData());
+    QCOMPARE(log.interval.Count, 0);
 }
 
 void TstLogFile::createThenAppend()

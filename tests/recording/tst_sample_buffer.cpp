@@ -144,6 +144,8 @@ private slots:
     void busyWriterFullBufferDropsAndCounts();
     void disconnectWritesRegardlessOfThresholds();
     void disconnectWaitsForRunningWriter();
+    void sessionReadyDuringTheWaitDropsNothing();
+    void disconnectWhileWriterStaysBusyQueuesTheSamples();
     void sessionReadyDropsLeftoversWithNotice();
     void unwritableFolderIsReported();
     void writerThatCannotStartKeepsSamples();
@@ -265,6 +267,20 @@ void TstSampleBuffer::serialFolder_data()
     QTest::newRow("dots inside") << "a..b" << "a__b";
     QTest::newRow("one dot inside") << "v1.2" << "v1.2";
     QTest::newRow("control characters") << QString::fromLatin1("a\nb\tc\x7f") + QChar(0) << "a_b_c__";
+    QTest::newRow("C1 controls") << QStringLiteral("12\u008534\u009f") << "12_34_";
+    QTest::newRow("right-to-left override") << QStringLiteral("12\u202e43") << "1243";
+    QTest::newRow("zero-width and isolates") << QStringLiteral("\u200bA\u2066B\u2069\ufeff") << "AB";
+    QTest::newRow("line separator") << QStringLiteral("A\u2028B") << "AB";
+    QTest::newRow("only format characters") << QStringLiteral("\u202e\u200b") << "";
+    QTest::newRow("format around dot dot") << QStringLiteral("\u202e..\u200b") << "";
+    QTest::newRow("format inside dot dot") << QStringLiteral(".\u200b./x") << "___x";
+    QTest::newRow("unpaired surrogate") << QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B") << "AB";
+    QTest::newRow("letters beyond the plane") << QStringLiteral("SN\U0001F600") << QStringLiteral("SN\U0001F600");
+    QTest::newRow("255 bytes") << QString(255, u'7') << QString(255, u'7');
+    QTest::newRow("cut at 255 bytes") << QString(300, u'7') << QString(255, u'7');
+    QTest::newRow("cut between characters") << QString(200, u'\u00e9') << QString(127, u'\u00e9');
+    QTest::newRow("cut before a pair") << QString(u'7') + QStringLiteral("\U0001F600").repeated(70)
+                                       << QString(u'7') + QStringLiteral("\U0001F600").repeated(63);
 }
 
 void TstSampleBuffer::serialFolder()
@@ -472,10 +488,10 @@ void TstSampleBuffer::disconnectWritesRegardlessOfThresholds()
         QVERIFY(!r.logs.join('|').contains(QStringLiteral("dropped")));
     }
     {
-        // Nothing stored: no save, no status, no notice (not a write).
+        // Nothing stored: no save and no notice, but the code is shown.
         Rig r;
-        QCOMPARE(r.rec->FlushAtDisconnect(), int(SaveNothingToWrite));
-        QVERIFY(r.statuses.isEmpty());
+        QCOMPARE(r.rec->FlushAtDisconnect(), int(SaveTooFew));
+        QCOMPARE(r.statuses, QStringList{MeasurementStatusText(-4)});
         QVERIFY(r.logs.isEmpty());
         QVERIFY(!QFile::exists(r.fileName()));
     }
@@ -513,6 +529,86 @@ void TstSampleBuffer::disconnectWaitsForRunningWriter()
     QCOMPARE(RowCount(ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))), 1);
     QVERIFY(r.rec->samples().empty());
     QCOMPARE(r.rec->rowsWritten(), 4);
+}
+
+// A disconnection while an earlier writer is still held up: the wait
+// processes events, and a new session (another unit) becomes ready inside
+// it and records. The disconnected unit's samples were taken out before the
+// wait: nothing drops them, they go to their unit's folder, and the new
+// session's samples follow into their own file. Every sample ends in a file.
+void TstSampleBuffer::sessionReadyDuringTheWaitDropsNothing()
+{
+    Rig r;
+    QVERIFY(r.fifoAsTheFile());
+    for (int i = 0; i < 3; ++i)
+        r.add(1.0);
+    QCOMPARE(r.rec->SaveMeasurements(), 1);   // held up: nobody reads its FIFO yet
+    for (int i = 0; i < 4; ++i)
+        r.add(2.0);
+    r.target.dirForSN = true;   // the disconnected unit: 123456
+    FifoReader reader;
+    bool readyInside = false;
+    QTimer::singleShot(0, [&] {
+        // Inside the disconnection's wait: the next unit's session is ready.
+        readyInside = true;
+        r.target.serialText = QStringLiteral("777");
+        r.rec->SessionReady();
+        for (int i = 0; i < 3; ++i)
+            r.add(5.0);
+        reader.start(r.fileName());
+    });
+    QCOMPARE(r.rec->FlushAtDisconnect(5000), 1);
+    QVERIFY(readyInside);
+    QCOMPARE(r.statuses.last(), MeasurementStatusText(1));
+    QVERIFY2(!r.logs.join('|').contains(QStringLiteral("dropped")), qPrintable(r.logs.join('|')));
+    QCOMPARE(r.rec->samples().size(), 3);   // the new session's
+    QVERIFY(r.settle());
+    reader.join();
+    QCOMPARE(RowCount(reader.data), 3);
+    const QByteArray first = ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"));
+    QCOMPARE(RowCount(first), 4);
+    QCOMPARE(first.count("\t2.000\t1.000\t0\n"), 4);
+
+    // The new unit's disconnection writes its samples into its own folder.
+    QCOMPARE(r.rec->FlushAtDisconnect(5000), 1);
+    QVERIFY(r.settle());
+    const QByteArray second = ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/777/2024-03-05_14-00-00_123.txt"));
+    QCOMPARE(second.count("\t5.000\t1.000\t0\n"), 3);
+    QCOMPARE(r.rec->samples().storedTotal(), 10);
+    QCOMPARE(r.rec->rowsWritten(), 10);
+    QCOMPARE(r.rec->batchesFailed(), 0);
+}
+
+// The earlier writer stays held up longer than the disconnection waits:
+// the code is -1 with the notice, the samples wait outside the buffer (a
+// new session's readiness does not drop them), and the held-up writer's
+// report starts theirs.
+void TstSampleBuffer::disconnectWhileWriterStaysBusyQueuesTheSamples()
+{
+    Rig r;
+    QVERIFY(r.fifoAsTheFile());
+    for (int i = 0; i < 3; ++i)
+        r.add(1.0);
+    QCOMPARE(r.rec->SaveMeasurements(), 1);
+    for (int i = 0; i < 2; ++i)
+        r.add(2.0);
+    r.target.dirForSN = true;
+    QCOMPARE(r.rec->FlushAtDisconnect(100), -1);
+    QCOMPARE(r.statuses.last(), MeasurementStatusText(-1));
+    QVERIFY(r.logs.contains(QStringLiteral("Measurements to file Error: thread conflict...")));
+    QVERIFY(r.rec->samples().empty());
+    QCOMPARE(r.rec->queuedBatches(), 1);
+    r.rec->SessionReady();
+    QVERIFY(!r.logs.join('|').contains(QStringLiteral("dropped")));
+
+    FifoReader reader;
+    reader.start(r.fileName());
+    QVERIFY(WaitUntil([&] { return r.rec->batchesWritten() == 2; }));
+    reader.join();
+    QCOMPARE(RowCount(reader.data), 3);
+    QCOMPARE(r.rec->queuedBatches(), 0);
+    QCOMPARE(RowCount(ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))), 2);
+    QCOMPARE(r.rec->rowsWritten(), 5);
 }
 
 void TstSampleBuffer::sessionReadyDropsLeftoversWithNotice()
