@@ -219,17 +219,18 @@ void TestSessionThread::pollPublishesValues()
     QVERIFY(front->count(FE_POLL_DONE) >= 2);
     QVERIFY(front->count(FE_MEASUREMENT) >= 1);
     QVERIFY(front->count(FE_GRAPH_SAMPLE) >= 1);
-    // Poll spacing: more than the interval.
-    const auto times = unit.lineTimesUs();
-    const QStringList lines = unit.lines();
-    std::int64_t prev = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).startsWith(PollText))
+    // Poll spacing: more than the interval, as the session measured it (the
+    // unit's receive times also hold its own thread's scheduling delays).
+    QStringList intervals;
+    bool spaced = true;
+    for (const auto &[code, ms] : front->events) {
+        if (code != FE_POLL_DONE)
             continue;
-        if (prev >= 0)
-            QVERIFY2(times[size_t(i)] - prev >= 80000, "polls closer than the interval");
-        prev = times[size_t(i)];
+        intervals << QString::number(ms);
+        spaced = spaced && ms > Session.PollInterval;
     }
+    QVERIFY2(spaced, qPrintable(QStringLiteral("poll intervals (ms) with PollInterval %1: %2")
+                                    .arg(Session.PollInterval.load()).arg(intervals.join(QLatin1Char(' ')))));
     QVERIFY(endSession());
 }
 
