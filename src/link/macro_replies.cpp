@@ -36,7 +36,7 @@ QByteArray ReadReplies(int expected, int timeoutMs, const std::function<QByteArr
                        const std::function<std::int64_t()> &nowMs, int maxBytes)
 {
     QByteArray bytes;
-    if (expected <= 0 || !read || !nowMs)
+    if (expected <= 0 || maxBytes <= 0 || !read || !nowMs)
         return bytes;
     const std::int64_t end = nowMs() + timeoutMs;
     bool first = true;
@@ -48,7 +48,9 @@ QByteArray ReadReplies(int expected, int timeoutMs, const std::function<QByteArr
         const QByteArray piece = read(int(std::max<std::int64_t>(left, 0)));
         if (piece.isEmpty())
             break;
-        bytes += piece;
+        // A read takes whatever has arrived, which may be more than is left
+        // of the limit.
+        bytes += piece.left(maxBytes - bytes.size());
     }
     return bytes;
 }

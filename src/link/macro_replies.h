@@ -27,7 +27,8 @@ int ReplyLinesIn(const QByteArray &bytes);
 
 // Reads with read(timeoutMs) (whatever arrived within that time; empty when
 // nothing came or the connection failed) until `expected` reply lines have
-// come, at most timeoutMs in all, at most maxBytes. Returns all bytes read.
+// come, at most timeoutMs in all. Returns the bytes read, at most maxBytes of
+// them (nothing when maxBytes is 0 or less).
 // nowMs is a monotonic millisecond clock.
 QByteArray ReadReplies(int expected, int timeoutMs, const std::function<QByteArray(int)> &read,
                        const std::function<std::int64_t()> &nowMs, int maxBytes = 1 << 20);

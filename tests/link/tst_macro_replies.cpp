@@ -91,6 +91,17 @@ private slots:
         for (int i = 0; i < 100; ++i)
             flood.pieces << QByteArray(100, 'x');
         QCOMPARE(ReadReplies(1, 100000, std::ref(flood), [&flood] { return flood.clock; }, 1000).size(), 1000);
+        // One read brings more than the limit: the limit holds all the same.
+        Script big;
+        big.pieces = {QByteArray(37, 'y') + "\nd", "more\n"};
+        QCOMPARE(ReadReplies(1, 1000, std::ref(big), [&big] { return big.clock; }, 5), QByteArray("yyyyy"));
+        Script twice;
+        twice.pieces = {"abc", "defgh\n"};
+        QCOMPARE(ReadReplies(1, 1000, std::ref(twice), [&twice] { return twice.clock; }, 5), QByteArray("abcde"));
+        Script none2;
+        none2.pieces = {"x\n"};
+        QCOMPARE(ReadReplies(1, 1000, std::ref(none2), [&none2] { return none2.clock; }, 0), QByteArray());
+        QVERIFY(none2.waits.isEmpty());
     }
 
     void drain()
