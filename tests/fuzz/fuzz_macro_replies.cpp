@@ -2,10 +2,12 @@
 // the replies it caused. The input is what the unit sends; the parameters
 // come from its end: byte 0 the byte limit of the reading, byte 1 the reply
 // lines expected, byte 2 the size of each read, byte 3 the clock's step per
-// read.
+// read, byte 4 the fields of a poll reply.
 #include "fuzz_input.h"
 
 #include "link/macro_replies.h"
+
+#include <QList>
 
 #include <algorithm>
 #include <functional>
@@ -32,6 +34,11 @@ struct Pieces {
     }
 };
 
+int FieldsOf(QByteArrayView line)
+{
+    return int(line.count(';')) + 1;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -41,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int expected = in.small(1, 4);
     const int pieceSize = std::max(1, int(in.byteFromEnd(2)));
     const int step = in.small(3, 400);
+    const int fields = 1 + in.small(4, 8);
     constexpr int TimeoutMs = 1000;
 
     // The replies of a macro: never more than the byte limit, and only what
@@ -52,6 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(in.bytes.startsWith(got));
         FUZZ_CHECK(expected > 0 || r.reads == 0);
         FUZZ_CHECK(ReplyLinesIn(got) == got.count('\n'));
+    }
+
+    // The poll after a macro: the reply taken is the end of what was read;
+    // ahead of it only complete lines that are no poll reply.
+    {
+        Pieces r{in.bytes.mid(pieceSize), pieceSize, step};
+        const QByteArray first = in.bytes.left(pieceSize);
+        const QByteArray got = PollReplyAfterMacro(first, fields, TimeoutMs, std::ref(r), [&r] { return r.clock; });
+        const QByteArray read = in.bytes.left(in.bytes.size() - r.rest.size());
+        FUZZ_CHECK(read.endsWith(got));
+        if (got != read) {
+            const qsizetype lf = got.indexOf('\n');
+            FUZZ_CHECK(lf >= 0 && FieldsOf(QByteArrayView(got).first(lf)) == fields);
+            const QByteArray ahead = read.first(read.size() - got.size());
+            FUZZ_CHECK(ahead.endsWith('\n'));
+            for (const QByteArray &line : ahead.chopped(1).split('\n'))
+                FUZZ_CHECK(FieldsOf(line) != fields);
+        }
     }
 
     // What is drained is what came, within its rounds.
