@@ -321,7 +321,9 @@ void TestSessionThread::outputCheck()
     cfg.regB = regB;
     FakeUnit unit(cfg);
     QVERIFY(unit.start());
-    StartSession(*comm, unit.port(), 300);
+    // A poll reply later than a short receive time-out (a loaded machine)
+    // would be read by the check as its measurement.
+    StartSession(*comm, unit.port(), 2000);
     QVERIFY(waitRunning());
     QTRY_VERIFY(unit.pollCount() >= 1);
     QTest::qWait(150);
@@ -344,7 +346,7 @@ void TestSessionThread::outputCheck()
     const qsizetype i = lines.indexOf(QStringLiteral("sour:volt 5.000;sour:curr 0.250;output 1"));
     QVERIFY(i >= 0);
     QCOMPARE(lines.at(i + 1), QStringLiteral("meas:volt?;meas:curr?;output 0"));
-    QTRY_VERIFY(comm->log.contains(line));
+    QTRY_VERIFY2(comm->log.contains(line), qPrintable(comm->log.join(QLatin1Char('|'))));
     if (followUp)
         QTRY_VERIFY(comm->hasCode(followUp, 0));
     else
