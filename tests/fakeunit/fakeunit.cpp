@@ -10,7 +10,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -162,14 +161,6 @@ void FakeUnit::pushError(const QString &e)
 
 void FakeUnit::serve()
 {
-    // Each line is stamped when this thread reads it. On a loaded machine a
-    // thread of ordinary priority can be woken hundreds of ms late, and two
-    // lines sent 600 ms apart would be read (and stamped) together: where it
-    // is allowed, this thread runs at real-time priority. It sleeps in
-    // poll() nearly all the time.
-    sched_param sp{};
-    sp.sched_priority = 1;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);   // refused without the right: ordinary priority
     while (!stop_) {
         pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
         if (::poll(p, 2, 100) <= 0)
