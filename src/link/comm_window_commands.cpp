@@ -230,6 +230,12 @@ void Tpsucomf::SendNegativeSetpoints()
 {
     if (!Unit.SessionOnline || !Unit.IsCpModel)
         return;
+    // A set-point line that waits must reach the unit before this sink line
+    // replaces it: a program step sends its sink line on every tick, and the
+    // set-points of the step that has just become active would otherwise
+    // never arrive. A sink line that waits is replaced (the newer values win).
+    if (pendingFrom({CC_SEND_SETPOINTS}))
+        WaitForCommandTaken();
     queueText(CMD_SEND_CHECKED, Composers::NegativeSetpointsLine(Wanted.SetpointNegAmp, Wanted.SetpointNegPow, Wanted.OutputWanted),
               CC_SEND_NEG_SETPOINTS);
 }

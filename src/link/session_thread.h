@@ -184,6 +184,9 @@ private:
     std::int64_t NextSecondTick = 0;
     bool DetailLog = false;
     bool Pulsating = false;
+    // A macro asked a question since the last answered poll: what is left of
+    // its replies may still come ahead of the next poll's reply.
+    bool macroAsked_ = false;
     std::int32_t heldPattern_ = 0;
     bool wProgramRunning_ = false;
     // The working copy of the wanted digital outputs (under SessionLock):

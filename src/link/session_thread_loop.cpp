@@ -164,9 +164,18 @@ void TClntTcpTh::Poll()
     if (sock_->canRead(0))
         sock_->recvPacket(0);
 
-    SendCommand(PollLine(Pulsating, phase, cards_.digio, cards_.iso, model_.isPscEth, model_.isP150P300));
+    const QString line = PollLine(Pulsating, phase, cards_.digio, cards_.iso, model_.isPscEth, model_.isP150P300);
+    SendCommand(line);
     QString reply;
-    ReceiveReply(reply);
+    QByteArray raw;
+    ReceiveReply(reply, &raw);
+    if (macroAsked_ && !raw.isEmpty()) {
+        // A reply to a macro that came too late for it, or came twice, is
+        // ahead of this poll's reply: read it away.
+        macroAsked_ = false;
+        auto read = [this](int ms) { return sock_ ? sock_->recvPacket(ms) : QByteArray(); };
+        reply = ReplyText(MacroReplies::PollReplyAfterMacro(raw, int(line.count(u'?')), Comm.RecvTimeout, read, TickMs));
+    }
     if (reply.isEmpty())
         return;   // polled again on the next pass
 
@@ -367,6 +376,7 @@ void TClntTcpTh::DoMacro()
     // Whatever arrived within this wait, nothing when the connection failed.
     auto read = [this](int ms) { return sock_ ? sock_->recvPacket(ms) : QByteArray(); };
     if (MacroReplies::WantsReply(text)) {
+        macroAsked_ = true;
         // The first reply as every reply is read (its time-out and errors
         // shown), then the further reply lines the macro's queries ask for.
         QString reply;

@@ -272,7 +272,12 @@ void FakeUnit::handleClient(int fd)
                 answer = QStringLiteral("#garbage;x1;--;?;!!");
             if (c.silent || answer.isEmpty())
                 continue;
+            const bool late = !c.lateReplyTo.isEmpty() && line.startsWith(c.lateReplyTo);
+            if (late && c.lateReplyMs < 0)
+                continue;
             sleepMs(c.replyDelayMs);
+            if (late)
+                sleepMs(c.lateReplyMs);
             const QByteArray out = answer.toUtf8() + '\n';
             bool split = false;
             if (c.splitReplies > 0) {
@@ -291,6 +296,11 @@ void FakeUnit::handleClient(int fd)
                     return;
             } else if (!writeAll(fd, out)) {
                 return;
+            }
+            if (!c.twiceReplyTo.isEmpty() && line.startsWith(c.twiceReplyTo)) {
+                sleepMs(c.twiceGapMs);
+                if (!writeAll(fd, out))
+                    return;
             }
         }
     }

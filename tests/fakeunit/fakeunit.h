@@ -70,6 +70,10 @@ struct FakeUnitConfig {
     int splitReplies = 0;         // the next n replies are written in two parts
     int splitGapMs = 20;          // pause between the two parts
     int replyDelayMs = 0;         // delay of every reply
+    QString lateReplyTo;          // a line that starts with this text is answered late:
+    int lateReplyMs = 0;          //   after this long (the unit reads nothing meanwhile); < 0: never
+    QString twiceReplyTo;         // a line that starts with this text is answered twice,
+    int twiceGapMs = 100;         //   the second time after this pause
     bool stopReading = false;     // keep the connection open but read nothing more (a hung unit)
 };
 

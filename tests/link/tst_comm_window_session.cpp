@@ -282,6 +282,10 @@ private slots:
             << QList<int>{CC_SEND_NEG_SETPOINTS, CC_SEND_SETPOINTS} << QList<int>{0, 0}
             << QStringList{"SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 0", "syst:err?",
                            "SYST:COM:WAT SET,5000;sour:volt 5.000;sour:curr 1.000;sour:pow 1500;output 0", "syst:err?"};
+        QTest::newRow("set-points, then sink step")
+            << QList<int>{CC_SEND_SETPOINTS, CC_SEND_NEG_SETPOINTS} << QList<int>{0, 0}
+            << QStringList{"SYST:COM:WAT SET,5000;sour:volt 5.000;sour:curr 1.000;sour:pow 1500;output 0", "syst:err?",
+                           "SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 0", "syst:err?"};
         QTest::newRow("output off, then program run")
             << QList<int>{CC_OUTPUT_STATE, CC_SEQUENCER} << QList<int>{0, 3}
             << QStringList{"output 0", "syst:rem:cv:status seq;syst:rem:cc:status seq", "prog:sel:sta run", "syst:err?",

@@ -91,6 +91,58 @@ private slots:
         for (int i = 0; i < 100; ++i)
             flood.pieces << QByteArray(100, 'x');
         QCOMPARE(ReadReplies(1, 100000, std::ref(flood), [&flood] { return flood.clock; }, 1000).size(), 1000);
+        // One read brings more than the limit: the limit holds all the same.
+        Script big;
+        big.pieces = {QByteArray(37, 'y') + "\nd", "more\n"};
+        QCOMPARE(ReadReplies(1, 1000, std::ref(big), [&big] { return big.clock; }, 5), QByteArray("yyyyy"));
+        Script twice;
+        twice.pieces = {"abc", "defgh\n"};
+        QCOMPARE(ReadReplies(1, 1000, std::ref(twice), [&twice] { return twice.clock; }, 5), QByteArray("abcde"));
+        Script none2;
+        none2.pieces = {"x\n"};
+        QCOMPARE(ReadReplies(1, 1000, std::ref(none2), [&none2] { return none2.clock; }, 0), QByteArray());
+        QVERIFY(none2.waits.isEmpty());
+    }
+
+    // The poll after a macro query: the lines ahead of the first line with
+    // the poll's fields are what was left of the macro's replies.
+    void pollReplyAfterMacro_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<int>("stepMs");
+        QTest::addColumn<QByteArray>("poll");
+        QTest::addColumn<int>("reads");
+        const QByteArray p = "5000;12.345;1.500;0;0\n";
+        const QByteArray idn = "DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201\n";
+        QTest::newRow("the poll's reply at once") << p << QList<QByteArray>{"x\n"} << 10 << p << 0;
+        QTest::newRow("the poll's reply, then more") << p + "x\n" << QList<QByteArray>{} << 10 << p + "x\n" << 0;
+        QTest::newRow("late reply ahead, one read") << idn + p << QList<QByteArray>{} << 10 << p << 0;
+        QTest::newRow("late reply, then the poll's") << idn << QList<QByteArray>{p} << 10 << p << 1;
+        QTest::newRow("answered twice") << idn + idn << QList<QByteArray>{p} << 10 << p << 1;
+        QTest::newRow("poll's reply split") << idn + "5000;12.3" << QList<QByteArray>{"45;1.500;0;0\n"} << 10 << p << 1;
+        QTest::newRow("late reply split") << QByteArray("DUVAV,") << QList<QByteArray>{"1\n" + p} << 10 << p << 1;
+        QTest::newRow("CR LF") << QByteArray("x\r\n5000;12.345;1.500;0;0\r\n") << QList<QByteArray>{} << 10
+                               << QByteArray("5000;12.345;1.500;0;0\r\n") << 0;
+        QTest::newRow("a field more is no poll reply") << QByteArray("1;2;3;4;5;6\n") << QList<QByteArray>{p} << 10 << p << 1;
+        QTest::newRow("nothing fits: all as read") << idn << QList<QByteArray>{"garbage\n"} << 10 << idn + "garbage\n" << 2;
+        QTest::newRow("the time runs out") << idn << QList<QByteArray>{"x\n", "y\n", p} << 600 << idn + "x\ny\n" << 2;
+    }
+
+    void pollReplyAfterMacro()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(int, stepMs);
+        QFETCH(QByteArray, poll);
+        QFETCH(int, reads);
+        Script s;
+        s.pieces = pieces;
+        s.stepMs = stepMs;
+        QCOMPARE(PollReplyAfterMacro(first, 5, 1000, std::ref(s), [&s] { return s.clock; }), poll);
+        QCOMPARE(s.waits.size(), reads);
+        if (!s.waits.isEmpty())
+            QCOMPARE(s.waits.first(), 1000);
     }
 
     void drain()

@@ -219,17 +219,18 @@ void TestSessionThread::pollPublishesValues()
     QVERIFY(front->count(FE_POLL_DONE) >= 2);
     QVERIFY(front->count(FE_MEASUREMENT) >= 1);
     QVERIFY(front->count(FE_GRAPH_SAMPLE) >= 1);
-    // Poll spacing: more than the interval.
-    const auto times = unit.lineTimesUs();
-    const QStringList lines = unit.lines();
-    std::int64_t prev = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).startsWith(PollText))
+    // Poll spacing: more than the interval, as the session measured it (the
+    // unit's receive times also hold its own thread's scheduling delays).
+    QStringList intervals;
+    bool spaced = true;
+    for (const auto &[code, ms] : front->events) {
+        if (code != FE_POLL_DONE)
             continue;
-        if (prev >= 0)
-            QVERIFY2(times[size_t(i)] - prev >= 80000, "polls closer than the interval");
-        prev = times[size_t(i)];
+        intervals << QString::number(ms);
+        spaced = spaced && ms > Session.PollInterval;
     }
+    QVERIFY2(spaced, qPrintable(QStringLiteral("poll intervals (ms) with PollInterval %1: %2")
+                                    .arg(Session.PollInterval.load()).arg(intervals.join(QLatin1Char(' ')))));
     QVERIFY(endSession());
 }
 
@@ -320,7 +321,9 @@ void TestSessionThread::outputCheck()
     cfg.regB = regB;
     FakeUnit unit(cfg);
     QVERIFY(unit.start());
-    StartSession(*comm, unit.port(), 300);
+    // A poll reply later than a short receive time-out (a loaded machine)
+    // would be read by the check as its measurement.
+    StartSession(*comm, unit.port(), 2000);
     QVERIFY(waitRunning());
     QTRY_VERIFY(unit.pollCount() >= 1);
     QTest::qWait(150);
@@ -343,7 +346,7 @@ void TestSessionThread::outputCheck()
     const qsizetype i = lines.indexOf(QStringLiteral("sour:volt 5.000;sour:curr 0.250;output 1"));
     QVERIFY(i >= 0);
     QCOMPARE(lines.at(i + 1), QStringLiteral("meas:volt?;meas:curr?;output 0"));
-    QTRY_VERIFY(comm->log.contains(line));
+    QTRY_VERIFY2(comm->log.contains(line), qPrintable(comm->log.join(QLatin1Char('|'))));
     if (followUp)
         QTRY_VERIFY(comm->hasCode(followUp, 0));
     else

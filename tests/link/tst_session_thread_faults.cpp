@@ -266,7 +266,8 @@ void TestSessionThreadFaults::unitStopsReading()
     QElapsedTimer t;
     t.start();
     QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("Send error: 11\t")) >= 1, 10000);
-    QVERIFY(comm->hasCode(CC_DISCONNECT, qintptr(id)));
+    // The disconnect is posted after the line is logged.
+    QTRY_VERIFY_WITH_TIMEOUT(comm->hasCode(CC_DISCONNECT, qintptr(id)), 5000);
     QVERIFY(TClntTcpTh::waitForAllSessions(5000));
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     // The orderly end says nothing more on a connection that takes no data.

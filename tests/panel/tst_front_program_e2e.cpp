@@ -232,6 +232,35 @@ private slots:
         QVERIFY(!Wanted.ProgramRunning);
         QTRY_VERIFY(!unit->outputOn());
     }
+
+    // A tick that comes before the session has taken the set-point line of
+    // the step that has just become active: its sink line must not replace
+    // that line. The tick runs in the same GUI event as Restart, so the
+    // session cannot take the set-point line in between, however quick it is.
+    void sinkTickWhileTheStepsSetpointsWait()
+    {
+        start("[Curve]\n"
+              "Duration001=4\nVolt001=1500\nAmpe001=-1000\n"
+              "Duration002=2\nVolt002=2000\nAmpe002=500\n",
+              QStringLiteral("cp"));
+        front->ui->restartm->trigger();
+        front->Program->ProgramTick();
+        const auto setpointThenSink = [&] {
+            const QStringList got = texts(programLines());
+            for (qsizetype i = 0; i < got.size(); ++i)
+                if (got[i].startsWith(SetpointHead + QStringLiteral("1.500;")))
+                    return !got.mid(i + 1).filter(SinkHead).isEmpty();
+            return false;
+        };
+        const bool arrived = WaitUntil(setpointThenSink, 3000, 20);
+        const QStringList got = texts(programLines());
+        QVERIFY2(arrived, qPrintable(got.join(QLatin1Char('|'))));
+        QVERIFY2(got.first().startsWith(SinkHead + QStringLiteral("-1.000;")), qPrintable(got.first()));
+        QVERIFY2(got.filter(SetpointHead + QStringLiteral("2.000;")).isEmpty(), qPrintable(got.join(QLatin1Char('|'))));
+        front->ui->statstopmenu->trigger();   // STOP
+        QVERIFY(!Wanted.ProgramRunning);
+        QTRY_VERIFY(!unit->outputOn());
+    }
 };
 
 QTEST_MAIN(TestFrontProgramE2e)

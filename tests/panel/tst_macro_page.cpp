@@ -3,7 +3,8 @@
 // places, hints and enabled states, and end to end against the fake unit:
 // each macro's exact line on the wire after its escapes are expanded, the
 // reply or "Done." in the memo, the refusal while not connected, and a
-// macro of two queries whose second reply does not reach the next poll.
+// macro of two queries whose second reply does not reach the next poll, and
+// replies that come late or twice, which no poll takes for its own.
 //
 // With VARDIX_SCREENSHOT=<file.png> the page is saved (under Xvfb with
 // QT_QPA_PLATFORM=xcb it is what a user sees).
@@ -67,6 +68,22 @@ class TestMacroPage : public QObject
     }
 
     QStringList macroLines() const { return UnitCommands(*unit); }
+
+    static std::int64_t graphCount()
+    {
+        QMutexLocker lock(&GraphLock);
+        return Graph.GraphCount;
+    }
+    // The voltages of the graph points added since the count was `since`.
+    static QList<double> graphVoltsSince(std::int64_t since)
+    {
+        QMutexLocker lock(&GraphLock);
+        const std::int64_t n = std::min<std::int64_t>(Graph.GraphCount - since, GraphHistorySize);
+        QList<double> volts;
+        for (std::int64_t i = 0; i < n; ++i)
+            volts << Graph.GraphHistory[size_t(i)].Volt;
+        return volts;
+    }
 
 private slots:
     void initTestCase()
@@ -185,6 +202,93 @@ private slots:
         }
         QCOMPARE(v.MeasVolt, 12.345);
         QCOMPARE(v.MeasAmp, 1.5);
+    }
+
+    // A query answered after the receive time-out, or answered twice: what
+    // is left of the macro's replies comes ahead of the next poll's reply
+    // and is read away, so that poll keeps its values. The macro shows the
+    // reply it got in time (none when it came too late).
+    void lateReplyIsNotTakenByThePoll_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::addColumn<int>("twiceGapMs");
+        QTest::addColumn<QString>("memo");
+        const QString idn = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
+        QTest::newRow("answered after the time-out") << 1600 << 0 << QString();
+        QTest::newRow("answered twice") << 0 << 200 << idn;
+    }
+
+    void lateReplyIsNotTakenByThePoll()
+    {
+        QFETCH(int, lateMs);
+        QFETCH(int, twiceGapMs);
+        QFETCH(QString, memo);
+        QCOMPARE(Comm.RecvTimeout.load(), 1000);
+        unit->modify([&](FakeUnitConfig &c) {
+            if (lateMs > 0) {
+                c.lateReplyTo = QStringLiteral("*idn?");
+                c.lateReplyMs = lateMs;
+            }
+            if (twiceGapMs > 0) {
+                c.twiceReplyTo = QStringLiteral("*idn?");
+                c.twiceGapMs = twiceGapMs;
+            }
+        });
+        comm->ui->LogMemo->clear();
+        const std::int64_t points = graphCount();
+        run(3);
+        QCOMPARE(this->memo(), memo);
+        // The polls after the macro, the first of them sent before the
+        // leftover came.
+        const int polls = unit->pollCount();
+        QVERIFY(WaitUntil([&] { return unit->pollCount() >= polls + 4; }, 10000));
+        unit->modify([](FakeUnitConfig &c) {
+            c.lateReplyTo.clear();
+            c.twiceReplyTo.clear();
+        });
+        const QStringList lines = unit->lines();
+        QVERIFY2(IsPollLine(lines.value(lines.indexOf(QStringLiteral("*idn?")) + 1)), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY2(!comm->ui->LogMemo->toPlainText().contains(QStringLiteral("Error: [")),
+                 qPrintable(comm->ui->LogMemo->toPlainText()));
+        // Every poll since the macro was taken from the poll's own reply
+        // (a leftover in the same read would shift the fields).
+        const QList<double> volts = graphVoltsSince(points);
+        QVERIFY(volts.size() >= 3);
+        for (double v : volts)
+            QVERIFY2(v == 12.345, qPrintable(QString::number(v)));
+        SessionValuesRec v;
+        {
+            QMutexLocker lock(&SessionLock);
+            v = Published.SessionValues;
+        }
+        QCOMPARE(v.MeasVolt, 12.345);
+        QCOMPARE(v.MeasAmp, 1.5);
+    }
+
+    // A query the unit never answers costs the one receive time-out of the
+    // macro: the next poll goes out once it has run out, not a second one
+    // later, and gets its own reply.
+    void unansweredQueryCostsOneTimeOut()
+    {
+        unit->modify([](FakeUnitConfig &c) {
+            c.lateReplyTo = QStringLiteral("*idn?");
+            c.lateReplyMs = -1;
+        });
+        comm->ui->LogMemo->clear();
+        run(3);
+        QCOMPARE(memo(), QString());
+        const int polls = unit->pollCount();
+        QVERIFY(WaitUntil([&] { return unit->pollCount() >= polls + 2; }, 10000));
+        unit->modify([](FakeUnitConfig &c) { c.lateReplyTo.clear(); });
+        const QStringList lines = unit->lines();
+        const std::vector<std::int64_t> times = unit->lineTimesUs();
+        const qsizetype macro = lines.indexOf(QStringLiteral("*idn?"));
+        QVERIFY(macro >= 0 && macro + 1 < lines.size());
+        QVERIFY2(IsPollLine(lines.at(macro + 1)), qPrintable(lines.join(QLatin1Char('|'))));
+        const double gapMs = double(times.at(size_t(macro + 1)) - times.at(size_t(macro))) / 1000.0;
+        QVERIFY2(gapMs >= 1000 && gapMs < 2000, qPrintable(QString::number(gapMs)));
+        QVERIFY2(!comm->ui->LogMemo->toPlainText().contains(QStringLiteral("Error: [")),
+                 qPrintable(comm->ui->LogMemo->toPlainText()));
     }
 
     void screenshot()
