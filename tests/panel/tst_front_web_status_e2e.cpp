@@ -5,6 +5,10 @@
 // never ends, one that stops early, a server that never answers or refuses
 // leave the reader and the timer running; a second request while one runs
 // is refused; a PSC-ETH unit is never asked.
+//
+// Every case starts with no request running and every result shown, and the
+// cleanup puts back what a case changed (the port, the page, the item, the
+// timer), also when the case failed.
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "fake_web_server.h"
@@ -47,12 +51,33 @@ class TestFrontWebStatusE2e : public QObject
     QString label() const { return front->ui->psuwebinfl->text(); }
     QString log() const { return comm->ui->LogMemo->toPlainText(); }
     int logCount(const QString &line) const { return int(log().count(line)); }
+    bool readerIdle() const { return !comm->WebReader().busy() && comm->WebReader().runningWorkers() == 0; }
+
+    // Waits until no request runs and the results of the finished ones have
+    // reached the windows: a worker posts its result before it counts itself
+    // out, and the result's hook posts FE_WEB_STATUS, so two rounds of the
+    // posted events deliver both. A request posted meanwhile (the timer's)
+    // is waited for as well.
+    bool settle()
+    {
+        for (int round = 0; round < 10; ++round) {
+            if (!WaitUntil([&] { return readerIdle(); }, 15000))
+                return false;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+            if (readerIdle())
+                return true;
+        }
+        return false;
+    }
 
     // One request now, as a click on the label asks for it; waits for its
-    // result. Returns the time it took (ms).
+    // result on the label. Returns the time it took (ms), -1 when no result
+    // came.
     qint64 requestNow(int ms = 10000)
     {
-        Web.WebStatusText.clear();
+        if (!settle())
+            return -1;
         front->ui->psuwebinfl->setText(QStringLiteral("asked"));
         QElapsedTimer t;
         t.start();
@@ -62,11 +87,19 @@ class TestFrontWebStatusE2e : public QObject
         return t.elapsed();
     }
 
-    void waitIdle()
+    void setPortRefused()
     {
-        QVERIFY(WaitUntil([&] { return !comm->WebReader().busy() && comm->WebReader().runningWorkers() == 0; }, 10000));
-        // The last result and its FE_WEB_STATUS reach the windows.
-        QTest::qWait(50);
+        FakeWebServer closed;
+        QVERIFY(closed.start());
+        const int port = closed.port();
+        closed.stop();
+        Settings.WebPort = QString::number(port);
+    }
+
+    // Ends the session and connects again; the real timer stays as it is.
+    bool reconnect()
+    {
+        return EndSessionAndWait() && ConnectAndWait(*unit, comm);
     }
 
 private slots:
@@ -79,7 +112,6 @@ private slots:
         front->ui->tabInfo->setCurrentWidget(front->ui->infisheet);
         QVERIFY(web.start());
         Settings.WebPort = QString::number(web.port());
-        comm->SetWebStatusChecked(true);
         unit = new FakeUnit(FakeUnit::preset(QStringLiteral("plain")));
         QVERIFY(unit->start());
         QVERIFY(ConnectAndWait(*unit, comm));
@@ -93,11 +125,40 @@ private slots:
         web.stop();
     }
 
+    // Whatever a case changed goes back, also after a failure: no request
+    // left running or on its way, the item unticked (the requests come from
+    // the label unless a case ticks it), the real timer running, the port
+    // and the page of the fake server, a session online.
+    void cleanup()
+    {
+        comm->SetWebStatusChecked(false);
+        QVERIFY(settle());
+        Settings.WebPort = QString::number(web.port());
+        Unit.IsPscEth = false;
+        web.setMode(FakeWebServer::Mode::Page);
+        web.setPage(FakeWebServer::samplePage());
+        web.setPieces(40, 50);
+        web.setCloseEarlyBytes(60);
+        if (!front->HlavnyCasovac->isActive())
+            front->HlavnyCasovac->start();
+        if (!Unit.SessionOnline)
+            QVERIFY(reconnect());
+    }
+
     // The main timer's requests: the exact 43 bytes, 92 ticks of 100 ms
     // apart, and the values in the label.
     void periodicRequests()
     {
-        QVERIFY(WaitUntil([&] { return web.requests().size() >= 2; }, 30000));
+        web.clearRequests();
+        comm->SetWebStatusChecked(true);
+        // A request counts once its bytes are all in, not when the
+        // connection is accepted.
+        QVERIFY(WaitUntil(
+            [&] {
+                const auto r = web.requests();
+                return r.size() >= 2 && r[0].completeUs != 0 && r[1].completeUs != 0;
+            },
+            60000));
         const auto reqs = web.requests();
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(reqs[i].bytes, Request);
@@ -111,22 +172,18 @@ private slots:
         QCOMPARE(Web.WebError.load(), 0);
         QCOMPARE(Web.WebPollLimit.load(), 90);
         QCOMPARE(logCount(QStringLiteral("Web communication socket created.")), 1);
-        waitIdle();
-        // From here on the requests come from the label (and the timer only
-        // where a case ticks the item again).
-        comm->SetWebStatusChecked(false);
     }
 
     void labelClickAndIndicators()
     {
         web.setPage(FakeWebServer::samplePage("39", "1200", "229", " 1d 00h 01m", 3));
+        QVERIFY(settle());
         web.clearRequests();
         QVERIFY(requestNow() >= 0);
         QCOMPARE(label(), QString::fromUtf8("Temp: 39\u00B0C  Fan: 1200 rpm  Mains: 229 VAC  Uptime: 1d 00h 01m"));
         QCOMPARE(Web.WebIndicators.load(), 3);
         QCOMPARE(web.requests().size(), size_t(1));
         QCOMPARE(web.requests()[0].bytes, Request);
-        waitIdle();
     }
 
     // A page that never ends is cut; the reader ends, the timer goes on.
@@ -144,7 +201,7 @@ private slots:
         QVERIFY2(log().contains(QStringLiteral("Web status page cut at 262144 bytes."))
                      || log().contains(QStringLiteral("Web status page cut after 5000 ms.")),
                  qPrintable(log().right(400)));
-        waitIdle();
+        QVERIFY(settle());
         QTRY_COMPARE(web.openConnections(), 0);
         // The timer kept ticking meanwhile.
         QVERIFY2(ticks >= ms / 100 / 2, qPrintable(QString::number(ticks)));
@@ -160,11 +217,9 @@ private slots:
         const qint64 ms = requestNow();
         QVERIFY(ms >= 0 && ms < 1500);
         QCOMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains:  VAC  Uptime:"));
-        waitIdle();
         web.setMode(FakeWebServer::Mode::CloseAtOnce);
         QVERIFY(requestNow() >= 0);
         QCOMPARE(label(), Empty);
-        waitIdle();
     }
 
     // No answer: the reader waits 2 s for the first piece, then gives up
@@ -176,18 +231,21 @@ private slots:
         QVERIFY2(ms >= 1900 && ms < 4000, qPrintable(QString::number(ms)));
         QCOMPARE(label(), Empty);
         QCOMPARE(Web.WebError.load(), 0);
-        waitIdle();
     }
 
     void secondRequestWhileOneRunsIsRefused()
     {
         web.setMode(FakeWebServer::Mode::Stall);
+        QVERIFY(settle());
         web.clearRequests();
         const int conflicts = logCount(QStringLiteral("Web communication socket Conflict."));
+        front->ui->psuwebinfl->setText(QStringLiteral("asked"));
         Router::postComm(CC_WEB_STATUS);
         Router::postComm(CC_WEB_STATUS);
         QVERIFY(WaitUntil([&] { return logCount(QStringLiteral("Web communication socket Conflict.")) == conflicts + 1; }));
-        waitIdle();
+        // The one request that runs gives the one result.
+        QVERIFY(WaitUntil([&] { return label() != QLatin1String("asked"); }, 10000));
+        QVERIFY(settle());
         QCOMPARE(web.requests().size(), size_t(1));
         QCOMPARE(label(), Empty);
     }
@@ -202,37 +260,30 @@ private slots:
         QVERIFY(requestNow() >= 0);
         QCOMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains: 231 VAC  Uptime:"));
         QCOMPARE(Web.WebError.load(), 0);
-        waitIdle();
     }
 
     // Nothing listens: the refusal's code, a new socket next time, and the
     // timer waits 7000 ticks before it asks again.
     void refused()
     {
-        FakeWebServer closed;
-        QVERIFY(closed.start());
-        const int port = closed.port();
-        closed.stop();
-        Settings.WebPort = QString::number(port);
+        setPortRefused();
         const int created = logCount(QStringLiteral("Web communication socket created."));
         QVERIFY(requestNow() >= 0);
         QCOMPARE(label(), QStringLiteral("Web communication socket error: 111"));
         QCOMPARE(Web.WebError.load(), 111);
         QVERIFY(log().contains(QStringLiteral("Web communication socket error: 111")));
-        waitIdle();
+        QVERIFY(settle());
         QVERIFY(!comm->WebReader().hasSocket());
         // The timer's next request sets the long spacing.
         comm->SetWebStatusChecked(true);
         Web.WebPollTicks = 91;
         QTRY_COMPARE(Web.WebPollLimit.load(), 7000);
         comm->SetWebStatusChecked(false);
-        waitIdle();
+        QVERIFY(settle());
         Settings.WebPort = QString::number(web.port());
-        web.setMode(FakeWebServer::Mode::Page);
         QVERIFY(requestNow() >= 0);
         QCOMPARE(Web.WebError.load(), 0);
         QVERIFY(logCount(QStringLiteral("Web communication socket created.")) >= created + 2);
-        waitIdle();
     }
 
     void pscEthIsNeverAsked()
@@ -244,7 +295,6 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(web.requests().size(), size_t(0));
         QCOMPARE(label(), before);
-        Unit.IsPscEth = false;
     }
 
     // A disconnect while a request runs: the request ends on its own and
@@ -252,7 +302,7 @@ private slots:
     void disconnectDuringARequest()
     {
         web.setMode(FakeWebServer::Mode::Stall);
-        Web.WebStatusText.clear();
+        QVERIFY(settle());
         front->ui->psuwebinfl->setText(QStringLiteral("asked"));
         Router::postComm(CC_WEB_STATUS);
         QVERIFY(WaitUntil([&] { return comm->WebReader().busy(); }));
@@ -260,7 +310,7 @@ private slots:
         QVERIFY(comm->WebReader().hasSocket());
         QVERIFY(WaitUntil([&] { return label() != QLatin1String("asked"); }, 10000));
         QCOMPARE(label(), Empty);
-        waitIdle();
+        QVERIFY(settle());
         QVERIFY(!comm->WebReader().hasSocket());
     }
 };
