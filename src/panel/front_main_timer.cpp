@@ -74,7 +74,6 @@ void FrontMainTimer::HlavnyCasovacTimer()
     in.sessionOnline = Unit.SessionOnline;
     in.webPollTicks = Web.WebPollTicks;
     in.webPollLimit = Web.WebPollLimit;
-    in.webError = Web.WebError;
     in.discoveryExists = hDiscovery.load() != 0;
     in.measureAutoOff = Wanted.MeasureAutoOff;
     in.startPicturePending = Windows.StartPicturePending;
@@ -98,11 +97,10 @@ void FrontMainTimer::HlavnyCasovacTimer()
             ui->runpan->setColour(t.runPanel.colour);
     }
     // 4. The web status page: a request when the spacing has passed; the
-    //    reader sets the count back to 0 when its request starts.
-    if (t.web.post) {
+    //    reader sets the count back to 0 when its request starts, and the
+    //    request's result sets the next spacing (WebStatusArrived).
+    if (t.web.post)
         Router::postComm(CC_WEB_STATUS);
-        Web.WebPollLimit = *t.web.newLimit;
-    }
     if (t.web.active)
         Web.WebPollTicks.fetch_add(1);
     // 5. START/STOP caption.
@@ -121,6 +119,11 @@ void FrontMainTimer::HlavnyCasovacTimer()
     // 9.
     if (t.drawMarker)
         DrawActivityMarker();
+}
+
+void FrontMainTimer::WebStatusArrived()
+{
+    Web.WebPollLimit = WebPollLimitAfter(Web.WebError);
 }
 
 void FrontMainTimer::DrawStartPicture()

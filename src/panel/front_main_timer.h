@@ -25,6 +25,9 @@ public:
     explicit FrontMainTimer(TPsuFrontpF *window);
 
     void HlavnyCasovacTimer();
+    // FE_WEB_STATUS: the request just finished sets the spacing of the next
+    // periodic one (7000 ticks after a failure, 90 after a good page).
+    void WebStatusArrived();
     // First tick: docks the graph window, then draws the picture and the
     // notice; runpan shows "NoPic!" when the picture cannot be loaded.
     void DrawStartPicture();

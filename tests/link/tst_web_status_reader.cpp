@@ -125,11 +125,12 @@ private slots:
             web.clearRequests();
         }
         std::int32_t limit = MainTimerRules::WebPollSpacing;   // set at connect
-        std::int32_t webError = 0;
         WebStatusReader::Hooks hooks = rec.hooks();
+        // As FE_WEB_STATUS does: the result of the request just finished
+        // sets the spacing of the next one.
         hooks.publish = [&](const WebStatus::Result &r) {
             rec.results << r;
-            webError = r.error;
+            limit = MainTimerRules::WebPollLimitAfter(r.error);
         };
         WebStatusReader reader(hooks, &ticks);
         QList<int> postedAt;
@@ -139,11 +140,9 @@ private slots:
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             ++tick;
-            const MainTimerRules::WebPollStep s = MainTimerRules::WebPoll(true, true, ticks.load(), limit, webError);
-            if (s.post) {
+            const MainTimerRules::WebPollStep s = MainTimerRules::WebPoll(true, true, ticks.load(), limit);
+            if (s.post)
                 postedAt << tick;
-                limit = *s.newLimit;
-            }
             if (s.active)
                 ticks.fetch_add(1);
             // As in the program, the request starts after the tick has
@@ -174,9 +173,9 @@ private slots:
         web.stop();
         ticks = 91;
         timer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(rec.results.last().error != 0, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(limit == MainTimerRules::WebPollSpacingAfterError, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.results.isEmpty() && rec.results.last().error != 0, 5000);
         timer.stop();
+        QCOMPARE(limit, MainTimerRules::WebPollSpacingAfterError);
         QCOMPARE(rec.results.last().text, WebStatus::ErrorText(ECONNREFUSED));
     }
 

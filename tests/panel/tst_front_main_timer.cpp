@@ -347,7 +347,8 @@ private slots:
 
     // The web status request goes to the communication window when the
     // count passes the limit, only while the item is ticked and a session
-    // is online.
+    // is online; the result of each request (FE_WEB_STATUS) sets the
+    // spacing of the next.
     void webPolling()
     {
         spy.registration.release();
@@ -365,16 +366,25 @@ private slots:
         QCOMPARE(Web.WebPollLimit.load(), 90);
         QCOMPARE(Web.WebPollTicks.load(), 92u);   // the request sets it to 0 when it starts
         QTRY_COMPARE(spy.count(WM_COMM_COMMAND, CC_WEB_STATUS), 1);
+        // The posting tick leaves the spacing to the request's result.
+        Web.WebError = 111;
         Web.WebPollTicks = 0;
         for (int i = 0; i < 91; ++i)
             tick();
         QCoreApplication::processEvents();
         QCOMPARE(spy.count(WM_COMM_COMMAND, CC_WEB_STATUS), 1);
-        Web.WebError = 111;
         tick();   // the 92nd
         QTRY_COMPARE(spy.count(WM_COMM_COMMAND, CC_WEB_STATUS), 2);
+        QCOMPARE(Web.WebPollLimit.load(), 90);
+        // A failed request: 7000 ticks until the next.
+        Router::sendFront(FE_WEB_STATUS);
         QCOMPARE(Web.WebPollLimit.load(), 7000);
+        // A good one: 90 again.
+        Web.WebError = 0;
+        Router::sendFront(FE_WEB_STATUS);
+        QCOMPARE(Web.WebPollLimit.load(), 90);
         Unit.SessionOnline = false;
+        Web.WebPollTicks = 92;
         tick();
         QCOMPARE(Web.WebPollTicks.load(), 92u);   // counted only while online
         spy.registration.release();

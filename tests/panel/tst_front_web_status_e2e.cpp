@@ -1,10 +1,12 @@
 // The unit's web status page end to end: the real windows with a session to
 // the fake unit, "Check PSU status" ticked and the settings' WebPort on the
 // fake web page. The main timer asks for the page every 92 ticks with the
-// exact request; the label shows the values picked out of it; a page that
-// never ends, one that stops early, a server that never answers or refuses
-// leave the reader and the timer running; a second request while one runs
-// is refused; a PSC-ETH unit is never asked.
+// exact request, the first time on the 92nd tick after every connect; after a
+// failed request the next waits 7000 ticks, after a good one 90. The label
+// shows the values picked out of it; a page that never ends, one that stops
+// early, a server that never answers or refuses leave the reader and the
+// timer running; a second request while one runs is refused; a PSC-ETH unit
+// is never asked.
 //
 // Every case starts with no request running and every result shown, and the
 // cleanup puts back what a case changed (the port, the page, the item, the
@@ -87,6 +89,35 @@ class TestFrontWebStatusE2e : public QObject
         return t.elapsed();
     }
 
+    // The main timer ticked by hand (the real one stopped) until a tick asks
+    // for the page, at most maxTicks. Returns the number of that tick once
+    // the request's result is on the label; 0 when no tick asked, -1 when
+    // the result never came. The tick posts CC_WEB_STATUS and counts; the
+    // request, started when the post is delivered, restarts the count.
+    int ticksToNextRequest(int maxTicks)
+    {
+        if (!settle() || !Unit.SessionOnline || !comm->WebStatusChecked() || front->HlavnyCasovac->isActive())
+            return -1;
+        front->ui->psuwebinfl->setText(QStringLiteral("ticked"));
+        for (int i = 1; i <= maxTicks; ++i) {
+            front->MainTimer->HlavnyCasovacTimer();
+            QCoreApplication::sendPostedEvents();
+            if (Web.WebPollTicks.load() == 0) {
+                if (!WaitUntil([&] { return label() != QLatin1String("ticked"); }, 10000) || !settle())
+                    return -1;
+                return i;
+            }
+        }
+        return 0;
+    }
+
+    // Hand ticks from here on: the real timer stops.
+    void stopTimer()
+    {
+        front->HlavnyCasovac->stop();
+        QVERIFY(settle());
+    }
+
     void setPortRefused()
     {
         FakeWebServer closed;
@@ -109,6 +140,9 @@ private slots:
         CreateWindows(front, comm, graph);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
+        // The first case counts the timer's ticks from the start by hand.
+        QTRY_VERIFY(front->HlavnyCasovac->isActive());
+        front->HlavnyCasovac->stop();
         front->ui->tabInfo->setCurrentWidget(front->ui->infisheet);
         QVERIFY(web.start());
         Settings.WebPort = QString::number(web.port());
@@ -143,6 +177,19 @@ private slots:
             front->HlavnyCasovac->start();
         if (!Unit.SessionOnline)
             QVERIFY(reconnect());
+    }
+
+    // Right after the start and the connect, the first request goes out on
+    // the 92nd tick (the count must pass the 90 that the connect sets).
+    void firstRequestOnTick92AfterTheStart()
+    {
+        QVERIFY(!front->HlavnyCasovac->isActive());
+        comm->SetWebStatusChecked(true);
+        QCOMPARE(ticksToNextRequest(200), 92);
+        QCOMPARE(web.requests().size(), size_t(1));
+        QTRY_VERIFY(web.requests()[0].completeUs != 0);
+        QCOMPARE(web.requests()[0].bytes, Request);
+        QCOMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains: 231 VAC  Uptime: 3d 04h 12m"));
     }
 
     // The main timer's requests: the exact 43 bytes, 92 ticks of 100 ms
@@ -267,23 +314,61 @@ private slots:
     void refused()
     {
         setPortRefused();
-        const int created = logCount(QStringLiteral("Web communication socket created."));
         QVERIFY(requestNow() >= 0);
         QCOMPARE(label(), QStringLiteral("Web communication socket error: 111"));
         QCOMPARE(Web.WebError.load(), 111);
         QVERIFY(log().contains(QStringLiteral("Web communication socket error: 111")));
         QVERIFY(settle());
         QVERIFY(!comm->WebReader().hasSocket());
-        // The timer's next request sets the long spacing.
-        comm->SetWebStatusChecked(true);
-        Web.WebPollTicks = 91;
-        QTRY_COMPARE(Web.WebPollLimit.load(), 7000);
-        comm->SetWebStatusChecked(false);
-        QVERIFY(settle());
+        // The failed request sets the long spacing.
+        QCOMPARE(Web.WebPollLimit.load(), 7000);
+        // The next request makes a new socket object.
+        const int created = logCount(QStringLiteral("Web communication socket created."));
         Settings.WebPort = QString::number(web.port());
         QVERIFY(requestNow() >= 0);
         QCOMPARE(Web.WebError.load(), 0);
-        QVERIFY(logCount(QStringLiteral("Web communication socket created.")) >= created + 2);
+        QCOMPARE(Web.WebPollLimit.load(), 90);
+        QCOMPARE(logCount(QStringLiteral("Web communication socket created.")), created + 1);
+        QVERIFY(comm->WebReader().hasSocket());
+    }
+
+    // The spacing follows the result of the request just finished: after a
+    // failed request the next goes out on the 7002nd tick, after a good one
+    // (also right after a failure) on the 92nd. After a session that ended
+    // with a failure, the first request of the next session goes out on the
+    // 92nd tick after the connect.
+    void spacingFollowsTheLastResult()
+    {
+        stopTimer();
+        comm->SetWebStatusChecked(true);
+        const size_t before = web.requests().size();
+
+        // A failed request (a click on the label), then a good page.
+        setPortRefused();
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(Web.WebError.load(), 111);
+        Settings.WebPort = QString::number(web.port());
+        QCOMPARE(ticksToNextRequest(7100), 7002);
+        QCOMPARE(Web.WebError.load(), 0);
+        QCOMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains: 231 VAC  Uptime: 3d 04h 12m"));
+        // A good request right after a failure: 92 ticks.
+        QCOMPARE(ticksToNextRequest(7100), 92);
+        QCOMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains: 231 VAC  Uptime: 3d 04h 12m"));
+        QCOMPARE(web.requests().size(), before + 2);
+
+        // The timer's own request fails: 7000 ticks to the next.
+        setPortRefused();
+        QCOMPARE(ticksToNextRequest(200), 92);
+        QCOMPARE(label(), QStringLiteral("Web communication socket error: 111"));
+        QCOMPARE(ticksToNextRequest(6000), 0);
+
+        // The session ends with that failure as the last word; the next
+        // session asks on its 92nd tick.
+        QVERIFY(reconnect());
+        Settings.WebPort = QString::number(web.port());
+        QCOMPARE(ticksToNextRequest(7100), 92);
+        QCOMPARE(Web.WebError.load(), 0);
+        QCOMPARE(web.requests().size(), before + 3);
     }
 
     void pscEthIsNeverAsked()
