@@ -3,10 +3,10 @@
 // fake web page. The main timer asks for the page every 92 ticks with the
 // exact request, the first time on the 92nd tick after every connect; after a
 // failed request the next waits 7000 ticks, after a good one 90. The label
-// shows the values picked out of it; a page that never ends, one that stops
-// early, a server that never answers or refuses leave the reader and the
-// timer running; a second request while one runs is refused; a PSC-ETH unit
-// is never asked.
+// shows the values picked out of it; a page without indicators shows no
+// interlock error; a page that never ends, one that stops early, a server
+// that never answers or refuses leave the reader and the timer running; a
+// second request while one runs is refused; a PSC-ETH unit is never asked.
 //
 // Every case starts with no request running and every result shown, and the
 // cleanup puts back what a case changed (the port, the page, the item, the
@@ -51,6 +51,7 @@ class TestFrontWebStatusE2e : public QObject
     FakeWebServer web;
 
     QString label() const { return front->ui->psuwebinfl->text(); }
+    QString statusLabel() const { return front->ui->statuslabel->text(); }
     QString log() const { return comm->ui->LogMemo->toPlainText(); }
     int logCount(const QString &line) const { return int(log().count(line)); }
     bool readerIdle() const { return !comm->WebReader().busy() && comm->WebReader().runningWorkers() == 0; }
@@ -131,6 +132,14 @@ class TestFrontWebStatusE2e : public QObject
     bool reconnect()
     {
         return EndSessionAndWait() && ConnectAndWait(*unit, comm);
+    }
+
+    // Marks the status label, then waits until the displays have shown a
+    // poll since (the status label is set by every display update).
+    bool statusLabelAfterNextPoll()
+    {
+        front->ui->statuslabel->setText(QStringLiteral("mark"));
+        return WaitUntil([&] { return statusLabel() != QLatin1String("mark"); }, 10000);
     }
 
 private slots:
@@ -231,6 +240,31 @@ private slots:
         QCOMPARE(Web.WebIndicators.load(), 3);
         QCOMPARE(web.requests().size(), size_t(1));
         QCOMPARE(web.requests()[0].bytes, Request);
+    }
+
+    // A page without the indicators block leaves the indicators unknown:
+    // no interlock error, neither then nor after a refused connect (which
+    // keeps them). A page with the SYSERR flag shows it.
+    void noInterlockErrorWhileTheIndicatorsAreUnknown()
+    {
+        web.setPage(FakeWebServer::samplePage("41", "980", "231", " 3d 04h 12m", 1));
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(Web.WebIndicators.load(), 1);
+        QVERIFY(statusLabelAfterNextPoll());
+        QVERIFY2(statusLabel().startsWith(QStringLiteral("IntERR! ")), qPrintable(statusLabel()));
+
+        web.setPage(FakeWebServer::samplePage("41", "980", "231", " 3d 04h 12m", -1));
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(Web.WebIndicators.load(), -1);
+        QVERIFY(statusLabelAfterNextPoll());
+        QVERIFY2(!statusLabel().contains(QStringLiteral("IntERR")), qPrintable(statusLabel()));
+
+        setPortRefused();
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(label(), QStringLiteral("Web communication socket error: 111"));
+        QCOMPARE(Web.WebIndicators.load(), -1);
+        QVERIFY(statusLabelAfterNextPoll());
+        QVERIFY2(!statusLabel().contains(QStringLiteral("IntERR")), qPrintable(statusLabel()));
     }
 
     // A page that never ends is cut; the reader ends, the timer goes on.
