@@ -1,5 +1,6 @@
 #include "link/web_status.h"
 
+#include "core/text_formats.h"
 #include "core/thread_annotations.h"
 #include "link/block_socket.h"
 
@@ -101,7 +102,10 @@ QString StatusLine(const QByteArray &temp, const QByteArray &fan, const QByteArr
     QByteArray line = QByteArrayLiteral("Temp: ") + temp + QByteArrayLiteral("\xC2\xB0" "C") + QByteArrayLiteral("  Fan: ")
                       + fan + QByteArrayLiteral(" rpm") + QByteArrayLiteral("  Mains: ") + vac
                       + QByteArrayLiteral(" VAC") + QByteArrayLiteral("  Uptime:") + uptime;
-    return QString::fromUtf8(line);
+    // The values come from the unit's page: no control or format character
+    // of theirs (a right-to-left override would turn the rest of the label
+    // around) reaches the label or the clipboard.
+    return PlainOutsideText(QString::fromUtf8(line));
 }
 
 Result ResultFromPage(const QByteArray &joined)

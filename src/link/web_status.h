@@ -57,7 +57,11 @@ QByteArray Uptime(const QByteArray &cleaned);
 // after the 10th byte.
 std::int32_t Indicators(const QByteArray &cleaned);
 
-// "Temp: " t "°C  Fan: " f " rpm  Mains: " v " VAC  Uptime:" u (UTF-8).
+// "Temp: " t "°C  Fan: " f " rpm  Mains: " v " VAC  Uptime:" u (UTF-8),
+// without control and format characters (PlainOutsideText). At most
+// StatusLineMaxLength characters: the values are at most 5, 5, 5 and 41
+// bytes.
+inline constexpr int StatusLineMaxLength = 41 + 3 * 5 + 41;
 QString StatusLine(const QByteArray &temp, const QByteArray &fan, const QByteArray &vac, const QByteArray &uptime);
 
 // What one request hands over. indicators is empty when the request failed

@@ -161,6 +161,20 @@ private slots:
         QTest::newRow("no indicators block") << FakeWebServer::samplePage("41", "980", "231", "1h", -1)
                                              << line("41", "980", "231", "1h") << -1;
         QTest::newRow("nothing arrived") << QByteArray() << line("", "", "", "") << -1;
+        // The page's values without control and format characters.
+        QTest::newRow("right-to-left override in the uptime")
+            << FakeWebServer::samplePage("41", "980", "231", " \xE2\x80\xAE" "3d 04h 12m")
+            << line("41", "980", "231", " 3d 04h 12m") << 0;
+        QTest::newRow("zero-width space, tab and DEL in values")
+            << FakeWebServer::samplePage("4\xE2\x80\x8B" "1", "9\t80", "2\x7F" "31")
+            << line("41", "980", "231", " 3d 04h 12m") << 0;
+        QTest::newRow("C1, escape, isolate, separator in the uptime")
+            << FakeWebServer::samplePage("41", "980", "231",
+                                         " 3d\xC2\x85 04h\x1B 12m\xE2\x81\xA6\xE2\x80\xA8\xEF\xBB\xBF")
+            << line("41", "980", "231", " 3d 04h 12m") << 0;
+        QTest::newRow("other scripts stay")
+            << FakeWebServer::samplePage("41", "980", "231", " \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xCE\xB1")
+            << line("41", "980", "231", QString::fromUtf8(" \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xCE\xB1")) << 0;
     }
     void pages()
     {
@@ -170,6 +184,7 @@ private slots:
         // As the reader joins its pieces: the page, then an empty further read.
         const Result r = ResultFromPage(JoinPieces({page, QByteArray()}));
         QCOMPARE(r.text, text);
+        QVERIFY(r.text.size() <= StatusLineMaxLength);
         QCOMPARE(r.indicators.value_or(-99), indicators);
         QCOMPARE(r.error, 0);
     }

@@ -3,10 +3,11 @@
 // fake web page. The main timer asks for the page every 92 ticks with the
 // exact request, the first time on the 92nd tick after every connect; after a
 // failed request the next waits 7000 ticks, after a good one 90. The label
-// shows the values picked out of it; a page without indicators shows no
-// interlock error; a page that never ends, one that stops early, a server
-// that never answers or refuses leave the reader and the timer running; a
-// second request while one runs is refused; a PSC-ETH unit is never asked.
+// shows the values picked out of it (without control and format
+// characters); a page without indicators shows no interlock error; a page
+// that never ends, one that stops early, a server that never answers or
+// refuses leave the reader and the timer running; a second request while one
+// runs is refused; a PSC-ETH unit is never asked.
 //
 // Every case starts with no request running and every result shown, and the
 // cleanup puts back what a case changed (the port, the page, the item, the
@@ -240,6 +241,18 @@ private slots:
         QCOMPARE(Web.WebIndicators.load(), 3);
         QCOMPARE(web.requests().size(), size_t(1));
         QCOMPARE(web.requests()[0].bytes, Request);
+    }
+
+    // The page's texts reach the label without control and format
+    // characters: a right-to-left override in the uptime would turn the
+    // rest of the line around.
+    void labelWithoutFormatCharacters()
+    {
+        web.setPage(FakeWebServer::samplePage("4\xE2\x80\x8B" "1", "9\t80", "231",
+                                              " \xE2\x80\xAE" "3d 04h\x1B[2J 12m\xEF\xBB\xBF\xC2\x85"));
+        QVERIFY(requestNow() >= 0);
+        QCOMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains: 231 VAC  Uptime: 3d 04h[2J 12m"));
+        QCOMPARE(Web.WebStatusText, label());
     }
 
     // A page without the indicators block leaves the indicators unknown:
