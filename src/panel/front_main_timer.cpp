@@ -47,7 +47,8 @@ QIcon withBand(const QIcon &icon, Colour colour)
 
 } // namespace
 
-FrontMainTimer::FrontMainTimer(TPsuFrontpF *window) : QObject(window), w(window)
+FrontMainTimer::FrontMainTimer(TPsuFrontpF *window)
+    : QObject(window), w(window), m_picturePath(QString::fromLatin1(StartPicture::ResourcePath))
 {
     Windows.NoticeText = QString::fromUtf8(NoticeStartText);
     // The picture is drawn on the client area's own surface: every component
@@ -133,7 +134,7 @@ void FrontMainTimer::DrawStartPicture()
     auto *ui = w->ui;
     m_picture->place(ui->panelp->geometry(), ui->panelv->geometry(), w->ClientWidth());
     m_picture->setVisible(!Windows.WideLayout && !(NgrafF && NgrafF->isVisible()));
-    if (!m_picture->drawPicture(Windows.NoticeText))
+    if (!m_picture->drawPicture(Windows.NoticeText, StartPicture::Load(m_picturePath)))
         ui->runpan->setCaption(QStringLiteral("NoPic!"));
 }
 

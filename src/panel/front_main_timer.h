@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class StartPictureView;
 class TPsuFrontpF;
@@ -44,8 +45,12 @@ public:
     QString AboutTextNow() const;
 
     StartPictureView *Picture() const { return m_picture; }
+    // Where DrawStartPicture loads the picture from: the program's resource,
+    // unless another file is named here.
+    void SetPicturePath(const QString &path) { m_picturePath = path; }
 
 private:
     TPsuFrontpF *w;
     StartPictureView *m_picture = nullptr;
+    QString m_picturePath;
 };
