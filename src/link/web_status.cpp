@@ -87,12 +87,15 @@ std::int32_t Indicators(const QByteArray &cleaned)
 {
     if (pos(QByteArrayLiteral("<indicators>"), cleaned) <= 10)
         return -1;
+    // A flag counts when it stands anywhere after the 10th byte: the search
+    // starts there, so an earlier occurrence does not hide a later one.
+    const auto after10 = [&](const QByteArray &flag) { return cleaned.indexOf(flag, 10) >= 0; };
     std::int32_t bits = 0;
-    if (pos(QByteArrayLiteral("<SYSERR>"), cleaned) > 10)
+    if (after10(QByteArrayLiteral("<SYSERR>")))
         bits += 1;
-    if (pos(QByteArrayLiteral("<ETH>"), cleaned) > 10)
+    if (after10(QByteArrayLiteral("<ETH>")))
         bits += 2;
-    if (pos(QByteArrayLiteral("<INTERF>"), cleaned) > 10)
+    if (after10(QByteArrayLiteral("<INTERF>")))
         bits += 4;
     return bits;
 }

@@ -136,8 +136,16 @@ private slots:
         QTest::newRow("block at the start") << QByteArray("<indicators><ETH>") << -1;
         QTest::newRow("block at 10: within the first 10") << (QByteArray(9, 'h') + "<indicators><ETH>") << -1;
         QTest::newRow("block at 11") << (QByteArray(10, 'h') + "<indicators><ETH>") << 2;
-        // Only the first occurrence of a flag is looked at.
-        QTest::newRow("first flag within the first 10") << (QByteArray("<INTERF>xxxxxxxxxxxx") + "<indicators>" + "<INTERF>") << 0;
+        // A flag anywhere after the 10th byte counts, also when it stands
+        // within the first 10 as well.
+        QTest::newRow("flag within the first 10 and after")
+            << (QByteArray("<INTERF>xxxxxxxxxxxx") + "<indicators>" + "<INTERF>") << 4;
+        QTest::newRow("flag only within the first 10") << (QByteArray("<INTERF>xxxxxxxxxxxx") + "<indicators>") << 0;
+        QTest::newRow("ETH first within 10, again after the block") << QByteArray("<ETH>_____<indicators><ETH>") << 2;
+        QTest::newRow("flag starting at byte 10") << (QByteArray(9, 'h') + "<ETH>" + QByteArray(10, 'h') + "<indicators>")
+                                                   << 0;
+        QTest::newRow("flag starting at byte 11") << (QByteArray(10, 'h') + "<ETH>" + QByteArray(10, 'h') + "<indicators>")
+                                                   << 2;
         QTest::newRow("flag before the block counts") << (head + "<ETH><indicators>") << 2;
         QTest::newRow("empty") << QByteArray() << -1;
     }
