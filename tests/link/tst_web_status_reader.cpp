@@ -277,6 +277,9 @@ private slots:
         WebStatusReader::Limits lim;
         lim.maxBytes = 1 << 30;
         lim.maxReadMs = 1500;
+        // A stream that stalls (its server thread starved on a busy
+        // machine) is waited for until the time cap: only the cap ends it.
+        lim.moreWaitMs = 3000;
         WebStatusReader reader(rec.hooks(), nullptr, lim);
         QElapsedTimer t;
         t.start();
