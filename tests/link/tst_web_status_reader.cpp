@@ -135,10 +135,20 @@ private slots:
         WebStatusReader reader(hooks, &ticks);
         QList<int> postedAt;
         int tick = 0;
+        bool workerToStart = false;
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [&] {
+            // The count restarts once more when the request's worker starts
+            // (a worker is busy from then on, or has already ended). At 10 ms
+            // a tick is shorter than a worker's start on a busy machine: the
+            // stand-in waits for that start instead of counting past it.
+            if (workerToStart) {
+                if (!reader.busy() && reader.runningWorkers() > 0)
+                    return;
+                workerToStart = false;
+            }
             ++tick;
             const MainTimerRules::WebPollStep s = MainTimerRules::WebPoll(true, true, ticks.load(), limit);
             if (s.post)
@@ -150,7 +160,7 @@ private slots:
             // window): a worker that starts at once cannot have its reset
             // undone by this tick's add.
             if (s.post)
-                reader.start(QStringLiteral("127.0.0.1"), portOf(web));
+                workerToStart = reader.start(QStringLiteral("127.0.0.1"), portOf(web));
         });
         timer.start();
         QTRY_VERIFY_WITH_TIMEOUT(postedAt.size() >= 3, 15000);
