@@ -5,7 +5,7 @@
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET ...]
 #
-# SECONDS per target (default 60); TARGETs by name (reply_parsers,
+# SECONDS per target (default 60); TARGETs by name (reply_parsers, web_status,
 # command_line, text_formats, panel_numbers; default: every
 # tests/fuzz/fuzz_*.cpp). The repository's corpus tests/fuzz/corpus/<target>/
 # seeds each run; what the fuzzer finds new goes to build-fuzz/corpus/<target>/,

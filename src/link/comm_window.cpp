@@ -183,7 +183,10 @@ void Tpsucomf::AddLog(const QString &text)
 void Tpsucomf::connectbClick()
 {
     Comm.RecvTimeout = 1000;
+    // The first web status request of every session goes out on the main
+    // timer's 92nd tick, whatever the session before left behind.
     Web.WebPollLimit = 90;
+    Web.WebPollTicks = 0;
 
     ui->connectb->setEnabled(false);
     ui->disconnectb->setEnabled(true);

@@ -1,5 +1,6 @@
 #include "link/web_status.h"
 
+#include "core/text_formats.h"
 #include "core/thread_annotations.h"
 #include "link/block_socket.h"
 
@@ -86,12 +87,15 @@ std::int32_t Indicators(const QByteArray &cleaned)
 {
     if (pos(QByteArrayLiteral("<indicators>"), cleaned) <= 10)
         return -1;
+    // A flag counts when it stands anywhere after the 10th byte: the search
+    // starts there, so an earlier occurrence does not hide a later one.
+    const auto after10 = [&](const QByteArray &flag) { return cleaned.indexOf(flag, 10) >= 0; };
     std::int32_t bits = 0;
-    if (pos(QByteArrayLiteral("<SYSERR>"), cleaned) > 10)
+    if (after10(QByteArrayLiteral("<SYSERR>")))
         bits += 1;
-    if (pos(QByteArrayLiteral("<ETH>"), cleaned) > 10)
+    if (after10(QByteArrayLiteral("<ETH>")))
         bits += 2;
-    if (pos(QByteArrayLiteral("<INTERF>"), cleaned) > 10)
+    if (after10(QByteArrayLiteral("<INTERF>")))
         bits += 4;
     return bits;
 }
@@ -101,7 +105,10 @@ QString StatusLine(const QByteArray &temp, const QByteArray &fan, const QByteArr
     QByteArray line = QByteArrayLiteral("Temp: ") + temp + QByteArrayLiteral("\xC2\xB0" "C") + QByteArrayLiteral("  Fan: ")
                       + fan + QByteArrayLiteral(" rpm") + QByteArrayLiteral("  Mains: ") + vac
                       + QByteArrayLiteral(" VAC") + QByteArrayLiteral("  Uptime:") + uptime;
-    return QString::fromUtf8(line);
+    // The values come from the unit's page: no control or format character
+    // of theirs (a right-to-left override would turn the rest of the label
+    // around) reaches the label or the clipboard.
+    return PlainOutsideText(QString::fromUtf8(line));
 }
 
 Result ResultFromPage(const QByteArray &joined)

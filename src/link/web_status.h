@@ -53,11 +53,16 @@ QByteArray TagValue(const QByteArray &cleaned, const QByteArray &tag);
 QByteArray Uptime(const QByteArray &cleaned);
 
 // -1 when "<indicators>" is absent or starts within the first 10 bytes;
-// otherwise 1 (SYSERR) + 2 (ETH) + 4 (INTERF) for each flag found anywhere
-// after the 10th byte.
+// otherwise 1 (SYSERR) + 2 (ETH) + 4 (INTERF) for each flag that starts
+// anywhere after the 10th byte (also when it stands within the first 10 bytes
+// as well). The flags are searched in the whole text, not only in the block.
 std::int32_t Indicators(const QByteArray &cleaned);
 
-// "Temp: " t "°C  Fan: " f " rpm  Mains: " v " VAC  Uptime:" u (UTF-8).
+// "Temp: " t "°C  Fan: " f " rpm  Mains: " v " VAC  Uptime:" u (UTF-8),
+// without control and format characters (PlainOutsideText). At most
+// StatusLineMaxLength characters: the values are at most 5, 5, 5 and 41
+// bytes.
+inline constexpr int StatusLineMaxLength = 41 + 3 * 5 + 41;
 QString StatusLine(const QByteArray &temp, const QByteArray &fan, const QByteArray &vac, const QByteArray &uptime);
 
 // What one request hands over. indicators is empty when the request failed

@@ -47,7 +47,8 @@ QIcon withBand(const QIcon &icon, Colour colour)
 
 } // namespace
 
-FrontMainTimer::FrontMainTimer(TPsuFrontpF *window) : QObject(window), w(window)
+FrontMainTimer::FrontMainTimer(TPsuFrontpF *window)
+    : QObject(window), w(window), m_picturePath(QString::fromLatin1(StartPicture::ResourcePath))
 {
     Windows.NoticeText = QString::fromUtf8(NoticeStartText);
     // The picture is drawn on the client area's own surface: every component
@@ -74,7 +75,6 @@ void FrontMainTimer::HlavnyCasovacTimer()
     in.sessionOnline = Unit.SessionOnline;
     in.webPollTicks = Web.WebPollTicks;
     in.webPollLimit = Web.WebPollLimit;
-    in.webError = Web.WebError;
     in.discoveryExists = hDiscovery.load() != 0;
     in.measureAutoOff = Wanted.MeasureAutoOff;
     in.startPicturePending = Windows.StartPicturePending;
@@ -98,11 +98,10 @@ void FrontMainTimer::HlavnyCasovacTimer()
             ui->runpan->setColour(t.runPanel.colour);
     }
     // 4. The web status page: a request when the spacing has passed; the
-    //    reader sets the count back to 0 when its request starts.
-    if (t.web.post) {
+    //    reader sets the count back to 0 when its request starts, and the
+    //    request's result sets the next spacing (WebStatusArrived).
+    if (t.web.post)
         Router::postComm(CC_WEB_STATUS);
-        Web.WebPollLimit = *t.web.newLimit;
-    }
     if (t.web.active)
         Web.WebPollTicks.fetch_add(1);
     // 5. START/STOP caption.
@@ -123,6 +122,11 @@ void FrontMainTimer::HlavnyCasovacTimer()
         DrawActivityMarker();
 }
 
+void FrontMainTimer::WebStatusArrived()
+{
+    Web.WebPollLimit = WebPollLimitAfter(Web.WebError);
+}
+
 void FrontMainTimer::DrawStartPicture()
 {
     w->FormChangeBounds();
@@ -130,7 +134,7 @@ void FrontMainTimer::DrawStartPicture()
     auto *ui = w->ui;
     m_picture->place(ui->panelp->geometry(), ui->panelv->geometry(), w->ClientWidth());
     m_picture->setVisible(!Windows.WideLayout && !(NgrafF && NgrafF->isVisible()));
-    if (!m_picture->drawPicture(Windows.NoticeText))
+    if (!m_picture->drawPicture(Windows.NoticeText, StartPicture::Load(m_picturePath)))
         ui->runpan->setCaption(QStringLiteral("NoPic!"));
 }
 

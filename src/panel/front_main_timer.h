@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class StartPictureView;
 class TPsuFrontpF;
@@ -25,6 +26,9 @@ public:
     explicit FrontMainTimer(TPsuFrontpF *window);
 
     void HlavnyCasovacTimer();
+    // FE_WEB_STATUS: the request just finished sets the spacing of the next
+    // periodic one (7000 ticks after a failure, 90 after a good page).
+    void WebStatusArrived();
     // First tick: docks the graph window, then draws the picture and the
     // notice; runpan shows "NoPic!" when the picture cannot be loaded.
     void DrawStartPicture();
@@ -41,8 +45,12 @@ public:
     QString AboutTextNow() const;
 
     StartPictureView *Picture() const { return m_picture; }
+    // Where DrawStartPicture loads the picture from: the program's resource,
+    // unless another file is named here.
+    void SetPicturePath(const QString &path) { m_picturePath = path; }
 
 private:
     TPsuFrontpF *w;
     StartPictureView *m_picture = nullptr;
+    QString m_picturePath;
 };

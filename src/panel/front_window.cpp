@@ -417,6 +417,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         Router::postFront(code - 1);
         break;
     case FE_WEB_STATUS:
+        MainTimer->WebStatusArrived();
         Displays->ShowWebStatus();
         break;
     case FE_DISCOVERY_SEARCH:

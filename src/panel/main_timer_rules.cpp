@@ -31,8 +31,7 @@ RunPanel RunPanelFor(int connectTag, bool programRunning, bool programDone)
     return p;
 }
 
-WebPollStep WebPoll(bool itemChecked, bool sessionOnline, std::uint32_t ticks, std::int32_t limit,
-                    std::int32_t webError)
+WebPollStep WebPoll(bool itemChecked, bool sessionOnline, std::uint32_t ticks, std::int32_t limit)
 {
     WebPollStep s;
     s.active = itemChecked && sessionOnline;
@@ -40,11 +39,13 @@ WebPollStep WebPoll(bool itemChecked, bool sessionOnline, std::uint32_t ticks, s
         return s;
     // The limit is compared as a signed number: a limit below 0 lets every
     // tick request.
-    if (std::int64_t(ticks) > std::int64_t(limit)) {
-        s.post = true;
-        s.newLimit = webError != 0 ? WebPollSpacingAfterError : WebPollSpacing;
-    }
+    s.post = std::int64_t(ticks) > std::int64_t(limit);
     return s;
+}
+
+std::int32_t WebPollLimitAfter(std::int32_t webError)
+{
+    return webError != 0 ? WebPollSpacingAfterError : WebPollSpacing;
 }
 
 TickPlan PlanTick(const TickInputs &in)
@@ -56,7 +57,7 @@ TickPlan PlanTick(const TickInputs &in)
     t.runTimeSeconds = in.runSeconds;
     t.writeLogLine = LogFile::lineDue(in.runSeconds);
     t.runPanel = RunPanelFor(in.connectTag, in.programRunning, in.programDone);
-    t.web = WebPoll(in.webItemChecked, in.sessionOnline, in.webPollTicks, in.webPollLimit, in.webError);
+    t.web = WebPoll(in.webItemChecked, in.sessionOnline, in.webPollTicks, in.webPollLimit);
     t.postDiscoveryState = in.discoveryExists;
     t.discoveryParam = in.connectTag;
     t.singleMeasureEnabled = in.measureAutoOff;

@@ -14,7 +14,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace MainTimerRules {
 
@@ -37,12 +36,17 @@ RunPanel RunPanelFor(int connectTag, bool programRunning, bool programDone);
 struct WebPollStep {
     bool active = false;      // the item is checked and a session is online
     bool post = false;        // post CC_WEB_STATUS to the communication window
-    std::optional<std::int32_t> newLimit;   // WebPollLimit := this after the post
     // When active, WebPollTicks += 1 afterwards (an atomic add: a reset by
     // the web worker in between is never lost).
 };
-WebPollStep WebPoll(bool itemChecked, bool sessionOnline, std::uint32_t ticks, std::int32_t limit,
-                    std::int32_t webError);
+WebPollStep WebPoll(bool itemChecked, bool sessionOnline, std::uint32_t ticks, std::int32_t limit);
+
+// The spacing that follows a request, from its own result (FE_WEB_STATUS):
+// 7000 ticks after a failed request, 90 after a good one. The count restarts
+// when a request starts and must pass the spacing, so the next request goes
+// out on the 7002nd or the 92nd tick. A connect sets 90 and restarts the
+// count.
+std::int32_t WebPollLimitAfter(std::int32_t webError);
 
 struct TickInputs {
     bool mainShown = false;
@@ -54,7 +58,6 @@ struct TickInputs {
     bool sessionOnline = false;
     std::uint32_t webPollTicks = 0;
     std::int32_t webPollLimit = 0;
-    std::int32_t webError = 0;
     bool discoveryExists = false;    // hDiscovery is not 0
     bool measureAutoOff = false;
     bool startPicturePending = false;

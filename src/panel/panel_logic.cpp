@@ -57,7 +57,9 @@ StatusA DecodeStatusA(std::int32_t regA, std::int32_t webIndicators)
     for (const auto &f : faults)
         if (a & f.bit)
             s.faultText = QString::fromLatin1(f.text);
-    if (static_cast<std::uint32_t>(webIndicators) & 1u)
+    // Below 0 the indicators are unknown (a page without the indicators
+    // block): that is no interlock error.
+    if (webIndicators >= 0 && (webIndicators & 1))
         s.statusText.prepend(QLatin1String("IntERR! "));
     s.outputOn = a & RegAOutputOn;
     return s;

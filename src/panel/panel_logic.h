@@ -34,7 +34,9 @@ struct StatusA {
     bool outputOn = false;
 };
 
-// Decodes status register A; webIndicators adds "IntERR! " when its bit 0 is set.
+// Decodes status register A; webIndicators (the web status page's flags)
+// adds "IntERR! " when its SYSERR bit (1) is set. While they are unknown
+// (-1: the page had no indicators block) nothing is added.
 StatusA DecodeStatusA(std::int32_t regA, std::int32_t webIndicators);
 
 struct StatusB {

@@ -16,11 +16,11 @@ static void initPictureResources()
 
 namespace StartPicture {
 
-QImage Load()
+QImage Load(const QString &path)
 {
     initPictureResources();
     QImage img;
-    if (!img.load(QString::fromLatin1(ResourcePath), "PNG"))
+    if (!img.load(path, "PNG"))
         return {};
     return img;
 }

@@ -16,8 +16,9 @@
 namespace StartPicture {
 // The resource path of the picture.
 inline constexpr const char *ResourcePath = ":/PNG/zobrazok";
-// The picture; a null image when it cannot be loaded.
-QImage Load();
+// The picture (from the program's resource unless another file is named); a
+// null image when it cannot be loaded.
+QImage Load(const QString &path = QString::fromLatin1(ResourcePath));
 } // namespace StartPicture
 
 class StartPictureView : public QWidget

@@ -198,8 +198,10 @@ void FakeWebServer::serveClient(Client &c, std::int64_t now)
 
     if (c.mode == Mode::Stall || now < c.nextSendUs)
         return;
-    // A stream keeps the client's receive buffer full.
-    for (int burst = 0; c.mode == Mode::StreamForever && c.out.size() < 65536 && burst < 64; ++burst)
+    // A stream keeps the client's receive buffer full, and as much again
+    // queued on its side as the system takes: the client finds data waiting
+    // even while this thread is not scheduled for a while.
+    for (int burst = 0; c.mode == Mode::StreamForever && c.out.size() < (1 << 20) && burst < 1024; ++burst)
         c.out += "  <filler n=\"" + QByteArray::number(qulonglong(c.streamCount++)) + "\">" + QByteArray(1000, 'x')
                  + "</filler>\r\n";
     if (!c.out.isEmpty()) {

@@ -136,8 +136,16 @@ private slots:
         QTest::newRow("block at the start") << QByteArray("<indicators><ETH>") << -1;
         QTest::newRow("block at 10: within the first 10") << (QByteArray(9, 'h') + "<indicators><ETH>") << -1;
         QTest::newRow("block at 11") << (QByteArray(10, 'h') + "<indicators><ETH>") << 2;
-        // Only the first occurrence of a flag is looked at.
-        QTest::newRow("first flag within the first 10") << (QByteArray("<INTERF>xxxxxxxxxxxx") + "<indicators>" + "<INTERF>") << 0;
+        // A flag anywhere after the 10th byte counts, also when it stands
+        // within the first 10 as well.
+        QTest::newRow("flag within the first 10 and after")
+            << (QByteArray("<INTERF>xxxxxxxxxxxx") + "<indicators>" + "<INTERF>") << 4;
+        QTest::newRow("flag only within the first 10") << (QByteArray("<INTERF>xxxxxxxxxxxx") + "<indicators>") << 0;
+        QTest::newRow("ETH first within 10, again after the block") << QByteArray("<ETH>_____<indicators><ETH>") << 2;
+        QTest::newRow("flag starting at byte 10") << (QByteArray(9, 'h') + "<ETH>" + QByteArray(10, 'h') + "<indicators>")
+                                                   << 0;
+        QTest::newRow("flag starting at byte 11") << (QByteArray(10, 'h') + "<ETH>" + QByteArray(10, 'h') + "<indicators>")
+                                                   << 2;
         QTest::newRow("flag before the block counts") << (head + "<ETH><indicators>") << 2;
         QTest::newRow("empty") << QByteArray() << -1;
     }
@@ -161,6 +169,20 @@ private slots:
         QTest::newRow("no indicators block") << FakeWebServer::samplePage("41", "980", "231", "1h", -1)
                                              << line("41", "980", "231", "1h") << -1;
         QTest::newRow("nothing arrived") << QByteArray() << line("", "", "", "") << -1;
+        // The page's values without control and format characters.
+        QTest::newRow("right-to-left override in the uptime")
+            << FakeWebServer::samplePage("41", "980", "231", " \xE2\x80\xAE" "3d 04h 12m")
+            << line("41", "980", "231", " 3d 04h 12m") << 0;
+        QTest::newRow("zero-width space, tab and DEL in values")
+            << FakeWebServer::samplePage("4\xE2\x80\x8B" "1", "9\t80", "2\x7F" "31")
+            << line("41", "980", "231", " 3d 04h 12m") << 0;
+        QTest::newRow("C1, escape, isolate, separator in the uptime")
+            << FakeWebServer::samplePage("41", "980", "231",
+                                         " 3d\xC2\x85 04h\x1B 12m\xE2\x81\xA6\xE2\x80\xA8\xEF\xBB\xBF")
+            << line("41", "980", "231", " 3d 04h 12m") << 0;
+        QTest::newRow("other scripts stay")
+            << FakeWebServer::samplePage("41", "980", "231", " \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xCE\xB1")
+            << line("41", "980", "231", QString::fromUtf8(" \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xCE\xB1")) << 0;
     }
     void pages()
     {
@@ -170,6 +192,7 @@ private slots:
         // As the reader joins its pieces: the page, then an empty further read.
         const Result r = ResultFromPage(JoinPieces({page, QByteArray()}));
         QCOMPARE(r.text, text);
+        QVERIFY(r.text.size() <= StatusLineMaxLength);
         QCOMPARE(r.indicators.value_or(-99), indicators);
         QCOMPARE(r.error, 0);
     }

@@ -125,25 +125,34 @@ private slots:
             web.clearRequests();
         }
         std::int32_t limit = MainTimerRules::WebPollSpacing;   // set at connect
-        std::int32_t webError = 0;
         WebStatusReader::Hooks hooks = rec.hooks();
+        // As FE_WEB_STATUS does: the result of the request just finished
+        // sets the spacing of the next one.
         hooks.publish = [&](const WebStatus::Result &r) {
             rec.results << r;
-            webError = r.error;
+            limit = MainTimerRules::WebPollLimitAfter(r.error);
         };
         WebStatusReader reader(hooks, &ticks);
         QList<int> postedAt;
         int tick = 0;
+        bool workerToStart = false;
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            ++tick;
-            const MainTimerRules::WebPollStep s = MainTimerRules::WebPoll(true, true, ticks.load(), limit, webError);
-            if (s.post) {
-                postedAt << tick;
-                limit = *s.newLimit;
+            // The count restarts once more when the request's worker starts
+            // (a worker is busy from then on, or has already ended). At 10 ms
+            // a tick is shorter than a worker's start on a busy machine: the
+            // stand-in waits for that start instead of counting past it.
+            if (workerToStart) {
+                if (!reader.busy() && reader.runningWorkers() > 0)
+                    return;
+                workerToStart = false;
             }
+            ++tick;
+            const MainTimerRules::WebPollStep s = MainTimerRules::WebPoll(true, true, ticks.load(), limit);
+            if (s.post)
+                postedAt << tick;
             if (s.active)
                 ticks.fetch_add(1);
             // As in the program, the request starts after the tick has
@@ -151,7 +160,7 @@ private slots:
             // window): a worker that starts at once cannot have its reset
             // undone by this tick's add.
             if (s.post)
-                reader.start(QStringLiteral("127.0.0.1"), portOf(web));
+                workerToStart = reader.start(QStringLiteral("127.0.0.1"), portOf(web));
         });
         timer.start();
         QTRY_VERIFY_WITH_TIMEOUT(postedAt.size() >= 3, 15000);
@@ -174,9 +183,9 @@ private slots:
         web.stop();
         ticks = 91;
         timer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(rec.results.last().error != 0, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(limit == MainTimerRules::WebPollSpacingAfterError, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.results.isEmpty() && rec.results.last().error != 0, 5000);
         timer.stop();
+        QCOMPARE(limit, MainTimerRules::WebPollSpacingAfterError);
         QCOMPARE(rec.results.last().text, WebStatus::ErrorText(ECONNREFUSED));
     }
 
@@ -278,6 +287,9 @@ private slots:
         WebStatusReader::Limits lim;
         lim.maxBytes = 1 << 30;
         lim.maxReadMs = 1500;
+        // A stream that stalls (its server thread starved on a busy
+        // machine) is waited for until the time cap: only the cap ends it.
+        lim.moreWaitMs = 3000;
         WebStatusReader reader(rec.hooks(), nullptr, lim);
         QElapsedTimer t;
         t.start();

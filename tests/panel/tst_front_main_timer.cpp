@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -246,6 +247,56 @@ private slots:
         QCOMPARE(front->MainTimer->Picture()->marker().ticks(), 30);
     }
 
+    // A start picture that cannot be loaded: the program state panel shows
+    // "NoPic!", nothing of the picture is drawn, the picture is not tried
+    // again and the timer goes on.
+    void noPictureShowsNoPic_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");   // the file's content; empty: no file at all
+        QTest::newRow("no such file") << QByteArray();
+        QTest::newRow("not a PNG") << QByteArray("GIF89a\x01\x00\x01\x00 not a picture");
+        QFile png(QString::fromLatin1(StartPicture::ResourcePath));
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        QTest::newRow("PNG without its data") << png.read(33);
+    }
+    void noPictureShowsNoPic()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("zobrazok.png"));
+        if (!bytes.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        QVERIFY(StartPicture::Load(path).isNull());
+        front->MainTimer->SetPicturePath(path);
+        ui()->runpan->setCaption(QStringLiteral("before"));
+        StartPictureView *picture = front->MainTimer->Picture();
+
+        tick();
+        QCOMPARE(ui()->runpan->caption(), QStringLiteral("NoPic!"));
+        QVERIFY(!Windows.StartPicturePending);
+        QVERIFY(!picture->pictureDrawn());
+        // Nothing of the picture on the window: its place keeps the
+        // window's colour.
+        QTest::qWait(0);
+        const QImage shot = ui()->centralwidget->grab().toImage();
+        QCOMPARE(shot.pixelColor(QPoint(17, 208) + QPoint(100, 100)).rgb(),
+                 ui()->centralwidget->palette().color(QPalette::Window).rgb());
+
+        // The timer goes on; the picture is not tried again (a picture that
+        // could be loaded now is not drawn), and while not connected the
+        // panel keeps what it shows.
+        front->MainTimer->SetPicturePath(QString::fromLatin1(StartPicture::ResourcePath));
+        for (int i = 0; i < 5; ++i)
+            tick();
+        QCOMPARE(picture->marker().ticks(), 6);
+        QVERIFY(!picture->pictureDrawn());
+        QCOMPARE(ui()->runpan->caption(), QStringLiteral("NoPic!"));
+    }
+
     void nothingBeforeTheWindowWasShown()
     {
         Windows.MainShown = false;
@@ -347,7 +398,8 @@ private slots:
 
     // The web status request goes to the communication window when the
     // count passes the limit, only while the item is ticked and a session
-    // is online.
+    // is online; the result of each request (FE_WEB_STATUS) sets the
+    // spacing of the next.
     void webPolling()
     {
         spy.registration.release();
@@ -365,16 +417,25 @@ private slots:
         QCOMPARE(Web.WebPollLimit.load(), 90);
         QCOMPARE(Web.WebPollTicks.load(), 92u);   // the request sets it to 0 when it starts
         QTRY_COMPARE(spy.count(WM_COMM_COMMAND, CC_WEB_STATUS), 1);
+        // The posting tick leaves the spacing to the request's result.
+        Web.WebError = 111;
         Web.WebPollTicks = 0;
         for (int i = 0; i < 91; ++i)
             tick();
         QCoreApplication::processEvents();
         QCOMPARE(spy.count(WM_COMM_COMMAND, CC_WEB_STATUS), 1);
-        Web.WebError = 111;
         tick();   // the 92nd
         QTRY_COMPARE(spy.count(WM_COMM_COMMAND, CC_WEB_STATUS), 2);
+        QCOMPARE(Web.WebPollLimit.load(), 90);
+        // A failed request: 7000 ticks until the next.
+        Router::sendFront(FE_WEB_STATUS);
         QCOMPARE(Web.WebPollLimit.load(), 7000);
+        // A good one: 90 again.
+        Web.WebError = 0;
+        Router::sendFront(FE_WEB_STATUS);
+        QCOMPARE(Web.WebPollLimit.load(), 90);
         Unit.SessionOnline = false;
+        Web.WebPollTicks = 92;
         tick();
         QCOMPARE(Web.WebPollTicks.load(), 92u);   // counted only while online
         spy.registration.release();

@@ -78,18 +78,16 @@ private slots:
         QTest::addColumn<bool>("online");
         QTest::addColumn<uint>("ticks");
         QTest::addColumn<int>("limit");
-        QTest::addColumn<int>("error");
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("post");
-        QTest::addColumn<int>("newLimit");
-        QTest::newRow("unchecked") << false << true << 500u << 90 << 0 << false << false << -1;
-        QTest::newRow("offline") << true << false << 500u << 90 << 0 << false << false << -1;
-        QTest::newRow("at the limit") << true << true << 90u << 90 << 0 << true << false << -1;
-        QTest::newRow("past the limit") << true << true << 91u << 90 << 0 << true << true << 90;
-        QTest::newRow("past, last request failed") << true << true << 91u << 90 << 111 << true << true << 7000;
-        QTest::newRow("after a failure, waiting") << true << true << 7000u << 7000 << 111 << true << false << -1;
-        QTest::newRow("limit 0 before any connect") << true << true << 1u << 0 << 0 << true << true << 90;
-        QTest::newRow("huge count is not negative") << true << true << 0x80000000u << 90 << 0 << true << true << 90;
+        QTest::newRow("unchecked") << false << true << 500u << 90 << false << false;
+        QTest::newRow("offline") << true << false << 500u << 90 << false << false;
+        QTest::newRow("at the limit") << true << true << 90u << 90 << true << false;
+        QTest::newRow("past the limit") << true << true << 91u << 90 << true << true;
+        QTest::newRow("after a failure, waiting") << true << true << 7000u << 7000 << true << false;
+        QTest::newRow("after a failure, past") << true << true << 7001u << 7000 << true << true;
+        QTest::newRow("limit 0 before any connect") << true << true << 1u << 0 << true << true;
+        QTest::newRow("huge count is not negative") << true << true << 0x80000000u << 90 << true << true;
     }
     void webPollStep()
     {
@@ -97,47 +95,58 @@ private slots:
         QFETCH(bool, online);
         QFETCH(uint, ticks);
         QFETCH(int, limit);
-        QFETCH(int, error);
         QFETCH(bool, active);
         QFETCH(bool, post);
-        QFETCH(int, newLimit);
-        const WebPollStep s = WebPoll(checked, online, ticks, limit, error);
+        const WebPollStep s = WebPoll(checked, online, ticks, limit);
         QCOMPARE(s.active, active);
         QCOMPARE(s.post, post);
-        QCOMPARE(s.newLimit.value_or(-1), newLimit);
+    }
+
+    void webPollLimitAfter_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("good") << 0 << 90;
+        QTest::newRow("refused") << 111 << 7000;
+        QTest::newRow("timed out") << 110 << 7000;
+        QTest::newRow("negative code") << -1 << 7000;
+    }
+    void webPollLimitAfter()
+    {
+        QFETCH(int, error);
+        QFETCH(int, limit);
+        QCOMPARE(WebPollLimitAfter(error), limit);
     }
 
     // Ticks of the timer with the web worker resetting the counter when its
-    // request starts (before the next tick): the first request goes out on
-    // the 92nd tick after a reset, then every 92 ticks; after a failed
-    // request the next waits until the 7002nd.
+    // request starts (before the next tick) and its result setting the next
+    // spacing: the first request goes out on the 92nd tick after a reset;
+    // after a failed request the next waits until the 7002nd tick, after a
+    // good one (also one that follows a failure) until the 92nd.
     void webPollSpacing()
     {
         std::atomic<std::uint32_t> ticks{0};
-        std::int32_t limit = 90;
-        std::int32_t error = 0;
+        std::int32_t limit = 90;   // set at connect
+        // Results of the requests in turn: good, failed, good, good, failed, failed, good.
+        const QList<int> results{0, 111, 0, 0, 111, 111, 0};
         QList<int> postedAt;
-        for (int tick = 1; tick <= 8000; ++tick) {
-            const WebPollStep s = WebPoll(true, true, ticks.load(), limit, error);
-            if (s.post) {
-                postedAt << tick;
-                limit = *s.newLimit;
-            }
+        for (int tick = 1; tick <= 30000 && postedAt.size() < results.size(); ++tick) {
+            const WebPollStep s = WebPoll(true, true, ticks.load(), limit);
             if (s.active)
                 ticks.fetch_add(1);
             if (s.post) {
+                postedAt << tick;
                 ticks.store(0);   // the worker starts its request
-                // The second request fails; the timer sees it from then on.
-                error = postedAt.size() == 2 ? 111 : 0;
+                // Its result arrives before the next tick.
+                limit = WebPollLimitAfter(results[postedAt.size() - 1]);
             }
         }
-        QVERIFY(postedAt.size() >= 4);
+        QCOMPARE(postedAt.size(), results.size());
+        QList<int> spacing;
+        for (int i = 1; i < postedAt.size(); ++i)
+            spacing << postedAt[i] - postedAt[i - 1];
         QCOMPARE(postedAt[0], 92);
-        QCOMPARE(postedAt[1], 92 + 92);
-        // The failure is known when the third request is posted: the limit
-        // becomes 7000 only after that post.
-        QCOMPARE(postedAt[2], 92 + 92 + 92);
-        QCOMPARE(postedAt[3], 92 + 92 + 92 + 7002);
+        QCOMPARE(spacing, (QList<int>{92, 7002, 92, 92, 7002, 7002}));
     }
 
     void tickPlan()

@@ -1,5 +1,7 @@
 // Table tests of the front panel's widget-free rules.
 #include "core/text_formats.h"
+#include "fakeunit/fake_web_server.h"
+#include "link/web_status.h"
 #include "panel/panel_logic.h"
 #include "recording/log_file.h"
 
@@ -15,6 +17,8 @@ class TstPanelLogic : public QObject
 private slots:
     void statusA_data();
     void statusA();
+    void statusFromWebPages_data();
+    void statusFromWebPages();
     void statusB_data();
     void statusB();
     void statusLine();
@@ -71,7 +75,9 @@ void TstPanelLogic::statusA_data()
     QTest::newRow("ac fail+interlock") << 0xC00 << 0 << "" << "Int.Lock" << "0000000";
     QTest::newRow("overtemp") << 0x100 << 0 << "" << "OverTemp" << "0000000";
     QTest::newRow("web error") << 0x40 << 1 << "IntERR!  DCF" << "" << "0000000";
-    QTest::newRow("no indicators block") << 0 << -1 << "IntERR! " << "" << "0000000";
+    QTest::newRow("no indicators block") << 0 << -1 << "" << "" << "0000000";
+    QTest::newRow("no indicators block, DCF") << 0x40 << -1 << " DCF" << "" << "0000000";
+    QTest::newRow("SYSERR and INTERF") << 0 << 5 << "IntERR! " << "" << "0000000";
     QTest::newRow("web bit 1 only") << 0 << 2 << "" << "" << "0000000";
     // One bit each: a bit that reaches the wrong display shows here.
     QTest::newRow("bit 0x0001 CV") << 0x0001 << 0 << "" << "" << "1000000";
@@ -107,6 +113,36 @@ void TstPanelLogic::statusA()
                             .arg(int(s.voltReg)).arg(int(s.ampReg)).arg(int(s.powReg))
                             .arg(int(s.voltRed)).arg(int(s.ampRed)).arg(int(s.powRed)).arg(int(s.outputOn));
     QCOMPARE(got, flags);
+}
+
+// Pages as the web status reader gets them, through its extraction to the
+// status words: only a SYSERR flag of a page with an indicators block is an
+// interlock error; a page without the block (cut short, empty) is not.
+void TstPanelLogic::statusFromWebPages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("indicators");
+    QTest::addColumn<QString>("status");
+    const QByteArray full = FakeWebServer::samplePage("41", "980", "231", " 3d 04h 12m", 7);
+    QTest::newRow("no flags") << FakeWebServer::samplePage() << 0 << " DCF";
+    QTest::newRow("SYSERR") << FakeWebServer::samplePage("41", "980", "231", " 3d", 1) << 1 << "IntERR!  DCF";
+    QTest::newRow("all three") << full << 7 << "IntERR!  DCF";
+    QTest::newRow("ETH only") << FakeWebServer::samplePage("41", "980", "231", " 3d", 2) << 2 << " DCF";
+    QTest::newRow("no indicators block") << FakeWebServer::samplePage("41", "980", "231", " 3d", -1) << -1 << " DCF";
+    QTest::newRow("cut before the block") << full.left(full.indexOf("<indicators>")) << -1 << " DCF";
+    QTest::newRow("cut inside the block") << full.left(full.indexOf("<ETH>")) << 1 << "IntERR!  DCF";
+    QTest::newRow("empty page") << QByteArray() << -1 << " DCF";
+    QTest::newRow("block at the start") << QByteArray("<indicators><SYSERR>1</SYSERR>") << -1 << " DCF";
+}
+
+void TstPanelLogic::statusFromWebPages()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(int, indicators);
+    QFETCH(QString, status);
+    const WebStatus::Result r = WebStatus::ResultFromPage(WebStatus::JoinPieces({page, QByteArray()}));
+    QCOMPARE(r.indicators.value_or(-99), indicators);
+    QCOMPARE(DecodeStatusA(0x40, *r.indicators).statusText, status);
 }
 
 void TstPanelLogic::statusB_data()
