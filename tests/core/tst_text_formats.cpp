@@ -150,7 +150,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain kept") << QString::fromUtf8("PSU 12 V \xc2\xb5A \xc3\x9f") << QString::fromUtf8("PSU 12 V \xc2\xb5A \xc3\x9f");
+        QTest::newRow("plain kept") << QString::fromUtf8("PSU 12 V \xc2\xb5" "A \xc3\x9f") << QString::fromUtf8("PSU 12 V \xc2\xb5" "A \xc3\x9f");
         QTest::newRow("right-to-left override") << QString::fromUtf8("ab\xe2\x80\xae" "cd") << QString("abcd");
         QTest::newRow("isolates and marks")
             << QString::fromUtf8("\xe2\x81\xa6" "a\xe2\x80\x8f" "b\xe2\x81\xa9") << QString("ab");
