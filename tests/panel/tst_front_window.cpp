@@ -271,7 +271,9 @@ private slots:
         row("settmn", "connectmi", "&Connect!");
         row("settmn", "commmn", "Co&mmunication ...");
         row("settmn", "SearchPSuMN", "Search for PSU devices on &Network ...");
-        row("settmn", "singlemeasuremn", "Perform single measurement!");
+        // The main timer's first tick enables it only while automatic
+        // measuring is off (on by default).
+        row("settmn", "singlemeasuremn", "Perform single measurement!", "", -1, false);
         row("settmn", "animateMN", "Slow change V,A,W", "", 0);
         row("settmn", "allowinfirewallMN", "Allow in &Firewall ...", "", -1, false, false);
         row("settmn", "opendatadirmn", "Open folder with &data ...");
@@ -318,6 +320,9 @@ private slots:
         QFETCH(int, check);
         QFETCH(bool, enabled);
         QFETCH(bool, visible);
+        // The items as the window keeps them: after the main timer's first
+        // tick (it sets the single-measurement item's state).
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows.StartPicturePending, 30000);
         QAction *a = action(name);
         QVERIFY2(a, qPrintable(name));
         QWidget *holder = menu.isEmpty() ? static_cast<QWidget *>(front->menuBar())
