@@ -72,12 +72,16 @@ void answerNextBox(BoxAnswer *answer, QMessageBox::StandardButton button)
     timer->start();
 }
 
+// Processes events for ms, and at least once: on a loaded machine the time
+// may be gone before the first round, and the events posted so far must
+// still be handled.
 void processFor(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
+    do
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms);
 }
 
 } // namespace
