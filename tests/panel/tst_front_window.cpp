@@ -32,6 +32,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // Catches the URLs the window asks the desktop to open.
@@ -96,6 +98,8 @@ class TestFrontWindow : public QObject
     MessageRecorder commSpy;
     Handle commOwnHandle = 0;
     QString dataDir;   // the windows' data folder in these tests
+    std::unique_ptr<QMainWindow> designedForm;   // the form alone, as designed
+    QString windowFor;   // the test function the window was made for
 
     void create()
     {
@@ -131,11 +135,23 @@ private slots:
 
     void cleanupTestCase()
     {
+        designedForm.reset();
         destroy();
         commSpy.registration.release();
     }
 
-    void init() { create(); }
+    // A new window for every case; the rows of a table that only reads the
+    // window share the one made for its first row.
+    void init()
+    {
+        static const QStringList readOnly = {QStringLiteral("frameComponents"), QStringLiteral("menu"),
+                                             QStringLiteral("unknownCodesDoNothing")};
+        const QString function = QString::fromLatin1(QTest::currentTestFunction());
+        if (front && function == windowFor && readOnly.contains(function))
+            return;
+        create();
+        windowFor = function;
+    }
 
     // ---- The frame ------------------------------------------------------
     void frameComponents_data()
@@ -176,6 +192,9 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, hint);
         QFETCH(bool, visible);
+        // The frame as the window keeps it: after the main timer's first
+        // tick (it draws the start picture and docks the graph).
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows.StartPicturePending, 30000);
         QWidget *w = widget(name);
         QVERIFY2(w, qPrintable(name));
         QVERIFY(w->inherits(kind.toLatin1().constData()));
@@ -186,10 +205,12 @@ private slots:
         }
         // Captions and hints as the form gives them (the running window's
         // displays may already show values).
-        QMainWindow bare;
-        Ui::TPsuFrontpF form;
-        form.setupUi(&bare);
-        QWidget *designed = bare.findChild<QWidget *>(name);
+        if (!designedForm) {
+            designedForm = std::make_unique<QMainWindow>();
+            Ui::TPsuFrontpF form;
+            form.setupUi(designedForm.get());
+        }
+        QWidget *designed = designedForm->findChild<QWidget *>(name);
         QVERIFY(designed);
         if (!caption.isNull()) {
             if (auto *l = qobject_cast<QLabel *>(designed)) {
