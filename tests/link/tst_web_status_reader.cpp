@@ -133,19 +133,28 @@ private slots:
         };
         WebStatusReader reader(hooks, &ticks);
         QList<int> postedAt;
+        // The ticks that found the count set back since the tick before
+        // (start() sets it back, and the worker again when it runs), with
+        // the count they found.
+        QList<std::pair<int, std::uint32_t>> restartSeen;
+        std::uint32_t expected = 0;
         int tick = 0;
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             ++tick;
-            const MainTimerRules::WebPollStep s = MainTimerRules::WebPoll(true, true, ticks.load(), limit, webError);
+            const std::uint32_t count = ticks.load();
+            if (count < expected)
+                restartSeen.append({tick, count});
+            const MainTimerRules::WebPollStep s = MainTimerRules::WebPoll(true, true, count, limit, webError);
             if (s.post) {
                 postedAt << tick;
                 limit = *s.newLimit;
             }
             if (s.active)
                 ticks.fetch_add(1);
+            expected = count + (s.active ? 1 : 0);
             // As in the program, the request starts after the tick has
             // counted (the main window posts it to the communication
             // window): a worker that starts at once cannot have its reset
@@ -158,9 +167,21 @@ private slots:
         QVERIFY(settle(reader, 5000));
         timer.stop();
         QCOMPARE(postedAt[0], 92);   // the count passes 90 on the 92nd tick
+        // Each later request goes out when the count, counted on from its
+        // last restart, passes 90: 92 ticks after the request before when
+        // its worker starts at once, later when a loaded machine starts it
+        // later (the worker sets the count back again).
         for (int i = 1; i < postedAt.size(); ++i) {
             const int spacing = postedAt[i] - postedAt[i - 1];
-            QVERIFY2(spacing == 92 || spacing == 93, qPrintable(QString::number(spacing)));
+            std::pair<int, std::uint32_t> restart{0, 0};
+            for (const auto &r : restartSeen)
+                if (r.first > postedAt[i - 1] && r.first <= postedAt[i])
+                    restart = r;
+            const QString seen = QStringLiteral("spacing %1, count %2 seen on tick %3 of it")
+                                     .arg(spacing).arg(restart.second).arg(restart.first - postedAt[i - 1]);
+            QVERIFY2(restart.first > 0, qPrintable(seen));
+            QVERIFY2(postedAt[i] - restart.first == 91 - int(restart.second), qPrintable(seen));
+            QVERIFY2(spacing >= 92, qPrintable(seen));
         }
         const auto reqs = web.requests();
         QCOMPARE(int(reqs.size()), postedAt.size());
