@@ -243,9 +243,17 @@ private slots:
         QCOMPARE(front->ui->tabInfo->minimumHeight(), 60);
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(front->HlavnyCasovac->interval(), 100);
+        // The program file dialogs are made when first used, not with the
+        // window.
+        QVERIFY(front->findChildren<QFileDialog *>().isEmpty());
+        QVERIFY(!front->SaveDialog1.made() && !front->OpenDialog1.made());
         // "all files" shows every file, names without a dot among them.
         QCOMPARE(front->SaveDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
         QCOMPARE(front->OpenDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
+        QCOMPARE(front->findChildren<QFileDialog *>().size(), 2);
+        QCOMPARE(front->SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(front->OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(front->SaveDialog1->objectName(), QStringLiteral("SaveDialog1"));
         // The first showing started the main timer through FE_START_TIMER.
         QVERIFY(Windows.MainShown);
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
