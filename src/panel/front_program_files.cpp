@@ -50,7 +50,7 @@ FrontProgramFiles::FrontProgramFiles(TPsuFrontpF *window, FrontProgram *program)
         m_actions.setProgramFile(ProgramState.ProgramFile);
     publishProgramFile();
     // The overwrite question is the program's own (after the dialog).
-    w->SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    w->SaveDialog1.setOption(QFileDialog::DontConfirmOverwrite);
 
     using Toolkit::bindClick;
     auto *ui = w->ui;

@@ -64,21 +64,51 @@ QString startCaption(const char *base)
 
 } // namespace
 
-TPsuFrontpF::TPsuFrontpF(QWidget *parent) : QMainWindow(parent), ui(new Ui::TPsuFrontpF)
+ProgramFileDialog::ProgramFileDialog(QWidget *parent, const char *name, QFileDialog::AcceptMode mode,
+                                     const QString &filter)
+    : m_parent(parent), m_name(QString::fromLatin1(name)), m_mode(mode), m_filter(filter)
+{
+}
+
+QFileDialog *ProgramFileDialog::dialog()
+{
+    if (!m_dialog) {
+        auto *d = new QFileDialog(m_parent);
+        d->setObjectName(m_name);
+        d->setAcceptMode(m_mode);
+        d->setNameFilter(m_filter);
+        d->setOptions(d->options() | m_options);
+        if (!m_directory.isEmpty())
+            d->setDirectory(m_directory);
+        m_dialog = d;
+    }
+    return m_dialog;
+}
+
+void ProgramFileDialog::setDirectory(const QString &directory)
+{
+    m_directory = directory;
+    if (m_dialog)
+        m_dialog->setDirectory(directory);
+}
+
+void ProgramFileDialog::setOption(QFileDialog::Option option, bool on)
+{
+    m_options.setFlag(option, on);
+    if (m_dialog)
+        m_dialog->setOption(option, on);
+}
+
+TPsuFrontpF::TPsuFrontpF(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::TPsuFrontpF),
+      SaveDialog1(this, "SaveDialog1", QFileDialog::AcceptSave, ProgramFiles::dialogFilter()),
+      OpenDialog1(this, "OpenDialog1", QFileDialog::AcceptOpen, ProgramFiles::dialogFilter())
 {
     ui->setupUi(this);
     PsuFrontpF = this;
     HlavnyCasovac = new QTimer(this);
     HlavnyCasovac->setObjectName(QStringLiteral("HlavnyCasovac"));
     HlavnyCasovac->setInterval(100);
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setNameFilter(ProgramFiles::dialogFilter());
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilter(ProgramFiles::dialogFilter());
 
     FormCreate();
     bindHandlers();

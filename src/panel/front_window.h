@@ -22,7 +22,9 @@
 
 #include "core/router.h"
 
+#include <QFileDialog>
 #include <QMainWindow>
+#include <QPointer>
 
 namespace Ui { class TPsuFrontpF; }
 
@@ -39,7 +41,6 @@ class FrontProgram;
 class FrontProgramFiles;
 class FrontRecording;
 class FrontSettings;
-class QFileDialog;
 class QSessionManager;
 class QTimer;
 class TPsuFrontpF;
@@ -49,6 +50,32 @@ extern TPsuFrontpF *PsuFrontpF;
 
 // The maker's web page (menu item ulvoMN shows and opens it).
 extern const char *const MakerWebAddress;
+
+// A file dialog of the window, made when it is first used: a file dialog
+// loads its icons and lists its folder as it is made, which the window's
+// start need not wait for. What is set before that is kept and applied when
+// it is made; from then on the dialog is reached as a QFileDialog.
+class ProgramFileDialog
+{
+public:
+    ProgramFileDialog(QWidget *parent, const char *name, QFileDialog::AcceptMode mode, const QString &filter);
+    QFileDialog *dialog();   // made on the first call
+    QFileDialog *operator->() { return dialog(); }
+    operator QFileDialog *() { return dialog(); }
+    bool made() const { return !m_dialog.isNull(); }
+    // The folder it opens in, and an option: now, or when it is made.
+    void setDirectory(const QString &directory);
+    void setOption(QFileDialog::Option option, bool on = true);
+
+private:
+    QWidget *m_parent;
+    QString m_name;
+    QFileDialog::AcceptMode m_mode;
+    QString m_filter;
+    QString m_directory;
+    QFileDialog::Options m_options;
+    QPointer<QFileDialog> m_dialog;
+};
 
 class TPsuFrontpF : public QMainWindow, public MessageReceiver
 {
@@ -62,8 +89,8 @@ public:
 
     // Components the form description cannot hold.
     QTimer *HlavnyCasovac = nullptr;      // main timer, 100 ms, off until FE_START_TIMER
-    QFileDialog *SaveDialog1 = nullptr;   // program files
-    QFileDialog *OpenDialog1 = nullptr;
+    ProgramFileDialog SaveDialog1;   // program files
+    ProgramFileDialog OpenDialog1;
 
     // The areas (created with the window, owned by it).
     FrontDisplays *Displays = nullptr;

@@ -111,8 +111,8 @@ void TPsuFrontpF::FormShow()
     Macros->ClearMacroMemo();
     DevicePrograms->FormShowSequencer();
     ui->tabInfo->setCurrentWidget(ui->Tabcurve);
-    SaveDialog1->setDirectory(Folders.DataDir);
-    OpenDialog1->setDirectory(Folders.DataDir);
+    SaveDialog1.setDirectory(Folders.DataDir);
+    OpenDialog1.setDirectory(Folders.DataDir);
     // The grids show the program's records themselves: nothing to copy back.
     if (!Windows.MainShown) {
         Router::postFront(FE_START_TIMER);

@@ -213,6 +213,9 @@ private slots:
         const int pollsDuring = scpi.pollCount() - pollsBefore;
         QVERIFY(hiddenWhileBusy);
         QVERIFY2(pollsDuring >= 10, qPrintable(QString::number(pollsDuring)));
+        // The commit left just before the command ended: the unit's thread
+        // takes it in a moment later.
+        QVERIFY2(WaitUntil([&] { return units.configs().size() >= 3; }), qPrintable(QString::number(units.configs().size())));
         const auto c = units.configs();
         QCOMPARE(c.size(), 3);
         QCOMPARE(c[0].bytes.toHex(' '), QByteArray("04 00 1a 2b 3c 4d 5e 00 37 36 35 34 33 32 31"));

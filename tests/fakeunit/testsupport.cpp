@@ -89,7 +89,7 @@ bool WaitUntil(const std::function<bool()> &done, int ms, int stepMs)
             return true;
         QTest::qWait(stepMs);
     }
-    return false;
+    return done();   // what the last wait brought counts too
 }
 
 bool WaitForLogLine(const CommStandIn &comm, const QString &line, int ms)

@@ -2,6 +2,7 @@
 // displays, and the manual controls send the right codes with the right
 // set-points. The communication window is stood in for by a recorder here;
 // the end-to-end tests check the bytes on the wire.
+#include "core/delay.h"
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/text_formats.h"
@@ -495,14 +496,27 @@ private slots:
         QCOMPARE(ui->spointsl->text(), QString("2 Points. Paused!"));
         QCOMPARE(front->Recording->logInterval().Count, logCount + 1);
         QTest::mouseClick(ui->spointsl, Qt::LeftButton);
-        front->WMFrontEvent(FE_MEASUREMENT, 92);
-        QCOMPARE(ui->spointsl->text(), QString("3"));
-        // Fast polls show the statistics at most every 50 ms.
-        front->WMFrontEvent(FE_POLL_DONE, 7);
-        QCOMPARE(ui->spointsl->text(), QString("3"));
+        // Fast polls show the statistics at most every 50 ms: one within 50
+        // ms of the last showing counts and shows nothing. A loaded machine
+        // may take longer than that between two calls: then the pair is tried
+        // again.
+        int count = 2;
+        for (int tries = 1;; ++tries) {
+            const std::int64_t before = TickMs();
+            front->WMFrontEvent(FE_MEASUREMENT, 92);   // shown with the texts
+            ++count;
+            QCOMPARE(ui->spointsl->text(), QString::number(count));
+            front->WMFrontEvent(FE_POLL_DONE, 7);
+            ++count;
+            if (TickMs() - before < 50) {
+                QCOMPARE(ui->spointsl->text(), QString::number(count - 1));
+                break;
+            }
+            QVERIFY2(tries < 50, "no two calls came within 50 ms");
+        }
         QTest::qWait(60);
         front->WMFrontEvent(FE_POLL_DONE, 7);
-        QCOMPARE(ui->spointsl->text(), QString("5"));
+        QCOMPARE(ui->spointsl->text(), QString::number(count + 1));
     }
 
     void digitalInputsShown()

@@ -32,6 +32,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // Catches the URLs the window asks the desktop to open.
@@ -72,12 +74,16 @@ void answerNextBox(BoxAnswer *answer, QMessageBox::StandardButton button)
     timer->start();
 }
 
+// Processes events for ms, and at least once: on a loaded machine the time
+// may be gone before the first round, and the events posted so far must
+// still be handled.
 void processFor(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
+    do
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms);
 }
 
 } // namespace
@@ -92,6 +98,8 @@ class TestFrontWindow : public QObject
     MessageRecorder commSpy;
     Handle commOwnHandle = 0;
     QString dataDir;   // the windows' data folder in these tests
+    std::unique_ptr<QMainWindow> designedForm;   // the form alone, as designed
+    QString windowFor;   // the test function the window was made for
 
     void create()
     {
@@ -127,11 +135,23 @@ private slots:
 
     void cleanupTestCase()
     {
+        designedForm.reset();
         destroy();
         commSpy.registration.release();
     }
 
-    void init() { create(); }
+    // A new window for every case; the rows of a table that only reads the
+    // window share the one made for its first row.
+    void init()
+    {
+        static const QStringList readOnly = {QStringLiteral("frameComponents"), QStringLiteral("menu"),
+                                             QStringLiteral("unknownCodesDoNothing")};
+        const QString function = QString::fromLatin1(QTest::currentTestFunction());
+        if (front && function == windowFor && readOnly.contains(function))
+            return;
+        create();
+        windowFor = function;
+    }
 
     // ---- The frame ------------------------------------------------------
     void frameComponents_data()
@@ -172,6 +192,9 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, hint);
         QFETCH(bool, visible);
+        // The frame as the window keeps it: after the main timer's first
+        // tick (it draws the start picture and docks the graph).
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows.StartPicturePending, 30000);
         QWidget *w = widget(name);
         QVERIFY2(w, qPrintable(name));
         QVERIFY(w->inherits(kind.toLatin1().constData()));
@@ -182,10 +205,12 @@ private slots:
         }
         // Captions and hints as the form gives them (the running window's
         // displays may already show values).
-        QMainWindow bare;
-        Ui::TPsuFrontpF form;
-        form.setupUi(&bare);
-        QWidget *designed = bare.findChild<QWidget *>(name);
+        if (!designedForm) {
+            designedForm = std::make_unique<QMainWindow>();
+            Ui::TPsuFrontpF form;
+            form.setupUi(designedForm.get());
+        }
+        QWidget *designed = designedForm->findChild<QWidget *>(name);
         QVERIFY(designed);
         if (!caption.isNull()) {
             if (auto *l = qobject_cast<QLabel *>(designed)) {
@@ -218,9 +243,17 @@ private slots:
         QCOMPARE(front->ui->tabInfo->minimumHeight(), 60);
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(front->HlavnyCasovac->interval(), 100);
+        // The program file dialogs are made when first used, not with the
+        // window.
+        QVERIFY(front->findChildren<QFileDialog *>().isEmpty());
+        QVERIFY(!front->SaveDialog1.made() && !front->OpenDialog1.made());
         // "all files" shows every file, names without a dot among them.
         QCOMPARE(front->SaveDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
         QCOMPARE(front->OpenDialog1->nameFilters(), QStringList({"timing (*.time)", "all files (*)"}));
+        QCOMPARE(front->findChildren<QFileDialog *>().size(), 2);
+        QCOMPARE(front->SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(front->OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(front->SaveDialog1->objectName(), QStringLiteral("SaveDialog1"));
         // The first showing started the main timer through FE_START_TIMER.
         QVERIFY(Windows.MainShown);
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
@@ -271,7 +304,9 @@ private slots:
         row("settmn", "connectmi", "&Connect!");
         row("settmn", "commmn", "Co&mmunication ...");
         row("settmn", "SearchPSuMN", "Search for PSU devices on &Network ...");
-        row("settmn", "singlemeasuremn", "Perform single measurement!");
+        // The main timer's first tick enables it only while automatic
+        // measuring is off (on by default).
+        row("settmn", "singlemeasuremn", "Perform single measurement!", "", -1, false);
         row("settmn", "animateMN", "Slow change V,A,W", "", 0);
         row("settmn", "allowinfirewallMN", "Allow in &Firewall ...", "", -1, false, false);
         row("settmn", "opendatadirmn", "Open folder with &data ...");
@@ -318,6 +353,9 @@ private slots:
         QFETCH(int, check);
         QFETCH(bool, enabled);
         QFETCH(bool, visible);
+        // The items as the window keeps them: after the main timer's first
+        // tick (it sets the single-measurement item's state).
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows.StartPicturePending, 30000);
         QAction *a = action(name);
         QVERIFY2(a, qPrintable(name));
         QWidget *holder = menu.isEmpty() ? static_cast<QWidget *>(front->menuBar())
