@@ -75,6 +75,14 @@ void ColourOfReply(const FuzzInput &in)
         const auto mark = ColourMark(userData, serial, allow);
         if (mark)
             FUZZ_CHECK(*mark != clDefault);
+        // The colour word is the one at the mark's place in the user data
+        // itself (upper-casing may make one character two: "ßB:x").
+        const qsizetype markAt = PudMarkerIndex(userData);
+        FUZZ_CHECK((markAt >= 0) == userData.toUpper().contains(QLatin1String("B:")));
+        if (markAt >= 0) {
+            FUZZ_CHECK(userData.mid(markAt, 2).toUpper() == QLatin1String("B:"));
+            FUZZ_CHECK(UserDataColour(userData) == UserDataColour(userData.mid(markAt)));
+        }
         const auto fromUserData = allow ? UserDataColour(userData) : std::nullopt;
         if (fromUserData) {
             FUZZ_CHECK(mark == fromUserData);
