@@ -98,6 +98,9 @@ TDiscoveryF::~TDiscoveryF()
     listener_.reset();
     if (DiscoveryF == this)
         DiscoveryF = nullptr;
+    // The grid watches its table's mouse: it goes before the table does.
+    delete grid_;
+    grid_ = nullptr;
     delete ui;
 }
 

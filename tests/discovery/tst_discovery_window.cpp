@@ -11,6 +11,7 @@
 
 #include "ui_DiscoveryF.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -157,6 +158,7 @@ private slots:
     void closeDuringSearch();
     void badAccessCodeSendsNothing();
     void editingAndClicking();
+    void rowsResizable();
     void verboseLogAndHexDump();
     void showOptions();
 };
@@ -568,6 +570,55 @@ void TestDiscoveryWindow::editingAndClicking()
     const QRect cell = t->visualRect(t->model()->index(0, DiscoveryGrid::ColMask));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(w->StatusText(), QStringLiteral(" 00-1A-2B-3C-4D-5E 255.255.255.0"));
+}
+
+// A row's lower edge dragged in the cells resizes that row (the grid has no
+// row heading); the press selects nothing. Columns resize at the heading.
+void TestDiscoveryWindow::rowsResizable()
+{
+    TDiscoveryF *w = open();
+    UdpNet().Replies.SetSlotForTest(2, QByteArray());
+    w->grid()->ShowReply(2, ParseReply(FakeDiscovery::replyFor(FakeUnitAt("001A2B3C4D5E", "10.0.0.5", "1", "x"))));
+    QTableWidget *t = w->ui->PSUsSG;
+    QWidget *vp = t->viewport();
+    QCOMPARE(t->currentRow(), -1);
+    const int h0 = t->rowHeight(0), h1 = t->rowHeight(1), h2 = t->rowHeight(2);
+    const int x = t->columnViewportPosition(DiscoveryGrid::ColSerial) + 30;
+    auto send = [&](QEvent::Type type, int y, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(x, y), vp->mapToGlobal(QPointF(x, y)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &e);
+    };
+
+    // Row 2 (table row 1): its lower edge dragged 25 pixels down, then up
+    // past the smallest height.
+    const int edge = t->rowViewportPosition(1) + h1 - 1;
+    QCOMPARE(w->grid()->RowEdgeAt(edge), 1);
+    send(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(vp->cursor().shape(), Qt::SplitVCursor);
+    send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + 10, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + 25, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge + 25, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(t->rowHeight(1), h1 + 25);
+    QCOMPARE(t->rowHeight(0), h0);
+    QCOMPARE(t->rowHeight(2), h2);
+    QCOMPARE(t->currentRow(), -1);
+    QVERIFY(t->selectedItems().isEmpty());
+
+    send(QEvent::MouseButtonPress, edge + 25, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, edge - 200, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge - 200, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(t->rowHeight(1), t->verticalHeader()->minimumSectionSize());
+
+    // Inside a cell the cursor is the plain one and a press selects the row.
+    QCOMPARE(w->grid()->RowEdgeAt(t->rowViewportPosition(2) + h2 / 2), -1);
+    send(QEvent::MouseMove, t->rowViewportPosition(2) + h2 / 2, Qt::NoButton, Qt::NoButton);
+    QVERIFY(vp->cursor().shape() != Qt::SplitVCursor);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(x, t->rowViewportPosition(2) + h2 / 2));
+    QCOMPARE(w->grid()->SelectedRow(), 3);
+
+    // Columns: at the heading.
+    QCOMPARE(t->horizontalHeader()->sectionResizeMode(DiscoveryGrid::ColMask), QHeaderView::Interactive);
 }
 
 void TestDiscoveryWindow::verboseLogAndHexDump()
