@@ -107,6 +107,9 @@ TDiscoveryF::~TDiscoveryF()
 void TDiscoveryF::FormCreate()
 {
     registration_.registerReceiver(this, hDiscovery);
+    // One block per line; a bounded document keeps no undo history either.
+    ui->nlogm->setMaximumBlockCount(MaxLogLines);
+    ui->nlogm->setUndoRedoEnabled(false);
     ui->nlogm->clear();
     grid_->ClearRow(1);
     closePending_ = false;

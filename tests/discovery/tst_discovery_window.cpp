@@ -20,7 +20,17 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +170,7 @@ private slots:
     void editingAndClicking();
     void rowsResizable();
     void verboseLogAndHexDump();
+    void verboseLogBoundedUnderFlood();
     void showOptions();
 };
 
@@ -640,6 +651,67 @@ void TestDiscoveryWindow::verboseLogAndHexDump()
     QVERIFY(!w->ui->nlogm->toPlainText().contains(QLatin1String("37 36 35")));
     // Reply texts stay plain text in the status line.
     QVERIFY(w->findChild<QLabel *>(QStringLiteral("DiscSTBText"))->textFormat() == Qt::PlainText);
+}
+
+// A flood in the verbose mode: 150 small replies, then 64 KB replies at
+// about 4 MB/s (each reply brings its log line and its hex dump, 195 000
+// characters for a large one): the log keeps its newest 201 lines.
+void TestDiscoveryWindow::verboseLogBoundedUnderFlood()
+{
+    TDiscoveryF *w = open();
+    w->FormDblClick();
+    w->ui->SearchB->click();
+    QVERIFY(WaitUntil([&] { return LogLines(*w).contains(QStringLiteral("UDP listener started at port: 17025")); }));
+
+    constexpr int SmallReplies = 150;
+    constexpr int SmallSize = 120;
+    constexpr int LargeSize = 65000;
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(ListenPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (quint32 i = 1; !stop; ++i) {
+            const bool small = i <= SmallReplies;
+            QByteArray d(small ? SmallSize : LargeSize, 'x');
+            // A MAC of its own: every reply is a new one (digits below 64:
+            // no byte is a..z, which the duplicate test folds to A..Z).
+            for (int b = 0; b < 3; ++b)
+                d[3 + b] = char((i >> (6 * (2 - b))) & 63);
+            if (::sendto(fd, d.constData(), size_t(d.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) > 0)
+                ++sent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(small ? 4 : 15));
+        }
+        ::close(fd);
+    });
+    // Every small reply and a few large ones taken: 300 log lines and more.
+    auto largeTaken = [] {
+        int n = 0;
+        for (int slot = 1; slot <= UdpNet().Replies.ReplyCount(); ++slot)
+            n += UdpNet().Replies.Slot(slot).size() == Udp::SlotBytes;
+        return n;
+    };
+    const bool taken = WaitUntil([&] { return UdpNet().Replies.ReplyCount() >= SmallReplies + 5 && largeTaken() >= 5; },
+                                 120000, 20);
+    stop = true;
+    flood.join();
+    QVERIFY2(taken, qPrintable(QStringLiteral("%1 replies taken (%2 large) of %3 sent")
+                                   .arg(UdpNet().Replies.ReplyCount()).arg(largeTaken()).arg(sent)));
+
+    const QTextDocument *doc = w->ui->nlogm->document();
+    QCOMPARE(doc->blockCount(), TDiscoveryF::MaxLogLines);
+    QVERIFY(doc->characterCount() <= TDiscoveryF::MaxLogLines * (3 * LargeSize + 4));
+    // The newest lines are kept: the hex dumps of large replies among them.
+    const QString text = doc->toPlainText();
+    QVERIFY(!text.contains(QLatin1String("UDP listener Created")));
+    QVERIFY(text.contains(QStringLiteral("<UDP 127.0.0.1:")));
+    int largeLines = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        largeLines += b.text().size() == 3 * LargeSize + 3;
+    QVERIFY2(largeLines >= 1, qPrintable(QString::number(largeLines)));
 }
 
 void TestDiscoveryWindow::showOptions()
