@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableWidget>
@@ -171,6 +172,9 @@ private slots:
     void rowsResizable();
     void verboseLogAndHexDump();
     void verboseLogBoundedUnderFlood();
+    void repliesKeepingOnProlongTheSearch();
+    void connectRightAfterSearchUsesRowOne();
+    void shortReplyAfterFullTableClearsRow251();
     void showOptions();
 };
 
@@ -712,6 +716,109 @@ void TestDiscoveryWindow::verboseLogBoundedUnderFlood()
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         largeLines += b.text().size() == 3 * LargeSize + 3;
     QVERIFY2(largeLines >= 1, qPrintable(QString::number(largeLines)));
+}
+
+namespace {
+
+// Units 1..n with MACs and addresses of their own, each answering the first
+// request only, one after the other every spacingMs. The MAC bytes stay
+// below 64: the duplicate test folds a..z to A..Z.
+QList<FakeDiscoveryUnit> SpreadUnits(int n, int spacingMs)
+{
+    QList<FakeDiscoveryUnit> units;
+    for (int i = 1; i <= n; ++i) {
+        FakeDiscoveryUnit u = FakeUnitAt("0A0000000000", "10.0.0.0", QByteArray::number(i), "Rack " + QByteArray::number(i));
+        u.mac[4] = char(i / 64);
+        u.mac[5] = char(i % 64);
+        u.ip = QStringLiteral("10.0.%1.%2").arg(i >> 8).arg(i & 0xFF);
+        u.answerOnce = true;
+        u.replyDelayMs = i * spacingMs;
+        units << u;
+    }
+    return units;
+}
+
+QString MacText(const QByteArray &mac)
+{
+    return QString::fromLatin1(mac.toHex('-').toUpper());
+}
+
+} // namespace
+
+// 300 units answering over 9 s: every reply keeps the first phase going, so
+// all of them come in; 251 places are filled, the 252nd and later replies
+// each taking the last place.
+void TestDiscoveryWindow::repliesKeepingOnProlongTheSearch()
+{
+    FakeDiscovery fake(RequestPort, ListenPort);
+    const QList<FakeDiscoveryUnit> units = SpreadUnits(300, 30);
+    for (const auto &u : units)
+        fake.addUnit(u);
+    QVERIFY(fake.start());
+    TDiscoveryF *w = open();
+    QElapsedTimer t;
+    t.start();
+    w->ui->SearchB->click();
+    QVERIFY(WaitUntil([&] { return !w->Searching(); }, 60000, 20));
+    QCOMPARE(w->StatusText(), QStringLiteral("Search Done."));
+    QVERIFY2(fake.replies() == 300, qPrintable(QString::number(fake.replies())));
+    QVERIFY2(t.elapsed() >= 9000, qPrintable(QString::number(t.elapsed())));
+
+    QCOMPARE(UdpNet().Replies.ReplyCount(), 251);
+    QCOMPARE(w->grid()->RowCount(), 252);
+    for (int row = 1; row <= 250; ++row) {
+        QCOMPARE(w->grid()->Cell(DiscoveryGrid::ColMac, row), MacText(units[row - 1].mac));
+        QCOMPARE(w->grid()->Cell(DiscoveryGrid::ColIp, row), units[row - 1].ip);
+    }
+    QCOMPARE(w->grid()->Cell(DiscoveryGrid::ColMac, 251), MacText(units[299].mac));
+    QCOMPARE(w->grid()->Cell(DiscoveryGrid::ColUserData, 251), QStringLiteral("Rack 300"));
+    // Only the first request was answered.
+    QCOMPARE(fake.requests().size(), 2);
+}
+
+// Connect right after a search, before any cell was chosen: the unit of row 1.
+void TestDiscoveryWindow::connectRightAfterSearchUsesRowOne()
+{
+    FakeDiscovery fake(RequestPort, ListenPort);
+    for (const auto &u : SpreadUnits(3, 40))
+        fake.addUnit(u);
+    QVERIFY(fake.start());
+    TDiscoveryF *w = open();
+    QVERIFY(search(w));
+    QCOMPARE(w->grid()->RowCount(), 4);
+    QCOMPARE(w->ui->PSUsSG->currentRow(), -1);
+    QTest::mouseClick(w->ui->connectb, Qt::LeftButton);
+    QCOMPARE(addressesSet, (QList<QPair<QString, QString>>{{"10.0.0.1", "8462"}}));
+}
+
+// The 252nd distinct reply of a search is too short to show: it takes slot
+// 251, and row 251 no longer shows the 251st unit.
+void TestDiscoveryWindow::shortReplyAfterFullTableClearsRow251()
+{
+    FakeDiscovery fake(RequestPort, ListenPort);
+    QList<FakeDiscoveryUnit> units = SpreadUnits(252, 15);
+    units[251].length = 100;
+    for (const auto &u : units)
+        fake.addUnit(u);
+    QVERIFY(fake.start());
+    TDiscoveryF *w = open();
+    // The row of the 251st unit is shown before the short reply comes.
+    bool row251Shown = false;
+    const QMetaObject::Connection watch =
+        connect(w->ui->PSUsSG->model(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from) {
+            if (from.row() == 250 && w->grid()->Cell(DiscoveryGrid::ColMac, 251) == MacText(units[250].mac))
+                row251Shown = true;
+        });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+    QVERIFY(search(w));
+    QVERIFY2(fake.replies() == 252, qPrintable(QString::number(fake.replies())));
+    QCOMPARE(UdpNet().Replies.ReplyCount(), 251);
+    QCOMPARE(UdpNet().Replies.Slot(251), FakeDiscovery::replyFor(units[251]));
+    QVERIFY(row251Shown);
+    QCOMPARE(w->grid()->RowCount(), 252);
+    QCOMPARE(Row(*w, 251), QStringList(7, QString()));
+    QCOMPARE(w->grid()->Cell(DiscoveryGrid::ColMac, 250), MacText(units[249].mac));
+    QVERIFY(LogLines(*w).contains(QStringLiteral(" UDP message too short")));
 }
 
 void TestDiscoveryWindow::showOptions()

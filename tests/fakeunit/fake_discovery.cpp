@@ -6,6 +6,8 @@
 
 #include <QNetworkInterface>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -97,6 +99,7 @@ bool FakeDiscovery::start()
         return false;
     }
     stop_ = false;
+    pending_.clear();
     thread_ = std::thread([this] { serve(); });
     return true;
 }
@@ -115,8 +118,12 @@ void FakeDiscovery::serve()
 {
     char buf[65536];
     while (!stop_) {
+        sendDue();
+        int waitMs = 20;
+        if (!pending_.isEmpty())
+            waitMs = int(std::clamp<std::int64_t>(pending_.first().dueMs - nowMs(), 0, 20));
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
+        if (::poll(&p, 1, waitMs) <= 0)
             continue;
         sockaddr_in from{};
         socklen_t len = sizeof from;
@@ -141,7 +148,16 @@ void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint1
                 if (units_[i].answerOnce && answered_[i] > 0)
                     continue;
                 ++answered_[i];
-                answers << replyFor(units_[i]);
+                if (units_[i].replyDelayMs > 0) {
+                    // Kept in due order; equal times keep the units' order.
+                    const Pending p{r.atMs + units_[i].replyDelayMs, replyFor(units_[i]), from};
+                    qsizetype at = pending_.size();
+                    while (at > 0 && pending_.at(at - 1).dueMs > p.dueMs)
+                        --at;
+                    pending_.insert(at, p);
+                } else {
+                    answers << replyFor(units_[i]);
+                }
             }
         } else {
             configs_.append(r);
@@ -165,14 +181,27 @@ void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint1
             }
         }
     }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(replyPort_);
-    ::inet_pton(AF_INET, from.toLatin1().constData(), &to.sin_addr);
-    for (const QByteArray &a : answers) {
-        if (::sendto(fd_, a.constData(), size_t(a.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&to), sizeof to) >= 0)
-            ++replies_;
+    for (const QByteArray &a : answers)
+        sendReply(a, from);
+}
+
+void FakeDiscovery::sendDue()
+{
+    const std::int64_t now = nowMs();
+    while (!pending_.isEmpty() && pending_.first().dueMs <= now) {
+        const Pending p = pending_.takeFirst();
+        sendReply(p.bytes, p.to);
     }
+}
+
+void FakeDiscovery::sendReply(const QByteArray &bytes, const QString &to)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(replyPort_);
+    ::inet_pton(AF_INET, to.toLatin1().constData(), &a.sin_addr);
+    if (::sendto(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&a), sizeof a) >= 0)
+        ++replies_;
 }
 
 QList<FakeDiscovery::Received> FakeDiscovery::requests() const
