@@ -258,6 +258,12 @@ void TestDiscoveryWindow::searchListsUnitInRowOne()
     QVERIFY(units.start());
 
     TDiscoveryF *w = open();
+    // The window's timer events: when each ran (the steady clock of the fake
+    // units' stamps) and the tick it ran.
+    QList<QPair<std::int64_t, int>> ticks;
+    const QMetaObject::Connection watch = connect(w->DiscoveryTimer(), &QTimer::timeout, this,
+            [&] { ticks.append({FakeDiscovery::nowMs(), w->SearchTick() - 1}); });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
     QElapsedTimer t;
     t.start();
     w->ui->SearchB->click();
@@ -285,7 +291,26 @@ void TestDiscoveryWindow::searchListsUnitInRowOne()
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests[0].bytes, QByteArray(1, char(5)));
     QCOMPARE(requests[1].bytes, QByteArray(1, char(0)));
-    QVERIFY(requests[1].atMs - requests[0].atMs >= 2000);
+    // The second request went out at the window's tick 22, 21 ticks after
+    // the first (tick 1): a late tick makes the next one early, so the two
+    // events lie at least 20 intervals apart. Each request left after its
+    // tick ran; the fake unit's stamps also carry the sending thread's start
+    // and scheduling, so their spacing alone bounds nothing.
+    auto firstRunOf = [&](int tick) {
+        for (const auto &e : ticks)
+            if (e.second == tick)
+                return e.first;
+        return std::int64_t(-1);
+    };
+    const std::int64_t tick1 = firstRunOf(1), tick22 = firstRunOf(22);
+    const QString timing = QStringLiteral("tick 1 at %1, tick 22 at %2 (%3 ms apart), requests at %4 and %5 (%6 ms apart)")
+                               .arg(tick1).arg(tick22).arg(tick22 - tick1).arg(requests[0].atMs).arg(requests[1].atMs)
+                               .arg(requests[1].atMs - requests[0].atMs);
+    QVERIFY2(tick1 >= 0 && tick22 >= 0, qPrintable(timing));
+    QVERIFY2(tick22 - tick1 >= 21 * 100 - 100, qPrintable(timing));
+    QVERIFY2(requests[0].atMs >= tick1 && requests[0].atMs < tick22, qPrintable(timing));
+    QVERIFY2(requests[1].atMs >= tick22, qPrintable(timing));
+    qInfo("%s", qPrintable(timing));
 
     // Idle again.
     QVERIFY(w->ui->SearchB->isEnabled());
