@@ -187,8 +187,8 @@ void StopHeld(Thread *&thread, bool &stopping, int boundMs, const StopTexts &tex
 void TUDPlsThread::Execute()
 {
     Router::syncCall([&] { UdpNet().UdpListenPort = port_; });
-    UdpSocket socket;
-    if (!socket.valid() || !socket.bind(Udp::AnyAddress, port_)) {
+    UdpSocket &socket = *socket_;
+    if (!bound_) {
         UdpNotify::Log(UdpText::BindFailed(socket.lastError()));
     } else {
         UdpNotify::Log(UdpText::ListenerStarted(port_));
@@ -241,7 +241,10 @@ void TUDPls::Start()
 {
     if (thread_)
         Stop();
-    thread_ = new TUDPlsThread(UdpNet().ListenPort);
+    const quint16 port = UdpNet().ListenPort;
+    auto socket = std::make_unique<UdpSocket>();
+    const bool bound = socket->valid() && socket->bind(Udp::AnyAddress, port);
+    thread_ = new TUDPlsThread(port, std::move(socket), bound);
     thread_->start();
     UdpNotify::LogVerbose(UdpText::ListenerCreated);
 }
