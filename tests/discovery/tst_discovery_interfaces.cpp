@@ -20,12 +20,13 @@
 
 #include "ui_DiscoveryF.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sched.h>
 
@@ -35,19 +36,66 @@ const QString SecondAddress = QStringLiteral("10.211.0.1");
 const QString CardName = QStringLiteral("vdxtest0");
 const QString PeerName = QStringLiteral("vdxtest1");
 
-// Runs "ip" with the arguments; the error text, empty on success.
+// Runs "ip" with the arguments; the error text, empty on success. Only
+// before any thread is started (a fork of a process with threads is not
+// supported by the thread sanitizer).
 QString Ip(const QStringList &args)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("ip"), args);
-    if (!p.waitForStarted(5000))
-        return QStringLiteral("cannot start ip: ") + p.errorString();
-    if (!p.waitForFinished(10000))
-        return QStringLiteral("ip did not end");
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("ip ") + args.join(u' ') + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll()).trimmed();
+    const QString command = QStringLiteral("ip ") + args.join(u' ') + QStringLiteral(" 2>&1");
+    FILE *p = ::popen(command.toLocal8Bit().constData(), "r");
+    if (!p)
+        return QStringLiteral("cannot start ip: ") + QString::fromLocal8Bit(std::strerror(errno));
+    QByteArray output;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p))
+        output += buf;
+    const int status = ::pclose(p);
+    if (status != 0)
+        return command + QStringLiteral(": ") + QString::fromLocal8Bit(output).trimmed();
     return {};
+}
+
+// Why the second interface could not be set up; empty when it is there.
+QString SetUpSkipReason;
+
+// The namespace of this test with lo and the second interface. Runs first
+// in main(), while the process has one thread.
+void SetUpNetwork()
+{
+    if (!OnlyLoopbackNetwork()) {
+        SetUpSkipReason = QStringLiteral("needs a private network namespace (see README: the test command)");
+        return;
+    }
+    if (::unshare(CLONE_NEWNET) != 0) {
+        SetUpSkipReason = QStringLiteral("cannot make a network namespace of its own (needs root or CAP_NET_ADMIN): ")
+                          + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    for (const QStringList &args : {QStringList{"link", "set", "lo", "up"},
+                                    QStringList{"route", "add", "255.255.255.255/32", "dev", "lo", "src", "127.0.0.1"}}) {
+        const QString error = Ip(args);
+        if (!error.isEmpty()) {
+            SetUpSkipReason = QStringLiteral("cannot set up loopback: ") + error;
+            return;
+        }
+    }
+    // A dummy interface where the kernel has them, else one end of a veth
+    // pair (its other end, without an address, stays here too).
+    QString error = Ip({"link", "add", CardName, "type", "dummy"});
+    if (!error.isEmpty()) {
+        const QString veth = Ip({"link", "add", CardName, "type", "veth", "peer", "name", PeerName});
+        if (!veth.isEmpty()) {
+            SetUpSkipReason = QStringLiteral("cannot add a second interface: ") + error + QStringLiteral("; ") + veth;
+            return;
+        }
+        error = Ip({"link", "set", PeerName, "up"});
+    }
+    for (const QStringList &args : {QStringList{"addr", "add", SecondAddress + "/24", "dev", CardName},
+                                    QStringList{"link", "set", CardName, "up"}})
+        if (error.isEmpty())
+            error = Ip(args);
+    if (!error.isEmpty())
+        SetUpSkipReason = QStringLiteral("cannot set up the second interface: ") + error;
 }
 
 // The requests a fake unit received from one address.
@@ -85,32 +133,8 @@ class TestDiscoveryInterfaces : public QObject
 private slots:
     void initTestCase()
     {
-        if (!OnlyLoopbackNetwork())
-            QSKIP("needs a private network namespace (see README: the test command)");
-        if (::unshare(CLONE_NEWNET) != 0)
-            QSKIP(qPrintable(QStringLiteral("cannot make a network namespace of its own (needs root or CAP_NET_ADMIN): ")
-                             + QString::fromLocal8Bit(std::strerror(errno))));
-        for (const QStringList &args : {QStringList{"link", "set", "lo", "up"},
-                                        QStringList{"route", "add", "255.255.255.255/32", "dev", "lo", "src", "127.0.0.1"}}) {
-            const QString error = Ip(args);
-            if (!error.isEmpty())
-                QSKIP(qPrintable(QStringLiteral("cannot set up loopback: ") + error));
-        }
-        // A dummy interface where the kernel has them, else one end of a
-        // veth pair (its other end, without an address, stays here too).
-        QString error = Ip({"link", "add", CardName, "type", "dummy"});
-        if (!error.isEmpty()) {
-            const QString veth = Ip({"link", "add", CardName, "type", "veth", "peer", "name", PeerName});
-            if (!veth.isEmpty())
-                QSKIP(qPrintable(QStringLiteral("cannot add a second interface: ") + error + QStringLiteral("; ") + veth));
-            error = Ip({"link", "set", PeerName, "up"});
-        }
-        for (const QStringList &args : {QStringList{"addr", "add", SecondAddress + "/24", "dev", CardName},
-                                        QStringList{"link", "set", CardName, "up"}})
-            if (error.isEmpty())
-                error = Ip(args);
-        if (!error.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("cannot set up the second interface: ") + error));
+        if (!SetUpSkipReason.isEmpty())
+            QSKIP(qPrintable(SetUpSkipReason));
         QCOMPARE(UdpNet().ListenPort, quint16(7025));
         QCOMPARE(UdpNet().RequestPort, quint16(7024));
         // The second card is this machine's only address worth broadcasting from.
@@ -254,5 +278,12 @@ void TestDiscoveryInterfaces::windowFindsUnitBehindSecondCard()
     delete w;
 }
 
-QTEST_MAIN(TestDiscoveryInterfaces)
+int main(int argc, char **argv)
+{
+    SetUpNetwork();
+    QApplication app(argc, argv);
+    TestDiscoveryInterfaces test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_discovery_interfaces.moc"
