@@ -27,10 +27,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -213,6 +215,13 @@ private slots:
         const int pollsDuring = scpi.pollCount() - pollsBefore;
         QVERIFY(hiddenWhileBusy);
         QVERIFY2(pollsDuring >= 10, qPrintable(QString::number(pollsDuring)));
+        // The fake unit's thread records the last datagram a moment after it
+        // went out: wait for it without running events (the pending close
+        // would free the window).
+        QElapsedTimer recorded;
+        recorded.start();
+        while (units.configs().size() < 3 && recorded.elapsed() < 10000)
+            QThread::msleep(5);
         const auto c = units.configs();
         QCOMPARE(c.size(), 3);
         QCOMPARE(c[0].bytes.toHex(' '), QByteArray("04 00 1a 2b 3c 4d 5e 00 37 36 35 34 33 32 31"));

@@ -11,6 +11,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -89,6 +91,9 @@ bool FakeDiscovery::start()
     const int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    // Arrival times from the kernel: the serving thread's own delays under
+    // load stay out of the recorded times.
+    ::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -126,19 +131,40 @@ void FakeDiscovery::serve()
         if (::poll(&p, 1, waitMs) <= 0)
             continue;
         sockaddr_in from{};
-        socklen_t len = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
+        iovec iov{buf, sizeof buf};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr m{};
+        m.msg_name = &from;
+        m.msg_namelen = sizeof from;
+        m.msg_iov = &iov;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd_, &m, 0);
         if (n < 0)
             continue;
+        // The kernel's stamp (wall clock) as a time of the steady clock.
+        std::int64_t atMs = nowMs();
+        for (cmsghdr *c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                timespec wall{};
+                ::clock_gettime(CLOCK_REALTIME, &wall);
+                const std::int64_t agoNs = (std::int64_t(wall.tv_sec) - stamp.tv_sec) * 1000000000LL + (wall.tv_nsec - stamp.tv_nsec);
+                if (agoNs >= 0)
+                    atMs -= agoNs / 1000000;
+            }
+        }
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-        take(QByteArray(buf, int(n)), QString::fromLatin1(text), ntohs(from.sin_port));
+        take(QByteArray(buf, int(n)), QString::fromLatin1(text), ntohs(from.sin_port), atMs);
     }
 }
 
-void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint16 fromPort)
+void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint16 fromPort, std::int64_t atMs)
 {
-    const Received r{datagram, from, fromPort, nowMs()};
+    const Received r{datagram, from, fromPort, atMs};
     QList<QByteArray> answers;
     {
         std::lock_guard<std::mutex> l(lock_);

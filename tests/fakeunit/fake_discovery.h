@@ -55,7 +55,7 @@ public:
         QByteArray bytes;
         QString from;
         quint16 fromPort = 0;
-        std::int64_t atMs = 0;   // steady clock
+        std::int64_t atMs = 0;   // steady clock, when the datagram arrived (the kernel's stamp)
     };
 
     explicit FakeDiscovery(quint16 requestPort = 7024, quint16 replyPort = 7025);
@@ -93,7 +93,7 @@ private:
     };
 
     void serve();
-    void take(const QByteArray &datagram, const QString &from, quint16 fromPort);
+    void take(const QByteArray &datagram, const QString &from, quint16 fromPort, std::int64_t atMs);
     void sendDue();
     void sendReply(const QByteArray &bytes, const QString &to);
 
