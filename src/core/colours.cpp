@@ -1,5 +1,7 @@
 #include "core/colours.h"
 
+#include <QList>
+
 #include <charconv>
 #include <string>
 
@@ -88,17 +90,54 @@ Colour ColorBySerial(std::int32_t n)
     return n;
 }
 
+namespace {
+
+// The user data upper-cased, with the place in the user data of the
+// character each upper-cased character came from: upper-casing may make
+// one character two or three ("ß" gives "SS"), so places differ after it.
+struct UpperText {
+    QString text;
+    QList<qsizetype> from;   // for each character of text
+};
+
+UpperText UpperWithPlaces(const QString &pud)
+{
+    UpperText u;
+    u.text.reserve(pud.size());
+    u.from.reserve(pud.size());
+    const qsizetype n = pud.size();
+    for (qsizetype i = 0; i < n;) {
+        // One code point at a time (a surrogate pair is one character).
+        const qsizetype units = pud.at(i).isHighSurrogate() && i + 1 < n && pud.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString upper = pud.mid(i, units).toUpper();
+        u.text += upper;
+        for (qsizetype k = 0; k < upper.size(); ++k)
+            u.from.append(i);
+        i += units;
+    }
+    return u;
+}
+
+} // namespace
+
+qsizetype PudMarkerIndex(const QString &pud)
+{
+    const UpperText u = UpperWithPlaces(pud);
+    const qsizetype p = u.text.indexOf(QLatin1String("B:"));
+    return p < 0 ? -1 : u.from.at(p);
+}
+
 QString PudColourWord(const QString &pud, bool *hasMarker)
 {
-    const QString up = pud.toUpper();
-    const int p = up.indexOf(QLatin1String("B:"));
+    const QString up = UpperWithPlaces(pud).text;
+    const qsizetype p = up.indexOf(QLatin1String("B:"));
     if (hasMarker)
         *hasMarker = p >= 0;
     if (p < 0)
         return {};
     // The run is taken from the upper-cased text ("B:yellow" gives YELLOW).
     QString word;
-    for (int i = p + 2; i < up.size(); ++i) {
+    for (qsizetype i = p + 2; i < up.size(); ++i) {
         const QChar c = up.at(i);
         if (c == u'$' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
             word += c;

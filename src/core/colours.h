@@ -16,3 +16,9 @@ Colour ColorBySerial(std::int32_t n);
 // gives YELLOW); empty when there is no "B:" (hasMarker tells that apart from
 // an empty word).
 QString PudColourWord(const QString &pud, bool *hasMarker = nullptr);
+
+// Where the colour mark starts in a unit's user data: the place in pud of
+// the character that gave the "B" of the first "B:" of the upper-cased
+// text, -1 when there is none. Counted in pud itself: upper-casing may make
+// one character two ("ßB:x" has its mark at 1, not at 2).
+qsizetype PudMarkerIndex(const QString &pud);

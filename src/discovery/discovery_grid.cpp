@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -107,6 +108,7 @@ DiscoveryGrid::DiscoveryGrid(QTableWidget *table, std::function<bool()> allowPud
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setMinimumSectionSize(16);
     table_->verticalHeader()->setDefaultSectionSize(20);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setHighlightSections(false);
@@ -125,6 +127,10 @@ DiscoveryGrid::DiscoveryGrid(QTableWidget *table, std::function<bool()> allowPud
     table_->setItemDelegate(delegate_);
     SetRowCount(DesignRows);
     connect(table_, &QTableWidget::cellClicked, this, &DiscoveryGrid::cellClicked);
+    // Rows resizable: the cursor shows the grip over a row's lower edge.
+    viewport_ = table_->viewport();
+    viewport_->setMouseTracking(true);
+    viewport_->installEventFilter(this);
 }
 
 int DiscoveryGrid::RowCount() const
@@ -223,6 +229,100 @@ void DiscoveryGrid::FillLastColumn(int scrollBarWidth)
 QString DiscoveryGrid::EditedText(int col, const QString &text)
 {
     return Editable(col) ? IpToStr(StrToIp(text)) : text;
+}
+
+int DiscoveryGrid::RowEdgeAt(int y) const
+{
+    const int rows = table_->rowCount();
+    if (rows == 0)
+        return -1;
+    auto bottom = [&](int r) { return table_->rowViewportPosition(r) + table_->rowHeight(r); };
+    int r = table_->rowAt(y);
+    if (r < 0) {
+        // Below the last row: its edge may still be near.
+        r = rows - 1;
+        if (y < table_->rowViewportPosition(r))
+            return -1;
+    }
+    if (qAbs(bottom(r) - y) <= RowGripPx)
+        return r;
+    if (r > 0 && qAbs(bottom(r - 1) - y) <= RowGripPx)
+        return r - 1;
+    return -1;
+}
+
+bool DiscoveryGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only the mouse over a living grid: the viewport also sends events while
+    // the table is being destroyed.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Leave:
+        if (watched == viewport_ && RowResizeEvent(event))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The mouse over the cells: a press at a row's lower edge resizes that row
+// until the button is released; the press selects nothing.
+bool DiscoveryGrid::RowResizeEvent(QEvent *event)
+{
+    QWidget *viewport = viewport_;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() != Qt::LeftButton)
+            return false;
+        const int y = qRound(e->position().y());
+        const int row = RowEdgeAt(y);
+        if (row < 0)
+            return false;
+        resizingRow_ = row;
+        resizeStartY_ = y;
+        resizeStartHeight_ = table_->rowHeight(row);
+        viewport->setCursor(Qt::SplitVCursor);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        const int y = qRound(e->position().y());
+        if (resizingRow_ >= 0) {
+            if (!(e->buttons() & Qt::LeftButton)) {
+                resizingRow_ = -1;   // the release went elsewhere
+                return false;
+            }
+            const int minimum = table_->verticalHeader()->minimumSectionSize();
+            table_->setRowHeight(resizingRow_, qMax(minimum, resizeStartHeight_ + y - resizeStartY_));
+            return true;
+        }
+        if (e->buttons() == Qt::NoButton) {
+            if (RowEdgeAt(y) >= 0)
+                viewport->setCursor(Qt::SplitVCursor);
+            else
+                viewport->unsetCursor();
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        if (resizingRow_ < 0)
+            return false;
+        resizingRow_ = -1;
+        return true;
+    case QEvent::Leave:
+        if (resizingRow_ < 0)
+            viewport->unsetCursor();
+        return false;
+    default:
+        return false;
+    }
 }
 
 void DiscoveryGrid::cellClicked(int row, int col)

@@ -5,6 +5,9 @@
 //
 // Rows are counted as the grid counts them: row 0 is the heading, row n
 // shows the reply of slot n of the reply table.
+//
+// Columns are resized at the heading, rows by dragging a row's lower edge in
+// the cells (the grid has no row heading to drag).
 #pragma once
 
 #include "discovery/discovery_rules.h"
@@ -16,6 +19,7 @@
 #include <optional>
 
 class QTableWidget;
+class QWidget;
 class QStyledItemDelegate;
 
 class DiscoveryGrid : public QObject
@@ -67,13 +71,28 @@ public:
     // cell's text becomes IpToStr(StrToIp(text)).
     static QString EditedText(int col, const QString &text);
 
+    // A press this close to a row's lower edge (in pixels, either side)
+    // resizes the row instead of selecting a cell.
+    static constexpr int RowGripPx = 3;
+    // The table row (0-based) whose lower edge is within RowGripPx of the
+    // viewport's y, -1 for none.
+    int RowEdgeAt(int y) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void cellClicked(int row, int col);
+    bool RowResizeEvent(QEvent *event);
 
     QTableWidget *table_;
     std::function<bool()> allowPudColour_;
     std::function<void(const QString &)> status_;
     QStyledItemDelegate *delegate_;
+    QWidget *viewport_ = nullptr; // the table's viewport, watched for row resizing
+    int resizingRow_ = -1;        // the row being resized, -1 while none
+    int resizeStartY_ = 0;
+    int resizeStartHeight_ = 0;
 
     friend class DiscoveryGridDelegate;
 };

@@ -36,7 +36,9 @@ QString ShownText(const QString &raw)
     for (QChar &c : shown)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char(' ');
-    return shown;
+    // Nothing the unit sends may reorder or hide what the row shows (a
+    // right-to-left override would reverse the rest of the row).
+    return PlainOutsideText(shown);
 }
 
 ParsedReply ParseReply(const QByteArray &d)

@@ -23,8 +23,8 @@ struct ParsedReply {
     // offset 31, at most 170 bytes) as the unit sent them, zero bytes
     // included; the colour mark is read from these.
     QString serialRaw, userDataRaw;
-    // The same as shown: up to the first zero byte, other control
-    // characters as blanks. Always plain text.
+    // The same as shown (ShownText): up to the first zero byte, without
+    // control and format characters. Always plain text.
     QString serial, userData;
 };
 
@@ -32,8 +32,9 @@ ParsedReply ParseReply(const QByteArray &datagram);
 
 // Bytes as text (UTF-8, zero bytes kept).
 QString ReplyText(const QByteArray &bytes);
-// A reply text as the grid shows it: up to the first zero character, other
-// control characters replaced by blanks.
+// A reply text as the grid shows it: up to the first zero character, the
+// other C0 control characters and DEL replaced by blanks, then every other
+// control, format or separator character left out (PlainOutsideText).
 QString ShownText(const QString &raw);
 
 // ---------------------------------------------------------------------------

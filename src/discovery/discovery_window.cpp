@@ -98,12 +98,18 @@ TDiscoveryF::~TDiscoveryF()
     listener_.reset();
     if (DiscoveryF == this)
         DiscoveryF = nullptr;
+    // The grid watches its table's mouse: it goes before the table does.
+    delete grid_;
+    grid_ = nullptr;
     delete ui;
 }
 
 void TDiscoveryF::FormCreate()
 {
     registration_.registerReceiver(this, hDiscovery);
+    // One block per line; a bounded document keeps no undo history either.
+    ui->nlogm->setMaximumBlockCount(MaxLogLines);
+    ui->nlogm->setUndoRedoEnabled(false);
     ui->nlogm->clear();
     grid_->ClearRow(1);
     closePending_ = false;

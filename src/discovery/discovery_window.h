@@ -80,6 +80,10 @@ public:
     static constexpr int StaticSwitchWaitMs = 2500;
     static constexpr int StaticCommitWaitMs = 500;
     static constexpr int NextEntryWaitMs = 50;
+    // The log keeps its newest lines, as the communication log does (the
+    // oldest is dropped while more are held): a flood of replies in the
+    // verbose mode, each with its hex dump, cannot make it grow without end.
+    static constexpr int MaxLogLines = 201;
 
 protected:
     bool event(QEvent *event) override;

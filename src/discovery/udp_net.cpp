@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QNetworkInterface>
 
+#include <cerrno>
+
 UdpNetState &UdpNet()
 {
     static UdpNetState state;
@@ -48,15 +50,23 @@ void HexDumpOnGui(const QByteArray &bytes, int secretOffset, int secretLength)
 }
 
 // Socket set-up for one entry of a send-address list: broadcast on; in the
-// interface modes bound to the entry's address (a failed bind is silent: the
-// datagram then leaves from an address the system chooses); destination
+// interface modes bound to the entry's address, port bindPort; destination
 // 255.255.255.255. The result is that of setting the destination.
+//
+// While a search runs its listener holds bindPort on 0.0.0.0, and the port
+// is not shared (with SO_REUSEADDR a reply could be handed to this socket
+// and lost). The socket is then bound to the entry's address with a port the
+// system chooses, so the datagram still leaves from that address: Linux
+// sends a limited broadcast out of the interface that owns the bound source
+// address. Any other failed bind (an address this machine does not have) is
+// silent: the datagram then leaves from an address the system chooses, and
+// the log line shows the local port 0.
 bool SetUpEntrySocket(UdpSocket &s, const QString &entry, InterfaceMode mode, quint16 bindPort, quint16 destPort)
 {
     if (s.valid()) {
         s.enableBroadcast();
-        if (mode != InterfaceMode::Default)
-            s.bind(entry, bindPort);
+        if (mode != InterfaceMode::Default && !s.bind(entry, bindPort) && s.lastError() == EADDRINUSE)
+            s.bind(entry, 0);
     }
     return s.setDestination(Udp::BroadcastAddress, destPort);
 }
@@ -177,8 +187,8 @@ void StopHeld(Thread *&thread, bool &stopping, int boundMs, const StopTexts &tex
 void TUDPlsThread::Execute()
 {
     Router::syncCall([&] { UdpNet().UdpListenPort = port_; });
-    UdpSocket socket;
-    if (!socket.valid() || !socket.bind(Udp::AnyAddress, port_)) {
+    UdpSocket &socket = *socket_;
+    if (!bound_) {
         UdpNotify::Log(UdpText::BindFailed(socket.lastError()));
     } else {
         UdpNotify::Log(UdpText::ListenerStarted(port_));
@@ -231,7 +241,10 @@ void TUDPls::Start()
 {
     if (thread_)
         Stop();
-    thread_ = new TUDPlsThread(UdpNet().ListenPort);
+    const quint16 port = UdpNet().ListenPort;
+    auto socket = std::make_unique<UdpSocket>();
+    const bool bound = socket->valid() && socket->bind(Udp::AnyAddress, port);
+    thread_ = new TUDPlsThread(port, std::move(socket), bound);
     thread_->start();
     UdpNotify::LogVerbose(UdpText::ListenerCreated);
 }

@@ -18,12 +18,14 @@
 #pragma once
 
 #include "discovery/udp_protocol.h"
+#include "discovery/udp_socket.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 // ---------------------------------------------------------------------------
 // State of the search (GUI thread only)
@@ -95,13 +97,20 @@ bool StopWorker(UdpWorkerThread &thread, int boundMs);
 class TUDPlsThread : public UdpWorkerThread
 {
 public:
-    explicit TUDPlsThread(quint16 port) : port_(port) {}
+    // The socket comes bound to 0.0.0.0:port (or with its failed bind): the
+    // owner binds it before the thread starts, so the reply port is held
+    // from the start of the search on and a request socket of the interface
+    // modes can never take it first (it would then receive the replies).
+    TUDPlsThread(quint16 port, std::unique_ptr<UdpSocket> socket, bool bound)
+        : port_(port), socket_(std::move(socket)), bound_(bound) {}
 
 protected:
     void Execute() override;
 
 private:
     const quint16 port_;
+    std::unique_ptr<UdpSocket> socket_;
+    const bool bound_;
 };
 
 class TUDPclThread : public UdpWorkerThread
@@ -133,7 +142,9 @@ public:
     TUDPls(const TUDPls &) = delete;
     TUDPls &operator=(const TUDPls &) = delete;
 
-    // Creates the listener thread and starts it. Verbose: "UDP listener Created".
+    // Binds the listener's socket to 0.0.0.0 and the listen port, creates the
+    // listener thread and starts it (the thread reports the bind). Verbose:
+    // "UDP listener Created".
     void Start();
     // Ends and frees the thread. Verbose: "UDP listener terminated", or "UDP
     // listener stopped" when none was held.

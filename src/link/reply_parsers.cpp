@@ -63,7 +63,7 @@ std::int32_t SerialNumber(const QString &serialText)
 
 QString PudTextOf(const QString &pud)
 {
-    const int p = pud.toUpper().indexOf(QLatin1String("B:"));
+    const qsizetype p = PudMarkerIndex(pud);
     return p >= 0 ? pud.left(p) : pud;
 }
 

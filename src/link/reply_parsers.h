@@ -43,7 +43,8 @@ bool IsMakerOk(const QString &idn);
 QString SerialField(const QString &idn);
 std::int32_t SerialNumber(const QString &serialText);
 
-// The user data up to the first "B:" (searched upper-cased).
+// The user data before its colour mark "B:" (any case; see PudMarkerIndex
+// in core/colours.h), all of it when it has none.
 QString PudTextOf(const QString &pud);
 // The colour word after the first "B:" (see core/colours.h).
 using ::PudColourWord;

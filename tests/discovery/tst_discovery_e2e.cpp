@@ -27,10 +27,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -213,9 +215,13 @@ private slots:
         const int pollsDuring = scpi.pollCount() - pollsBefore;
         QVERIFY(hiddenWhileBusy);
         QVERIFY2(pollsDuring >= 10, qPrintable(QString::number(pollsDuring)));
-        // The commit left just before the command ended: the unit's thread
-        // takes it in a moment later.
-        QVERIFY2(WaitUntil([&] { return units.configs().size() >= 3; }), qPrintable(QString::number(units.configs().size())));
+        // The fake unit's thread records the last datagram a moment after it
+        // went out: wait for it without running events (the pending close
+        // would free the window).
+        QElapsedTimer recorded;
+        recorded.start();
+        while (units.configs().size() < 3 && recorded.elapsed() < 10000)
+            QThread::msleep(5);
         const auto c = units.configs();
         QCOMPARE(c.size(), 3);
         QCOMPARE(c[0].bytes.toHex(' '), QByteArray("04 00 1a 2b 3c 4d 5e 00 37 36 35 34 33 32 31"));

@@ -47,6 +47,8 @@ private slots:
     void parseReply_data();
     void parseReply();
     void parseReplyTextsArePlain();
+    void parseReplyWithoutFormatCharacters_data();
+    void parseReplyWithoutFormatCharacters();
 
     void colourMark_data();
     void colourMark();
@@ -377,6 +379,48 @@ void TestDiscoveryProtocol::parseReplyTextsArePlain()
     QCOMPARE(ParseReply(d).mac, QStringLiteral("00-1A-2B-3C-4D-5E"));
     QCOMPARE(ParseReply(d).ip, QStringLiteral("192.168.0.151"));
     QCOMPARE(ParseReply(d).serial, QString());
+}
+
+// Control and format characters of the unit's texts never reach the grid:
+// a right-to-left override would reverse the rest of the row. The colour
+// mark is still read from the texts as the unit sent them.
+void TestDiscoveryProtocol::parseReplyWithoutFormatCharacters_data()
+{
+    QTest::addColumn<QByteArray>("serial");
+    QTest::addColumn<QByteArray>("userData");
+    QTest::addColumn<QString>("shownSerial");
+    QTest::addColumn<QString>("shownUserData");
+    QTest::newRow("right-to-left override") << QByteArray("12\xE2\x80\xAE" "34") << QByteArray("Rack \xE2\x80\xAE" "2 left")
+                                            << "1234" << "Rack 2 left";
+    QTest::newRow("isolates and marks") << QByteArray("5\xE2\x81\xA6" "6\xE2\x80\x8F") << QByteArray("a\xE2\x81\xA7" "b\xE2\x81\xA9" "c")
+                                        << "56" << "abc";
+    QTest::newRow("zero width and BOM") << QByteArray("7\xE2\x80\x8B" "8") << QByteArray("\xEF\xBB\xBF" "B:red\xE2\x80\x8D")
+                                        << "78" << "B:red";
+    QTest::newRow("C1 control, line and paragraph separators")
+        << QByteArray("9\xC2\x85" "0") << QByteArray("x\xE2\x80\xA8" "y\xE2\x80\xA9" "z\xC2\x9B" "1m") << "90" << "xyz1m";
+    QTest::newRow("tag characters") << QByteArray("1") << QByteArray("flag\xF3\xA0\x81\x81\xF3\xA0\x81\xBF") << "1" << "flag";
+    QTest::newRow("C0 controls stay blanks, letters stay") << QByteArray("4\t2") << QByteArray("\xC3\x9F" "B:\xD7\x90\r\n")
+                                                           << "4 2" << QString::fromUtf8("\xC3\x9F" "B:\xD7\x90  ");
+}
+
+void TestDiscoveryProtocol::parseReplyWithoutFormatCharacters()
+{
+    QFETCH(QByteArray, serial);
+    QFETCH(QByteArray, userData);
+    QFETCH(QString, shownSerial);
+    QFETCH(QString, shownUserData);
+    FakeDiscoveryUnit u;
+    u.serial = serial;
+    u.userData = userData;
+    const ParsedReply r = ParseReply(FakeDiscovery::replyFor(u));
+    QCOMPARE(r.serial, shownSerial);
+    QCOMPARE(r.userData, shownUserData);
+    for (const QString &t : {r.serial, r.userData})
+        for (QChar c : t)
+            QVERIFY2(c.category() != QChar::Other_Format && c.category() != QChar::Other_Control,
+                     qPrintable(QString::number(c.unicode(), 16)));
+    // The raw texts keep what the unit sent.
+    QVERIFY(r.userDataRaw.startsWith(QString::fromUtf8(userData)));
 }
 
 void TestDiscoveryProtocol::colourMark_data()

@@ -38,7 +38,8 @@ private slots:
         rack.mac = QByteArray::fromHex("001A2B3C4D7F");
         rack.ip = QStringLiteral("192.168.0.152");
         rack.serial = "2400120";   // mod 17 = 9: red
-        rack.userData = "Rack 2, left";
+        // A right-to-left override from the unit must not reverse the row.
+        rack.userData = "Rack 2,\xE2\x80\xAE left";
         rack.dhcp = 0;
         units.addUnit(rack);
         QVERIFY(units.start());
@@ -56,6 +57,7 @@ private slots:
         QVERIFY(WaitUntil([&] { return !w.Searching(); }, 20000, 20));
         QCOMPARE(w.grid()->RowCount(), 3);
         QCOMPARE(w.grid()->Cell(DiscoveryGrid::ColIp, 2), QStringLiteral("192.168.0.152"));
+        QCOMPARE(w.grid()->Cell(DiscoveryGrid::ColUserData, 2), QStringLiteral("Rack 2, left"));
         w.ui->PSUsSG->setCurrentCell(1, 1);
         QTest::qWait(300);
 

@@ -11,11 +11,13 @@
 
 #include "ui_DiscoveryF.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableWidget>
@@ -157,7 +159,9 @@ private slots:
     void closeDuringSearch();
     void badAccessCodeSendsNothing();
     void editingAndClicking();
+    void rowsResizable();
     void verboseLogAndHexDump();
+    void connectRightAfterSearchUsesRowOne();
     void showOptions();
 };
 
@@ -241,6 +245,12 @@ void TestDiscoveryWindow::searchListsUnitInRowOne()
     QVERIFY(units.start());
 
     TDiscoveryF *w = open();
+    // The window's timer events: when each ran (the steady clock of the fake
+    // units' stamps) and the tick it ran.
+    QList<QPair<std::int64_t, int>> ticks;
+    const QMetaObject::Connection watch = connect(w->DiscoveryTimer(), &QTimer::timeout, this,
+            [&] { ticks.append({FakeDiscovery::nowMs(), w->SearchTick() - 1}); });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
     QElapsedTimer t;
     t.start();
     w->ui->SearchB->click();
@@ -268,7 +278,26 @@ void TestDiscoveryWindow::searchListsUnitInRowOne()
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests[0].bytes, QByteArray(1, char(5)));
     QCOMPARE(requests[1].bytes, QByteArray(1, char(0)));
-    QVERIFY(requests[1].atMs - requests[0].atMs >= 2000);
+    // The second request went out at the window's tick 22, 21 ticks after
+    // the first (tick 1): a late tick makes the next one early, so the two
+    // events lie at least 20 intervals apart. Each request left after its
+    // tick ran; the fake unit's stamps also carry the sending thread's start
+    // and scheduling, so their spacing alone bounds nothing.
+    auto firstRunOf = [&](int tick) {
+        for (const auto &e : ticks)
+            if (e.second == tick)
+                return e.first;
+        return std::int64_t(-1);
+    };
+    const std::int64_t tick1 = firstRunOf(1), tick22 = firstRunOf(22);
+    const QString timing = QStringLiteral("tick 1 at %1, tick 22 at %2 (%3 ms apart), requests at %4 and %5 (%6 ms apart)")
+                               .arg(tick1).arg(tick22).arg(tick22 - tick1).arg(requests[0].atMs).arg(requests[1].atMs)
+                               .arg(requests[1].atMs - requests[0].atMs);
+    QVERIFY2(tick1 >= 0 && tick22 >= 0, qPrintable(timing));
+    QVERIFY2(tick22 - tick1 >= 21 * 100 - 100, qPrintable(timing));
+    QVERIFY2(requests[0].atMs >= tick1 && requests[0].atMs < tick22, qPrintable(timing));
+    QVERIFY2(requests[1].atMs >= tick22, qPrintable(timing));
+    qInfo("%s", qPrintable(timing));
 
     // Idle again.
     QVERIFY(w->ui->SearchB->isEnabled());
@@ -570,6 +599,55 @@ void TestDiscoveryWindow::editingAndClicking()
     QCOMPARE(w->StatusText(), QStringLiteral(" 00-1A-2B-3C-4D-5E 255.255.255.0"));
 }
 
+// A row's lower edge dragged in the cells resizes that row (the grid has no
+// row heading); the press selects nothing. Columns resize at the heading.
+void TestDiscoveryWindow::rowsResizable()
+{
+    TDiscoveryF *w = open();
+    UdpNet().Replies.SetSlotForTest(2, QByteArray());
+    w->grid()->ShowReply(2, ParseReply(FakeDiscovery::replyFor(FakeUnitAt("001A2B3C4D5E", "10.0.0.5", "1", "x"))));
+    QTableWidget *t = w->ui->PSUsSG;
+    QWidget *vp = t->viewport();
+    QCOMPARE(t->currentRow(), -1);
+    const int h0 = t->rowHeight(0), h1 = t->rowHeight(1), h2 = t->rowHeight(2);
+    const int x = t->columnViewportPosition(DiscoveryGrid::ColSerial) + 30;
+    auto send = [&](QEvent::Type type, int y, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(x, y), vp->mapToGlobal(QPointF(x, y)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &e);
+    };
+
+    // Row 2 (table row 1): its lower edge dragged 25 pixels down, then up
+    // past the smallest height.
+    const int edge = t->rowViewportPosition(1) + h1 - 1;
+    QCOMPARE(w->grid()->RowEdgeAt(edge), 1);
+    send(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(vp->cursor().shape(), Qt::SplitVCursor);
+    send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + 10, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + 25, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge + 25, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(t->rowHeight(1), h1 + 25);
+    QCOMPARE(t->rowHeight(0), h0);
+    QCOMPARE(t->rowHeight(2), h2);
+    QCOMPARE(t->currentRow(), -1);
+    QVERIFY(t->selectedItems().isEmpty());
+
+    send(QEvent::MouseButtonPress, edge + 25, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, edge - 200, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge - 200, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(t->rowHeight(1), t->verticalHeader()->minimumSectionSize());
+
+    // Inside a cell the cursor is the plain one and a press selects the row.
+    QCOMPARE(w->grid()->RowEdgeAt(t->rowViewportPosition(2) + h2 / 2), -1);
+    send(QEvent::MouseMove, t->rowViewportPosition(2) + h2 / 2, Qt::NoButton, Qt::NoButton);
+    QVERIFY(vp->cursor().shape() != Qt::SplitVCursor);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(x, t->rowViewportPosition(2) + h2 / 2));
+    QCOMPARE(w->grid()->SelectedRow(), 3);
+
+    // Columns: at the heading.
+    QCOMPARE(t->horizontalHeader()->sectionResizeMode(DiscoveryGrid::ColMask), QHeaderView::Interactive);
+}
+
 void TestDiscoveryWindow::verboseLogAndHexDump()
 {
     FakeDiscovery units(RequestPort, ListenPort);
@@ -589,6 +667,43 @@ void TestDiscoveryWindow::verboseLogAndHexDump()
     QVERIFY(!w->ui->nlogm->toPlainText().contains(QLatin1String("37 36 35")));
     // Reply texts stay plain text in the status line.
     QVERIFY(w->findChild<QLabel *>(QStringLiteral("DiscSTBText"))->textFormat() == Qt::PlainText);
+}
+
+namespace {
+
+// Units 1..n with MACs and addresses of their own, each answering the first
+// request only, one after the other every spacingMs. The MAC bytes stay
+// below 64: the duplicate test folds a..z to A..Z.
+QList<FakeDiscoveryUnit> SpreadUnits(int n, int spacingMs)
+{
+    QList<FakeDiscoveryUnit> units;
+    for (int i = 1; i <= n; ++i) {
+        FakeDiscoveryUnit u = FakeUnitAt("0A0000000000", "10.0.0.0", QByteArray::number(i), "Rack " + QByteArray::number(i));
+        u.mac[4] = char(i / 64);
+        u.mac[5] = char(i % 64);
+        u.ip = QStringLiteral("10.0.%1.%2").arg(i >> 8).arg(i & 0xFF);
+        u.answerOnce = true;
+        u.replyDelayMs = i * spacingMs;
+        units << u;
+    }
+    return units;
+}
+
+} // namespace
+
+// Connect right after a search, before any cell was chosen: the unit of row 1.
+void TestDiscoveryWindow::connectRightAfterSearchUsesRowOne()
+{
+    FakeDiscovery fake(RequestPort, ListenPort);
+    for (const auto &u : SpreadUnits(3, 40))
+        fake.addUnit(u);
+    QVERIFY(fake.start());
+    TDiscoveryF *w = open();
+    QVERIFY(search(w));
+    QCOMPARE(w->grid()->RowCount(), 4);
+    QCOMPARE(w->ui->PSUsSG->currentRow(), -1);
+    QTest::mouseClick(w->ui->connectb, Qt::LeftButton);
+    QCOMPARE(addressesSet, (QList<QPair<QString, QString>>{{"10.0.0.1", "8462"}}));
 }
 
 void TestDiscoveryWindow::showOptions()

@@ -6,9 +6,13 @@
 
 #include <QNetworkInterface>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -87,6 +91,9 @@ bool FakeDiscovery::start()
     const int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    // Arrival times from the kernel: the serving thread's own delays under
+    // load stay out of the recorded times.
+    ::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -97,6 +104,7 @@ bool FakeDiscovery::start()
         return false;
     }
     stop_ = false;
+    pending_.clear();
     thread_ = std::thread([this] { serve(); });
     return true;
 }
@@ -115,23 +123,48 @@ void FakeDiscovery::serve()
 {
     char buf[65536];
     while (!stop_) {
+        sendDue();
+        int waitMs = 20;
+        if (!pending_.isEmpty())
+            waitMs = int(std::clamp<std::int64_t>(pending_.first().dueMs - nowMs(), 0, 20));
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
+        if (::poll(&p, 1, waitMs) <= 0)
             continue;
         sockaddr_in from{};
-        socklen_t len = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
+        iovec iov{buf, sizeof buf};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr m{};
+        m.msg_name = &from;
+        m.msg_namelen = sizeof from;
+        m.msg_iov = &iov;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd_, &m, 0);
         if (n < 0)
             continue;
+        // The kernel's stamp (wall clock) as a time of the steady clock.
+        std::int64_t atMs = nowMs();
+        for (cmsghdr *c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                timespec wall{};
+                ::clock_gettime(CLOCK_REALTIME, &wall);
+                const std::int64_t agoNs = (std::int64_t(wall.tv_sec) - stamp.tv_sec) * 1000000000LL + (wall.tv_nsec - stamp.tv_nsec);
+                if (agoNs >= 0)
+                    atMs -= agoNs / 1000000;
+            }
+        }
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-        take(QByteArray(buf, int(n)), QString::fromLatin1(text), ntohs(from.sin_port));
+        take(QByteArray(buf, int(n)), QString::fromLatin1(text), ntohs(from.sin_port), atMs);
     }
 }
 
-void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint16 fromPort)
+void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint16 fromPort, std::int64_t atMs)
 {
-    const Received r{datagram, from, fromPort, nowMs()};
+    const Received r{datagram, from, fromPort, atMs};
     QList<QByteArray> answers;
     {
         std::lock_guard<std::mutex> l(lock_);
@@ -141,7 +174,16 @@ void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint1
                 if (units_[i].answerOnce && answered_[i] > 0)
                     continue;
                 ++answered_[i];
-                answers << replyFor(units_[i]);
+                if (units_[i].replyDelayMs > 0) {
+                    // Kept in due order; equal times keep the units' order.
+                    const Pending p{r.atMs + units_[i].replyDelayMs, replyFor(units_[i]), from};
+                    qsizetype at = pending_.size();
+                    while (at > 0 && pending_.at(at - 1).dueMs > p.dueMs)
+                        --at;
+                    pending_.insert(at, p);
+                } else {
+                    answers << replyFor(units_[i]);
+                }
             }
         } else {
             configs_.append(r);
@@ -165,14 +207,27 @@ void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint1
             }
         }
     }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(replyPort_);
-    ::inet_pton(AF_INET, from.toLatin1().constData(), &to.sin_addr);
-    for (const QByteArray &a : answers) {
-        if (::sendto(fd_, a.constData(), size_t(a.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&to), sizeof to) >= 0)
-            ++replies_;
+    for (const QByteArray &a : answers)
+        sendReply(a, from);
+}
+
+void FakeDiscovery::sendDue()
+{
+    const std::int64_t now = nowMs();
+    while (!pending_.isEmpty() && pending_.first().dueMs <= now) {
+        const Pending p = pending_.takeFirst();
+        sendReply(p.bytes, p.to);
     }
+}
+
+void FakeDiscovery::sendReply(const QByteArray &bytes, const QString &to)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(replyPort_);
+    ::inet_pton(AF_INET, to.toLatin1().constData(), &a.sin_addr);
+    if (::sendto(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&a), sizeof a) >= 0)
+        ++replies_;
 }
 
 QList<FakeDiscovery::Received> FakeDiscovery::requests() const

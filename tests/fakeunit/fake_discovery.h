@@ -42,6 +42,10 @@ struct FakeDiscoveryUnit {
     std::optional<QByteArray> raw;
     // Answer the first request only (later requests go unanswered).
     bool answerOnce = false;
+    // Answer each request this many milliseconds after it came (0: at once).
+    // Units with different delays answer one after the other, as units
+    // spread over a network do.
+    int replyDelayMs = 0;
 };
 
 class FakeDiscovery
@@ -51,7 +55,7 @@ public:
         QByteArray bytes;
         QString from;
         quint16 fromPort = 0;
-        std::int64_t atMs = 0;   // steady clock
+        std::int64_t atMs = 0;   // steady clock, when the datagram arrived (the kernel's stamp)
     };
 
     explicit FakeDiscovery(quint16 requestPort = 7024, quint16 replyPort = 7025);
@@ -81,8 +85,17 @@ public:
     static std::int64_t nowMs();
 
 private:
+    // A reply waiting for its time.
+    struct Pending {
+        std::int64_t dueMs = 0;
+        QByteArray bytes;
+        QString to;
+    };
+
     void serve();
-    void take(const QByteArray &datagram, const QString &from, quint16 fromPort);
+    void take(const QByteArray &datagram, const QString &from, quint16 fromPort, std::int64_t atMs);
+    void sendDue();
+    void sendReply(const QByteArray &bytes, const QString &to);
 
     const quint16 requestPort_;
     const quint16 replyPort_;
@@ -91,6 +104,7 @@ private:
     QList<int> answered_;
     QList<Received> requests_;
     QList<Received> configs_;
+    QList<Pending> pending_;   // serving thread only, in due order
     std::atomic<int> replies_{0};
     int fd_ = -1;
     std::atomic<bool> stop_{false};

@@ -8,6 +8,7 @@
 #include "core/colours.h"
 #include "core/number_text.h"
 #include "core/shared_state.h"
+#include "core/text_formats.h"
 #include "discovery/discovery_rules.h"
 #include "discovery/udp_protocol.h"
 
@@ -15,9 +16,19 @@
 
 namespace {
 
+// No control, format or separator character reaches the grid (a
+// right-to-left override would reverse the rest of the row).
 bool IsShownChar(QChar c)
 {
-    return c.unicode() >= 0x20 && c.unicode() != 0x7F;
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool IsHexWord(const QString &t)
@@ -47,10 +58,12 @@ void ReplyRow(const FuzzInput &in)
     FUZZ_CHECK(StrToIp(r.mask) == IpFromBytes(d, 10));
     FUZZ_CHECK(StrToIp(r.gateway) == IpFromBytes(d, 14));
     FUZZ_CHECK(r.dhcp == QLatin1String(" YES") || r.dhcp == QLatin1String(" NO") || r.dhcp == QLatin1String(" N/A "));
-    // Shown texts are plain: no zero, no control characters.
-    for (const QString *t : {&r.serial, &r.userData})
+    // Shown texts are plain: no zero, no control or format characters.
+    for (const QString *t : {&r.serial, &r.userData}) {
         for (QChar c : *t)
             FUZZ_CHECK(IsShownChar(c));
+        FUZZ_CHECK(PlainOutsideText(*t) == *t);
+    }
     FUZZ_CHECK(r.serial.size() <= r.serialRaw.size() && r.userData.size() <= r.userDataRaw.size());
 }
 
@@ -62,6 +75,14 @@ void ColourOfReply(const FuzzInput &in)
         const auto mark = ColourMark(userData, serial, allow);
         if (mark)
             FUZZ_CHECK(*mark != clDefault);
+        // The colour word is the one at the mark's place in the user data
+        // itself (upper-casing may make one character two: "ßB:x").
+        const qsizetype markAt = PudMarkerIndex(userData);
+        FUZZ_CHECK((markAt >= 0) == userData.toUpper().contains(QLatin1String("B:")));
+        if (markAt >= 0) {
+            FUZZ_CHECK(userData.mid(markAt, 2).toUpper() == QLatin1String("B:"));
+            FUZZ_CHECK(UserDataColour(userData) == UserDataColour(userData.mid(markAt)));
+        }
         const auto fromUserData = allow ? UserDataColour(userData) : std::nullopt;
         if (fromUserData) {
             FUZZ_CHECK(mark == fromUserData);

@@ -27,7 +27,24 @@ const Case Cases[] = {
     [](const FuzzInput &in) { FUZZ_CHECK(!ReplyText(in.bytes).contains(u'\n')); },
     [](const FuzzInput &in) { (void)ModelOf(in.text); (void)IsMakerOk(in.text); },
     [](const FuzzInput &in) { const std::int32_t n = SerialNumber(SerialField(in.text)); FUZZ_CHECK(n == -1 || n == ToInt(SerialField(in.text))); },
-    [](const FuzzInput &in) { FUZZ_CHECK(in.text.startsWith(PudTextOf(in.text))); },
+    [](const FuzzInput &in) {
+        // The text before the colour mark ends where the mark starts in the
+        // user data itself (upper-casing may make one character two).
+        const QString text = PudTextOf(in.text);
+        FUZZ_CHECK(in.text.startsWith(text));
+        const qsizetype mark = PudMarkerIndex(in.text);
+        bool hasMarker = false;
+        (void)PudColourWord(in.text, &hasMarker);
+        FUZZ_CHECK(hasMarker == (mark >= 0));
+        if (mark < 0) {
+            FUZZ_CHECK(text == in.text);
+        } else {
+            FUZZ_CHECK(text.size() == mark);
+            FUZZ_CHECK(in.text.mid(mark, 2).toUpper() == QLatin1String("B:"));
+            FUZZ_CHECK(PudMarkerIndex(text) < 0);
+            FUZZ_CHECK(PudColourWord(in.text.mid(mark)) == PudColourWord(in.text));
+        }
+    },
     [](const FuzzInput &in) { for (QChar c : PudColourWord(in.text)) FUZZ_CHECK(IsColourWordChar(c)); },
     [](const FuzzInput &in) { (void)ColorByName(PudColourWord(in.text)); (void)ColorByName(in.text); },
     [](const FuzzInput &in) { (void)ColorBySerial(SerialNumber(in.text)); (void)ColorBySerial(in.int32(0)); },

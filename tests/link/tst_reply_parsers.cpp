@@ -188,6 +188,15 @@ void TestReplyParsers::pud_data()
     QTest::newRow("no marker") << "RED" << "RED" << false << "";
     QTest::newRow("hex") << "B:$00FF00 rest" << "" << true << "$00FF00";
     QTest::newRow("empty word") << "B: red" << "" << true << "";
+    // Upper-casing makes one character two or three; the text is still cut
+    // where the mark starts in the user data itself.
+    QTest::newRow("sharp s before the mark") << QString::fromUtf8("\u00DFB:x") << QString::fromUtf8("\u00DF") << true << "X";
+    QTest::newRow("words with sharp s") << QString::fromUtf8("Stra\u00DFe \u00DF\u00DF b:Blue") << QString::fromUtf8("Stra\u00DFe \u00DF\u00DF ")
+                                        << true << "BLUE";
+    QTest::newRow("ligature before the mark") << QString::fromUtf8("\uFB03 B:red") << QString::fromUtf8("\uFB03 ") << true << "RED";
+    QTest::newRow("supplementary letter before the mark")
+        << QString::fromUtf8("\U00010428b:lime") << QString::fromUtf8("\U00010428") << true << "LIME";
+    QTest::newRow("sharp s without a mark") << QString::fromUtf8("Ma\u00DFB") << QString::fromUtf8("Ma\u00DFB") << false << "";
 }
 
 void TestReplyParsers::pud()
@@ -197,6 +206,7 @@ void TestReplyParsers::pud()
     QFETCH(bool, marker);
     QFETCH(QString, word);
     QCOMPARE(PudTextOf(pud), text);
+    QCOMPARE(PudMarkerIndex(pud), marker ? text.size() : qsizetype(-1));
     bool has = !marker;
     QCOMPARE(PudColourWord(pud, &has), word);
     QCOMPARE(has, marker);
