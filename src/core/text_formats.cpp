@@ -49,6 +49,21 @@ QString StripControlChars(const QString &text)
     return out;
 }
 
+bool IsHiddenOrBrokenCharacter(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return QChar::isNonCharacter(code);
+    }
+}
+
 QString PlainOutsideText(const QString &text)
 {
     QString out;
@@ -62,19 +77,8 @@ QString PlainOutsideText(const QString &text)
             code = QChar::surrogateToUcs4(c, text.at(i + 1));
             units = 2;
         }
-        switch (QChar::category(code)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Other_Surrogate:
-        case QChar::Other_NotAssigned:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            break;
-        default:
-            if (!QChar::isNonCharacter(code))
-                out += text.mid(i, units);
-            break;
-        }
+        if (!IsHiddenOrBrokenCharacter(code))
+            out += text.mid(i, units);
         i += units - 1;
     }
     return out;

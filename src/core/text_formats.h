@@ -37,6 +37,9 @@ QString StripControlChars(const QString &text);
 // other character stays as it is.
 QString PlainOutsideText(const QString &text);
 
+// Whether PlainOutsideText leaves the character out.
+bool IsHiddenOrBrokenCharacter(char32_t code);
+
 // Engineering text of x: 4 to 1 decimals and k, M, G, T by magnitude.
 QString FormatEng(double x);
 

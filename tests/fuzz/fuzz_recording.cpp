@@ -8,27 +8,13 @@
 #include "fuzz_input.h"
 
 #include "core/shared_state.h"
+#include "core/text_formats.h"
 #include "link/reply_parsers.h"
 #include "recording/measurement_file.h"
 
 #include <QDir>
 
 namespace {
-
-bool HiddenOrBroken(char32_t code)
-{
-    switch (QChar::category(code)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return QChar::isNonCharacter(code);
-    }
-}
 
 void SerialFolder(const QString &serial, TDateTime start)
 {
@@ -51,7 +37,7 @@ void SerialFolder(const QString &serial, TDateTime start)
         const auto codes = name.toUcs4();
         FUZZ_CHECK(QString::fromUcs4(reinterpret_cast<const char32_t *>(codes.constData()), codes.size()) == name);
         for (const char32_t code : codes)
-            FUZZ_CHECK(!HiddenOrBroken(code));
+            FUZZ_CHECK(!IsHiddenOrBrokenCharacter(code));
         // Given again, the name stays what it is.
         FUZZ_CHECK(SerialFolderName(name) == name);
     }

@@ -5,6 +5,7 @@
 // a plain scan of every position).
 #include "fuzz_input.h"
 
+#include "core/text_formats.h"
 #include "link/web_status.h"
 
 #include <QList>
@@ -43,27 +44,12 @@ std::int32_t IndicatorsByScan(const QByteArray &cleaned)
     return bits;
 }
 
-bool ShowableCharacter(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return false;
-    default:
-        return !QChar::isNonCharacter(c);
-    }
-}
-
 void CheckLine(const QString &text)
 {
     FUZZ_CHECK(text.size() <= StatusLineMaxLength);
     FUZZ_CHECK(text.startsWith(QStringLiteral("Temp: ")));
     for (char32_t c : text.toUcs4())
-        FUZZ_CHECK(ShowableCharacter(c));
+        FUZZ_CHECK(!IsHiddenOrBrokenCharacter(c));
 }
 
 void CheckPage(const QByteArray &joined)
