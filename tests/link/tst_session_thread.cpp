@@ -490,10 +490,10 @@ void TestSessionThread::initStringsAndReset()
     auto gapMs = [&](qsizetype i) { return double(times[size_t(i + 1)] - times[size_t(i)]) / 1000.0; };
     QCOMPARE(lines.first(), QStringLiteral("*rst"));
     QCOMPARE(lines.at(1), QStringLiteral("*IDN?"));
-    // 600 ms after the reset of the connect. The unit stamps a line when its
-    // thread reads it, which under load can be a few ms late for the first
-    // line of a gap: the bounds allow 10 ms of that.
-    QVERIFY2(gapMs(0) >= 590 && gapMs(0) < 1000, qPrintable(QString::number(gapMs(0))));
+    // 600 ms after the reset of the connect. The unit's stamps are the
+    // kernel's arrival times, taken during the session's writes: 1 ms allows
+    // for turning them into the steady clock.
+    QVERIFY2(gapMs(0) >= 599 && gapMs(0) < 1000, qPrintable(QString::number(gapMs(0))));
     const qsizetype i = lines.indexOf(QStringLiteral("*rst;syst:err?"));
     QVERIFY(i > 0);
     QCOMPARE(lines.at(i - 1), QStringLiteral("syst:err?"));
