@@ -699,12 +699,24 @@ void TestSessionThread::sessionModes()
     QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("0\t5000;12.345;1.500;")) >= 2, 5000);
     setCommand(CMD_DETAIL_LOG_OFF);
 
-    // Energies reset; the program clock runs while the program runs.
+    // Energies reset; the program clock runs while the program runs. At
+    // 18.5 W the energy is back above 0.001 Wh after a poll or two, so the
+    // reset is made at a small current, with the energy counted well above
+    // that before it: below 0.001 Wh it then stays for half a minute.
+    QTRY_VERIFY_WITH_TIMEOUT([] {
+        QMutexLocker lock(&SessionLock);
+        return Published.SessionValues.WhPos >= 0.002;
+    }(), 10000);
+    unit.modify([](FakeUnitConfig &c) { c.amp = QStringLiteral("0.010"); });
+    QTRY_VERIFY_WITH_TIMEOUT([] {
+        QMutexLocker lock(&SessionLock);
+        return Published.SessionValues.MeasAmp < 0.02;
+    }(), 10000);
     setCommand(CMD_RESET_ENERGY);
-    QTRY_VERIFY([] {
+    QTRY_VERIFY_WITH_TIMEOUT([] {
         QMutexLocker lock(&SessionLock);
         return Published.SessionValues.WhPos < 0.001;
-    }());
+    }(), 10000);
     {
         QMutexLocker lock(&SessionLock);
         Published.SessionWork.RunSeconds = 0;
