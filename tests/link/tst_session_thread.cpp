@@ -572,12 +572,13 @@ void TestSessionThread::mailboxTakenOnlyWhenWritten()
     QVERIFY(unit.start());
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
-    QTRY_VERIFY(unit.pollCount() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 2, 10000);
     QTest::qWait(50);
     std::uint64_t takes = TClntTcpTh::synchronisedTakeCount();
     int polls = unit.pollCount();
-    QTest::qWait(400);
-    QVERIFY(unit.pollCount() >= polls + 3);
+    // Three polls take a quarter second on an idle machine and much more on
+    // a busy one: wait for them, not for a time.
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= polls + 3, 10000);
     QCOMPARE(TClntTcpTh::synchronisedTakeCount(), takes);
 
     setCommand(CMD_SEND, QStringLiteral("*cls"));
@@ -589,7 +590,12 @@ void TestSessionThread::mailboxTakenOnlyWhenWritten()
     // finds out (a take then leaves idle in the box) and stops polling ...
     Wanted.MeasureAutoOff = true;
     QTRY_COMPARE(Mailbox.PendingCmd, int(CMD_IDLE));
-    QTest::qWait(150);
+    // A poll sent just before that take can still be on its way to the
+    // unit: a line sent after it marks the moment the unit has read all of
+    // them.
+    setCommand(CMD_SEND, QStringLiteral("*cls;*cls"));
+    QTRY_VERIFY_WITH_TIMEOUT(unit.lines().contains(QStringLiteral("*cls;*cls")), 10000);
+    QCOMPARE(Mailbox.PendingCmd, int(CMD_IDLE));
     polls = unit.pollCount();
     takes = TClntTcpTh::synchronisedTakeCount();
     QTest::qWait(300);
@@ -597,11 +603,11 @@ void TestSessionThread::mailboxTakenOnlyWhenWritten()
     QCOMPARE(TClntTcpTh::synchronisedTakeCount(), takes);
     // ... and a single measurement asked for is one poll.
     Mailbox.Post(CMD_POLL);
-    QTRY_COMPARE(unit.pollCount(), polls + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(unit.pollCount(), polls + 1, 10000);
     QTest::qWait(300);
     QCOMPARE(unit.pollCount(), polls + 1);
     Wanted.MeasureAutoOff = false;
-    QTRY_VERIFY(unit.pollCount() >= polls + 3);
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= polls + 3, 10000);
     QVERIFY(endSession());
 }
 
