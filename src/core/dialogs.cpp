@@ -1,5 +1,6 @@
 #include "core/dialogs.h"
 
+#include "core/router.h"
 #include "core/shared_state.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,9 @@ void ShowWarningBox(const QString &text)
         return;
     if (QThread::currentThread() != app->thread()) {
         // A writer thread reports here: the box is made on the GUI thread,
-        // and the thread goes on without waiting for the user.
-        QMetaObject::invokeMethod(app, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
+        // and the thread goes on without waiting for the user. The router
+        // marks the hand-over of the text for the thread checker.
+        Router::postCall([text] { ShowWarningBox(text); });
         return;
     }
     // An empty title would be replaced by the application's name on X11; a

@@ -17,12 +17,19 @@ namespace {
 
 const QEvent::Type RouterEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type SyncCallEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type PostedCallEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Every event of the router is made by the poster, marked HappensBefore
+// just before it is posted, and freed by the GUI thread. A handled event has
+// been taken over before its delivery (takeOverEvent, RouterObject::event);
+// one that Qt drops unhandled (a queue discarded at the program's end) is
+// taken over in its destructor, before any of its members is read.
 class RouterEvent : public QEvent
 {
 public:
     RouterEvent(Handle h, int m, qintptr w, qintptr l)
         : QEvent(RouterEventType), handle(h), msg(m), wParam(w), lParam(l) {}
+    ~RouterEvent() override { HappensAfter(this); }
     Handle handle;
     int msg;
     qintptr wParam;
@@ -46,10 +53,11 @@ public:
     explicit SyncCallEvent(PendingCall *c) : QEvent(SyncCallEventType), call(c) {}
     ~SyncCallEvent() override
     {
-        if (call) {
-            HappensAfter(this);   // dropped unhandled, wherever Qt discards it
-            finish(false);
-        }
+        // First, before call is read: the poster wrote it, and a dropped
+        // event was never taken over on its way to the handler.
+        HappensAfter(this);
+        if (call)
+            finish(false);   // dropped unhandled, wherever Qt discards it
     }
     void run();
 
@@ -66,6 +74,15 @@ private:
         c->finishedChanged.notify_all();
     }
     PendingCall *call;
+};
+
+// A function to run later on the GUI thread; the poster does not wait.
+class PostedCallEvent : public QEvent
+{
+public:
+    explicit PostedCallEvent(std::function<void()> f) : QEvent(PostedCallEventType), fn(std::move(f)) {}
+    ~PostedCallEvent() override { HappensAfter(this); }
+    std::function<void()> fn;
 };
 
 class RouterObject : public QObject
@@ -143,6 +160,10 @@ bool RouterObject::event(QEvent *e)
         static_cast<SyncCallEvent *>(e)->run();
         return true;
     }
+    if (e->type() == PostedCallEventType) {
+        Router::guarded(static_cast<PostedCallEvent *>(e)->fn);
+        return true;
+    }
     return QObject::event(e);
 }
 
@@ -176,6 +197,16 @@ bool postMessage(Handle handle, int msg, qintptr wParam, qintptr lParam)
         return false;
     auto *event = new RouterEvent(handle, msg, wParam, lParam);
     // Everything the poster did so far is visible to the handler.
+    HappensBefore(event);
+    QCoreApplication::postEvent(routerObject(), event);
+    return true;
+}
+
+bool postCall(std::function<void()> fn)
+{
+    if (!fn || !QCoreApplication::instance())
+        return false;
+    auto *event = new PostedCallEvent(std::move(fn));
     HappensBefore(event);
     QCoreApplication::postEvent(routerObject(), event);
     return true;

@@ -12,6 +12,10 @@
 //  * sendMessage: the receiver's handler runs before the call returns. On the
 //    GUI thread it is a direct call; from another thread it is a blocking
 //    queued call.
+//  * postCall: from any thread; runs a function later on the GUI thread,
+//    in posting order with the messages, without waiting for it. Use it
+//    rather than a queued invokeMethod, whose event the thread checker
+//    cannot follow to the GUI thread.
 //  * syncCall: runs a function on the GUI thread and waits for its end
 //    (a call "synchronised with the GUI thread"). Never call it while
 //    holding a lock the GUI thread may take. Returns false when it could not
@@ -39,6 +43,7 @@ bool isRegistered(Handle handle);
 
 bool postMessage(Handle handle, int msg, qintptr wParam, qintptr lParam);
 bool sendMessage(Handle handle, int msg, qintptr wParam, qintptr lParam);
+bool postCall(std::function<void()> fn);
 bool syncCall(const std::function<void()> &fn);
 // GUI thread: runs the synchronised calls that workers have queued so far,
 // and no other event (for a GUI thread that waits for a worker which may be

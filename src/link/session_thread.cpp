@@ -215,8 +215,9 @@ void TClntTcpTh::WaitForTerminate()
 void TClntTcpTh::Beep()
 {
     auto *app = QCoreApplication::instance();
+    // Through the router, which marks the hand-over to the GUI thread.
     if (app && qobject_cast<QApplication *>(app))
-        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+        Router::postCall([] { QApplication::beep(); });
 }
 
 void TClntTcpTh::PostDisconnect()

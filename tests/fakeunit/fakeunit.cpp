@@ -1,6 +1,7 @@
 #include "fakeunit.h"
 #include "loopback_listener.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <pthread.h>
 #include <time.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +25,41 @@ std::int64_t nowUs()
 }
 
 std::int64_t nowMs() { return nowUs() / 1000; }
+
+// Reads at most len bytes and gives the kernel's receive time of the last
+// segment read, on the steady clock of nowUs(). On loopback the kernel stamps
+// a segment while the sender's write is still running, so the stamp is the
+// time of the program's send, however late this thread gets to read it. -1
+// as the stamp when the kernel gave none.
+ssize_t recvStamped(int fd, char *buf, size_t len, std::int64_t &stampUs)
+{
+    stampUs = -1;
+    iovec iov{buf, len};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t got = ::recvmsg(fd, &msg, 0);
+    if (got <= 0)
+        return got;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec ts;
+            std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+            if (ts.tv_sec == 0 && ts.tv_nsec == 0)
+                break;
+            timespec real;
+            ::clock_gettime(CLOCK_REALTIME, &real);
+            const std::int64_t ageUs = (std::int64_t(real.tv_sec) - ts.tv_sec) * 1000000
+                                       + (std::int64_t(real.tv_nsec) - ts.tv_nsec) / 1000;
+            stampUs = nowUs() - std::max<std::int64_t>(0, ageUs);
+            break;
+        }
+    }
+    return got;
+}
 
 void sleepMs(int ms)
 {
@@ -95,6 +132,11 @@ bool FakeUnit::start(int port)
     listenFd_ = OpenLoopbackListener(port, 4, &port_);
     if (listenFd_ < 0)
         return false;
+    // Accepted connections inherit the receive stamps; setting them on the
+    // listener also makes the kernel stamp a line that arrives before the
+    // connection is accepted.
+    int on = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     if (::pipe2(wakePipe_, O_CLOEXEC) != 0)
         return false;
     stop_ = false;
@@ -176,6 +218,7 @@ void FakeUnit::serve()
                 continue;
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
             ++connections_;
             {
                 std::lock_guard<std::mutex> l(lock_);
@@ -227,8 +270,21 @@ void FakeUnit::handleClient(int fd)
                 return;   // the peer has gone
             continue;
         }
+        // One line per read, up to and including its LF: the read's stamp
+        // is then the arrival of the segment that ended the line.
         char chunk[4096];
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        const ssize_t seen = ::recv(fd, chunk, sizeof chunk, MSG_PEEK | MSG_DONTWAIT);
+        if (seen == 0)
+            return;
+        if (seen < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                continue;
+            return;
+        }
+        const void *lf = std::memchr(chunk, '\n', size_t(seen));
+        const size_t want = lf ? size_t(static_cast<const char *>(lf) - chunk) + 1 : size_t(seen);
+        std::int64_t stampUs = -1;
+        const ssize_t got = recvStamped(fd, chunk, want, stampUs);
         if (got <= 0)
             return;
         buffer.append(chunk, got);
@@ -240,7 +296,7 @@ void FakeUnit::handleClient(int fd)
             {
                 std::lock_guard<std::mutex> l(lock_);
                 lines_ << line;
-                times_.push_back(nowUs());
+                times_.push_back(stampUs >= 0 ? stampUs : nowUs());
                 lastCommandMs_ = nowMs();
                 c = cfg_;
             }

@@ -96,7 +96,9 @@ public:
 
     // Every line received, without its LF, in order (all connections).
     QStringList lines() const;
-    // Receive time (steady clock, microseconds) of each line.
+    // Arrival time (steady clock, microseconds) of each line: the kernel's
+    // stamp of the segment that ended it, taken while the sender's write
+    // runs, so a late reading thread does not move it.
     std::vector<std::int64_t> lineTimesUs() const;
     void clearLines();
     int connections() const { return connections_.load(); }

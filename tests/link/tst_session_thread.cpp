@@ -490,10 +490,10 @@ void TestSessionThread::initStringsAndReset()
     auto gapMs = [&](qsizetype i) { return double(times[size_t(i + 1)] - times[size_t(i)]) / 1000.0; };
     QCOMPARE(lines.first(), QStringLiteral("*rst"));
     QCOMPARE(lines.at(1), QStringLiteral("*IDN?"));
-    // 600 ms after the reset of the connect. The unit stamps a line when its
-    // thread reads it, which under load can be a few ms late for the first
-    // line of a gap: the bounds allow 10 ms of that.
-    QVERIFY2(gapMs(0) >= 590 && gapMs(0) < 1000, qPrintable(QString::number(gapMs(0))));
+    // 600 ms after the reset of the connect. The unit's stamps are the
+    // kernel's arrival times, taken during the session's writes: 1 ms allows
+    // for turning them into the steady clock.
+    QVERIFY2(gapMs(0) >= 599 && gapMs(0) < 1000, qPrintable(QString::number(gapMs(0))));
     const qsizetype i = lines.indexOf(QStringLiteral("*rst;syst:err?"));
     QVERIFY(i > 0);
     QCOMPARE(lines.at(i - 1), QStringLiteral("syst:err?"));
@@ -572,12 +572,13 @@ void TestSessionThread::mailboxTakenOnlyWhenWritten()
     QVERIFY(unit.start());
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
-    QTRY_VERIFY(unit.pollCount() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 2, 10000);
     QTest::qWait(50);
     std::uint64_t takes = TClntTcpTh::synchronisedTakeCount();
     int polls = unit.pollCount();
-    QTest::qWait(400);
-    QVERIFY(unit.pollCount() >= polls + 3);
+    // Three polls take a quarter second on an idle machine and much more on
+    // a busy one: wait for them, not for a time.
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= polls + 3, 10000);
     QCOMPARE(TClntTcpTh::synchronisedTakeCount(), takes);
 
     setCommand(CMD_SEND, QStringLiteral("*cls"));
@@ -589,7 +590,12 @@ void TestSessionThread::mailboxTakenOnlyWhenWritten()
     // finds out (a take then leaves idle in the box) and stops polling ...
     Wanted.MeasureAutoOff = true;
     QTRY_COMPARE(Mailbox.PendingCmd, int(CMD_IDLE));
-    QTest::qWait(150);
+    // A poll sent just before that take can still be on its way to the
+    // unit: a line sent after it marks the moment the unit has read all of
+    // them.
+    setCommand(CMD_SEND, QStringLiteral("*cls;*cls"));
+    QTRY_VERIFY_WITH_TIMEOUT(unit.lines().contains(QStringLiteral("*cls;*cls")), 10000);
+    QCOMPARE(Mailbox.PendingCmd, int(CMD_IDLE));
     polls = unit.pollCount();
     takes = TClntTcpTh::synchronisedTakeCount();
     QTest::qWait(300);
@@ -597,11 +603,11 @@ void TestSessionThread::mailboxTakenOnlyWhenWritten()
     QCOMPARE(TClntTcpTh::synchronisedTakeCount(), takes);
     // ... and a single measurement asked for is one poll.
     Mailbox.Post(CMD_POLL);
-    QTRY_COMPARE(unit.pollCount(), polls + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(unit.pollCount(), polls + 1, 10000);
     QTest::qWait(300);
     QCOMPARE(unit.pollCount(), polls + 1);
     Wanted.MeasureAutoOff = false;
-    QTRY_VERIFY(unit.pollCount() >= polls + 3);
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= polls + 3, 10000);
     QVERIFY(endSession());
 }
 
@@ -699,12 +705,24 @@ void TestSessionThread::sessionModes()
     QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("0\t5000;12.345;1.500;")) >= 2, 5000);
     setCommand(CMD_DETAIL_LOG_OFF);
 
-    // Energies reset; the program clock runs while the program runs.
+    // Energies reset; the program clock runs while the program runs. At
+    // 18.5 W the energy is back above 0.001 Wh after a poll or two, so the
+    // reset is made at a small current, with the energy counted well above
+    // that before it: below 0.001 Wh it then stays for half a minute.
+    QTRY_VERIFY_WITH_TIMEOUT([] {
+        QMutexLocker lock(&SessionLock);
+        return Published.SessionValues.WhPos >= 0.002;
+    }(), 10000);
+    unit.modify([](FakeUnitConfig &c) { c.amp = QStringLiteral("0.010"); });
+    QTRY_VERIFY_WITH_TIMEOUT([] {
+        QMutexLocker lock(&SessionLock);
+        return Published.SessionValues.MeasAmp < 0.02;
+    }(), 10000);
     setCommand(CMD_RESET_ENERGY);
-    QTRY_VERIFY([] {
+    QTRY_VERIFY_WITH_TIMEOUT([] {
         QMutexLocker lock(&SessionLock);
         return Published.SessionValues.WhPos < 0.001;
-    }());
+    }(), 10000);
     {
         QMutexLocker lock(&SessionLock);
         Published.SessionWork.RunSeconds = 0;

@@ -15,12 +15,16 @@
 
 #include "ui_PsuFrontpF.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -37,6 +41,73 @@ QString setpointLine(const char *volt, const char *amp, bool on)
 struct Received {
     QString line;
     double ms;
+};
+
+// What the engine did at each of its ticks: the step it had applied, the
+// program clock it ticked at and whether the program ran. The engine tells
+// its observers once at the end of every tick that changed a row; a new
+// second of a running step changes its remaining time.
+struct StepRecorder : ProgramObserver {
+    struct Entry {
+        int step;
+        std::int64_t clock;
+        bool running;
+    };
+    explicit StepRecorder(ProgramEngine &engine) : e(engine) { e.addObserver(this); }
+    ~StepRecorder() override { e.removeObserver(this); }
+    StepRecorder(const StepRecorder &) = delete;
+    StepRecorder &operator=(const StepRecorder &) = delete;
+
+    void timingChanged(int, int) override { note(); }
+    void timingStatusChanged(int, int) override { note(); }
+    void curveRowsChanged(int, int) override { note(); }
+
+    void note() { noteAt(e.lastTickSeconds()); }
+    // The end of the curve changes no row: the test notes it where the
+    // output button follows the program, with the clock the host reads.
+    void noteAt(std::int64_t clock)
+    {
+        const Entry x{e.lastAppliedStep(), clock, Wanted.ProgramRunning};
+        if (entries.isEmpty() || entries.last().step != x.step || entries.last().clock != x.clock
+            || entries.last().running != x.running)
+            entries.append(x);
+    }
+
+    // Empty when every step of 2 s was applied while the clock stood in
+    // its time, and the program ended once the clock had passed the curve's
+    // 6 s; else what went wrong, with every entry.
+    QString checkThreeStepsOfTwo() const
+    {
+        QString all;
+        for (const Entry &x : entries)
+            all += QStringLiteral(" %1@%2%3").arg(x.step).arg(x.clock).arg(x.running ? "" : "(stopped)");
+        bool seen[4] = {false, false, false, false};
+        bool ended = false;
+        for (const Entry &x : entries) {
+            if (x.running) {
+                if (ended)
+                    return QStringLiteral("ran again after the end:") + all;
+                if (x.clock > 6)
+                    return QStringLiteral("still running past 6 s:") + all;
+                if (x.step <= 0)
+                    continue;
+                const int expected = int(std::min<std::int64_t>(3, 1 + x.clock / 2));
+                if (x.step != expected)
+                    return QStringLiteral("step %1 at %2 s:").arg(x.step).arg(x.clock) + all;
+                seen[x.step] = true;
+            } else if (seen[1]) {
+                if (x.clock <= 6)
+                    return QStringLiteral("ended before the clock passed 6 s:") + all;
+                ended = true;
+            }
+        }
+        if (!seen[1] || !seen[2] || !seen[3] || !ended)
+            return QStringLiteral("steps or end missing:") + all;
+        return QString();
+    }
+
+    ProgramEngine &e;
+    QList<Entry> entries;
 };
 
 } // namespace
@@ -142,6 +213,18 @@ private slots:
         const QStringList played{setpointLine("1.500", "0.500", true), setpointLine("2.500", "0.700", true),
                                  setpointLine("3.500", "0.900", true), setpointLine("3.500", "0.900", false)};
 
+        auto steps = std::make_unique<StepRecorder>(front->Program->Engine());
+        QObject scope;
+        connect(front->ui->output, &QAbstractButton::toggled, &scope, [&steps] {
+            if (!steps)
+                return;
+            std::int64_t clock;
+            {
+                QMutexLocker lock(&SessionLock);
+                clock = Published.SessionValues.RunSeconds;
+            }
+            steps->noteAt(clock);
+        });
         front->ui->statstopmenu->trigger();
         QVERIFY(Wanted.ProgramRunning);
         QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TOP"));
@@ -150,15 +233,18 @@ private slots:
         QList<Received> got = programLines();
         QCOMPARE(texts(got), played);
         // The steps change with the program clock, which counts whole
-        // seconds from where it stood: step 2 one to two seconds after
-        // START, step 3 two seconds after step 2, and the output goes off
-        // once the clock has passed the curve's 6 s (at 7 s).
-        const auto gap = [&](int a, int b) { return got[b].ms - got[a].ms; };
-        QVERIFY2(gap(0, 1) > 800 && gap(0, 1) < 2700, qPrintable(QString::number(gap(0, 1))));
-        QVERIFY2(gap(1, 2) > 1500 && gap(1, 2) < 2700, qPrintable(QString::number(gap(1, 2))));
-        QVERIFY2(gap(2, 3) > 2500 && gap(2, 3) < 3700, qPrintable(QString::number(gap(2, 3))));
-        QTRY_VERIFY_WITH_TIMEOUT(!Wanted.ProgramRunning, 2000);
+        // seconds: step 2 at 2 s, step 3 at 4 s, and the output goes off
+        // once the clock has passed the curve's 6 s (at 7 s). A busy machine
+        // delays when the window sees a second, and a late second is made
+        // up by the next one coming early, so the times between the lines
+        // on the wire say little: what counts is the clock the program
+        // acted on.
+        QTRY_VERIFY_WITH_TIMEOUT(!Wanted.ProgramRunning, 10000);
         QVERIFY(Wanted.ProgramDone);
+        {
+            const QString bad = steps->checkThreeStepsOfTwo();
+            QVERIFY2(bad.isEmpty(), qPrintable(bad));
+        }
         QTRY_VERIFY(!unit->outputOn());
         QVERIFY(!front->ui->output->isChecked());
         front->Program->ShowRunState();
@@ -168,6 +254,7 @@ private slots:
         // Restart: from the first step again, with the clock at 0.
         QTest::qWait(500);
         unit->clearLines();
+        steps = std::make_unique<StepRecorder>(front->Program->Engine());
         front->ui->restartm->trigger();
         QVERIFY(Wanted.ProgramRunning);
         QVERIFY(waitForLines(2, 5000));
@@ -186,8 +273,13 @@ private slots:
         QVERIFY(waitForLines(4, 10000));
         got = programLines();
         QCOMPARE(texts(got), played);
-        QVERIFY2(gap(1, 2) > 1500 && gap(1, 2) < 2700, qPrintable(QString::number(gap(1, 2))));
-        QTRY_VERIFY_WITH_TIMEOUT(!unit->outputOn(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Wanted.ProgramRunning, 10000);
+        {
+            const QString bad = steps->checkThreeStepsOfTwo();
+            QVERIFY2(bad.isEmpty(), qPrintable(bad));
+        }
+        steps.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!unit->outputOn(), 10000);
         // The macro's line lies between step 2 and step 3.
         const QStringList lines = unit->lines();
         const qsizetype macro = lines.indexOf(QStringLiteral("*idn?"));
