@@ -32,6 +32,7 @@ struct Place {
     QString key;
     std::function<QString(const SettingsFile &)> file;
     std::function<QString()> shared;   // empty: no shared variable
+    bool readOnly = false;             // read into the shared state, never taken back nor written
 };
 
 QList<Place> places()
@@ -58,6 +59,7 @@ QList<Place> places()
         [] { return flag(Settings.SearchOnShow); });
     add("Device", "ConfigAccessCode", [](const S &s) { return s.ConfigAccessCode; },
         [] { return Settings.ConfigAccessCode; });
+    p.last().readOnly = true;
     add("Device", "SaveMeasEvery", [](const S &s) { return QString::number(s.SaveMeasEvery); },
         [] { return QString::number(Settings.SaveMeasEvery.load()); });
     add("Device", "GraphAddEvery", [](const S &s) { return QString::number(s.GraphAddEvery); },
@@ -272,7 +274,7 @@ private slots:
         // code, keep them).
         SettingsFile back = defaults;
         SettingsKeys::copyFromShared(back);
-        if (row->copy == SettingsKeys::Copy::Both)
+        if (place.shared && !place.readOnly)
             QCOMPARE(place.file(back), value);
         else
             QCOMPARE(place.file(back), place.file(defaults));
@@ -289,7 +291,7 @@ private slots:
         // Written into a new file: the same text, read back the same.
         IniDocument fresh;
         s.save(fresh);
-        if (row->written) {
+        if (!place.readOnly) {
             QCOMPARE(fresh.value(section, key), std::optional<QString>(value));
             SettingsFile again;
             again.load(IniDocument::parse(fresh.toBytes()), Detected);
