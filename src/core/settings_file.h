@@ -1,9 +1,10 @@
-// The settings file "UlvoPSUvex.ini" in the configuration folder: every
-// section and key with its default, the read and write rules of its values,
-// and the steps of loading and saving that need no window.
+// The settings file "UlvoPSUvex.ini" in the configuration folder: the read
+// and write rules of its values, and the steps of loading and saving that
+// need no window.
 //
 // Sections [Device], [Output], [Program] and [Macro] are the fields of
-// SettingsFile (named as the keys). The computer-side program's sections
+// SettingsFile (named as the keys); each key's section, kind and default is
+// a row of the key table (core/settings_keys.h). The computer-side program's sections
 // [Timing] and [Curve] have the same format and are read and written by the
 // program files' code (src/program/program_file.h) on the same document.
 #pragma once

@@ -54,8 +54,7 @@ using FileField = std::variant<bool SettingsFile::*, std::int32_t SettingsFile::
                                QString SettingsFile::*, InitStrings SettingsFile::*, MacroTexts SettingsFile::*>;
 // The shared variable; a numbered row names the whole array.
 using SharedField = std::variant<std::monostate, SharedAtomic<bool> *, SharedAtomic<std::int32_t> *,
-                                 SharedAtomic<double> *, QString *, std::array<QString, 6> *,
-                                 std::array<QString, 13> *>;
+                                 SharedAtomic<double> *, QString *, InitStrings *, MacroTexts *>;
 
 // A value as the program holds it (Thousandths as the double).
 using Value = std::variant<bool, std::int32_t, double, QString>;
