@@ -78,8 +78,7 @@ void FrontSettings::LoadSettings()
         Router::postFront(FE_WIDE_LAYOUT);
     DisplaysFontSize = s.DisplaysFontSize;
 
-    // The monospace font, and the start of the standard-output line.
-    Settings.MonospaceFont = s.MonospaceFont;
+    // The start of the standard-output line: the size and the monospace font.
     if (WriteOut)
         WriteOut(SettingsFonts::detectionText(DisplaysFontSize, Settings.MonospaceFont));
 
