@@ -1,6 +1,7 @@
 #include "core/settings_file.h"
 
 #include "core/rounding.h"
+#include "core/settings_keys.h"
 #include "core/text_formats.h"
 
 #include <QDir>
@@ -156,88 +157,19 @@ QString indexedKey(const char *name, int index)
 
 } // namespace SettingsFormat
 
-using namespace SettingsFormat;
-
-namespace {
-
-const QString Device = QStringLiteral("Device");
-const QString Output = QStringLiteral("Output");
-const QString Program = QStringLiteral("Program");
-const QString Macro = QStringLiteral("Macro");
-
-QString numbered(const char *name, int i)
+SettingsFile::SettingsFile()
 {
-    return QLatin1String(name) + QString::number(i);
+    SettingsKeys::applyDefaults(*this, QString());
 }
-
-} // namespace
 
 void SettingsFile::load(const IniDocument &doc, const QString &detectedFont)
 {
-    // [Device]
-    Address = readString(doc, Device, QStringLiteral("Address"), QString());
-    Port = readString(doc, Device, QStringLiteral("Port"), QStringLiteral("8462"));
-    for (int i = 0; i < InitStringCount; ++i)
-        InitString[static_cast<size_t>(i)] = readString(doc, Device, numbered("InitString", i),
-                                                        i == 0 ? QStringLiteral("syst:fro:hig") : QString());
-    ResetOnConnect = readBool(doc, Device, QStringLiteral("ResetOnConnect"), true);
-    StopSequenceAtDisconnect = readBool(doc, Device, QStringLiteral("StopSequenceAtDisconnect"), true);
-    DoDiscoveryAfterShow = readBool(doc, Device, QStringLiteral("DoDiscoveryAfterShow"), false);
-    ConfigAccessCode = readString(doc, Device, QStringLiteral("ConfigAccessCode"), DefaultConfigAccessCode);
-    RestartProgramAtEnd = readBool(doc, Device, QStringLiteral("RestartProgramAtEnd"), false);
-    FastMode = readBool(doc, Device, QStringLiteral("FastMode"), false);
-    CurrentFilter = readBool(doc, Device, QStringLiteral("CurrentFilter"), false);
-    ConnectAutomatically = readBool(doc, Device, QStringLiteral("ConnectAutomatically"), false);
-    GetWebStatus = readBool(doc, Device, QStringLiteral("GetWebStatus"), false);
-    WebPort = readString(doc, Device, QStringLiteral("WebPort"), QStringLiteral("80"));
-    PUD2Title = readBool(doc, Device, QStringLiteral("PUD2Title"), true);
-    SaveMeasEvery = readInteger(doc, Device, QStringLiteral("SaveMeasEvery"), 10);
-    GraphAddEvery = readInteger(doc, Device, QStringLiteral("GraphAddEvery"), 20);
-
-    // [Output]
-    OutputCheck = readBool(doc, Output, QStringLiteral("OutputCheck"), false);
-    CheckRES = readBool(doc, Output, QStringLiteral("CheckRES"), false);
-    CheckPOW = readBool(doc, Output, QStringLiteral("CheckPOW"), false);
-    CheckVOLT = readBool(doc, Output, QStringLiteral("CheckVOLT"), false);
-    CheckAMP = readBool(doc, Output, QStringLiteral("CheckAMP"), false);
-    MeasDelay = readInteger(doc, Output, QStringLiteral("MeasDelay"), 200);
-    ResMIN = readThousandths(doc, Output, QStringLiteral("ResMIN"), 400);
-    ResMAX = readThousandths(doc, Output, QStringLiteral("ResMAX"), 1200);
-    PowMIN = readThousandths(doc, Output, QStringLiteral("PowMIN"), 1300);
-    PowMAX = readThousandths(doc, Output, QStringLiteral("PowMAX"), 1400);
-    VoltMIN = readThousandths(doc, Output, QStringLiteral("VoltMIN"), 1500);
-    VoltMAX = readThousandths(doc, Output, QStringLiteral("VoltMAX"), 1600);
-    AmpMIN = readThousandths(doc, Output, QStringLiteral("AmpMIN"), 1700);
-    AmpMAX = readThousandths(doc, Output, QStringLiteral("AmpMAX"), 1800);
-    SetVolt = readThousandths(doc, Output, QStringLiteral("SetVolt"), 1900);
-    SetAMP = readThousandths(doc, Output, QStringLiteral("SetAMP"), 2000);
-
-    // [Program]
-    TaskbarVAW = readBool(doc, Program, QStringLiteral("TaskbarVAW"), false);
-    OnOutClearStat = readBool(doc, Program, QStringLiteral("OnOutClearStat"), false);
-    LessDigits = readBool(doc, Program, QStringLiteral("LessDigits"), true);
-    DirForSN = readBool(doc, Program, QStringLiteral("DirForSN"), true);
-    EnableSearchPSU = readBool(doc, Program, QStringLiteral("EnableSearchPSU"), true);
-    EnableComm = readBool(doc, Program, QStringLiteral("EnableComm"), true);
-    EnableAllowFirewall = readBool(doc, Program, QStringLiteral("EnableAllowFirewall"), true);
-    DisableColorBySN = readBool(doc, Program, QStringLiteral("DisableColorBySN"), false);
-    WideWindow = readBool(doc, Program, QStringLiteral("WideWindow"), false);
-    DefaultWatt = readThousandths(doc, Program, QStringLiteral("DefaultWatt"), -1000);
-    DefNegWatt = readThousandths(doc, Program, QStringLiteral("DefNegWatt"), 1000);
-    DefNegAmp = readThousandths(doc, Program, QStringLiteral("DefNegAmp"), 1000);
-    DisplaysFontSize = readInteger(doc, Program, QStringLiteral("DisplaysFontSize"), 32);
-    MonospaceFont = readString(doc, Program, QStringLiteral("MonospaceFont"), detectedFont);
-
-    if (MeasDelay < MeasDelayMin)
-        MeasDelay = MeasDelayMin;
-    if (MeasDelay > MeasDelayMax)
-        MeasDelay = MeasDelayMax;
-
-    // [Macro]
-    for (int i = 1; i <= MacroCount; ++i) {
-        Caption[static_cast<size_t>(i)] = readString(doc, Macro, numbered("Caption", i), QString());
-        Command[static_cast<size_t>(i)] = readString(doc, Macro, numbered("Command", i), QString());
+    for (const SettingsKeys::Row &row : SettingsKeys::rows()) {
+        for (int n = 0; n < row.count; ++n)
+            SettingsKeys::setFileValue(row, n, *this, SettingsKeys::read(row, n, doc, detectedFont));
     }
+    // Macro 3 reads the unit's identification unless the user gave it a
+    // caption or a command.
     if (Caption[3].isEmpty() && Command[3].isEmpty()) {
         Caption[3] = QStringLiteral("Read Identification");
         Command[3] = QStringLiteral("*idn?");
@@ -246,68 +178,33 @@ void SettingsFile::load(const IniDocument &doc, const QString &detectedFont)
 
 void SettingsFile::save(IniDocument &doc, const std::function<void(IniDocument &)> &writeProgram) const
 {
-    // [Device]
-    writeString(doc, Device, QStringLiteral("Address"), Address);
-    writeString(doc, Device, QStringLiteral("Port"), Port);
-    writeBool(doc, Device, QStringLiteral("ResetOnConnect"), ResetOnConnect);
-    writeBool(doc, Device, QStringLiteral("StopSequenceAtDisconnect"), StopSequenceAtDisconnect);
-    writeBool(doc, Device, QStringLiteral("RestartProgramAtEnd"), RestartProgramAtEnd);
-    writeBool(doc, Device, QStringLiteral("FastMode"), FastMode);
-    writeBool(doc, Device, QStringLiteral("CurrentFilter"), CurrentFilter);
-    writeBool(doc, Device, QStringLiteral("ConnectAutomatically"), ConnectAutomatically);
-    writeBool(doc, Device, QStringLiteral("GetWebStatus"), GetWebStatus);
-    writeString(doc, Device, QStringLiteral("WebPort"), WebPort);
-    writeBool(doc, Device, QStringLiteral("PUD2Title"), PUD2Title);
-    writeBool(doc, Device, QStringLiteral("DoDiscoveryAfterShow"), DoDiscoveryAfterShow);
-    writeInteger(doc, Device, QStringLiteral("SaveMeasEvery"), SaveMeasEvery);
-    writeInteger(doc, Device, QStringLiteral("GraphAddEvery"), GraphAddEvery);
-
-    // [Program]
-    writeBool(doc, Program, QStringLiteral("TaskbarVAW"), TaskbarVAW);
-    writeBool(doc, Program, QStringLiteral("OnOutClearStat"), OnOutClearStat);
-    writeBool(doc, Program, QStringLiteral("LessDigits"), LessDigits);
-    writeBool(doc, Program, QStringLiteral("DirForSN"), DirForSN);
-    writeBool(doc, Program, QStringLiteral("DisableColorBySN"), DisableColorBySN);
-    writeBool(doc, Program, QStringLiteral("EnableSearchPSU"), EnableSearchPSU);
-    writeBool(doc, Program, QStringLiteral("EnableComm"), EnableComm);
-    writeBool(doc, Program, QStringLiteral("EnableAllowFirewall"), EnableAllowFirewall);
-    writeBool(doc, Program, QStringLiteral("WideWindow"), WideWindow);
-    writeString(doc, Program, QStringLiteral("MonospaceFont"), MonospaceFont);
-    writeInteger(doc, Program, QStringLiteral("DisplaysFontSize"), DisplaysFontSize);
-    writeThousandths(doc, Program, QStringLiteral("DefaultWatt"), DefaultWatt);
-    writeThousandths(doc, Program, QStringLiteral("DefNegWatt"), DefNegWatt);
-    writeThousandths(doc, Program, QStringLiteral("DefNegAmp"), DefNegAmp);
-
-    // [Output]
-    writeBool(doc, Output, QStringLiteral("OutputCheck"), OutputCheck);
-    writeBool(doc, Output, QStringLiteral("CheckRES"), CheckRES);
-    writeBool(doc, Output, QStringLiteral("CheckPOW"), CheckPOW);
-    writeBool(doc, Output, QStringLiteral("CheckVOLT"), CheckVOLT);
-    writeBool(doc, Output, QStringLiteral("CheckAMP"), CheckAMP);
-    writeInteger(doc, Output, QStringLiteral("MeasDelay"), MeasDelay);
-    writeThousandths(doc, Output, QStringLiteral("ResMIN"), ResMIN);
-    writeThousandths(doc, Output, QStringLiteral("ResMAX"), ResMAX);
-    writeThousandths(doc, Output, QStringLiteral("PowMIN"), PowMIN);
-    writeThousandths(doc, Output, QStringLiteral("PowMAX"), PowMAX);
-    writeThousandths(doc, Output, QStringLiteral("VoltMIN"), VoltMIN);
-    writeThousandths(doc, Output, QStringLiteral("VoltMAX"), VoltMAX);
-    writeThousandths(doc, Output, QStringLiteral("AmpMIN"), AmpMIN);
-    writeThousandths(doc, Output, QStringLiteral("AmpMAX"), AmpMAX);
-    writeThousandths(doc, Output, QStringLiteral("SetVolt"), SetVolt);
-    writeThousandths(doc, Output, QStringLiteral("SetAMP"), SetAMP);
-
-    // [Device], the init strings
-    for (int i = 0; i < InitStringCount; ++i)
-        writeString(doc, Device, numbered("InitString", i), InitString[static_cast<size_t>(i)]);
-
-    if (writeProgram)
-        writeProgram(doc);
-
-    // [Macro]
-    for (int i = 1; i <= MacroCount; ++i) {
-        writeString(doc, Macro, numbered("Caption", i), Caption[static_cast<size_t>(i)]);
-        writeString(doc, Macro, numbered("Command", i), Command[static_cast<size_t>(i)]);
+    const std::span<const SettingsKeys::Row> rows = SettingsKeys::rows();
+    bool programWritten = false;
+    for (std::size_t i = 0; i < rows.size();) {
+        const SettingsKeys::Row &row = rows[i];
+        // The program's sections go before [Macro].
+        if (!programWritten && QLatin1String(row.section) == QLatin1String("Macro")) {
+            if (writeProgram)
+                writeProgram(doc);
+            programWritten = true;
+        }
+        // Numbered rows side by side in one section over the same numbers
+        // are written number by number.
+        std::size_t end = i + 1;
+        while (row.numbered() && end < rows.size() && rows[end].numbered()
+               && QLatin1String(rows[end].section) == QLatin1String(row.section) && rows[end].first == row.first
+               && rows[end].count == row.count)
+            ++end;
+        for (int n = 0; n < row.count; ++n) {
+            for (std::size_t j = i; j < end; ++j) {
+                if (rows[j].written)
+                    SettingsKeys::write(rows[j], n, doc, SettingsKeys::fileValue(rows[j], n, *this));
+            }
+        }
+        i = end;
     }
+    if (!programWritten && writeProgram)
+        writeProgram(doc);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,10 @@
-// The settings file "UlvoPSUvex.ini" in the configuration folder: every
-// section and key with its default, the read and write rules of its values,
-// and the steps of loading and saving that need no window.
+// The settings file "UlvoPSUvex.ini" in the configuration folder: the read
+// and write rules of its values, and the steps of loading and saving that
+// need no window.
 //
 // Sections [Device], [Output], [Program] and [Macro] are the fields of
-// SettingsFile (named as the keys). The computer-side program's sections
+// SettingsFile (named as the keys); each key's section, kind and default is
+// a row of the key table (core/settings_keys.h). The computer-side program's sections
 // [Timing] and [Curve] have the same format and are read and written by the
 // program files' code (src/program/program_file.h) on the same document.
 #pragma once
@@ -69,59 +70,65 @@ QString indexedKey(const char *name, int index);
 // ---------------------------------------------------------------------------
 // The settings
 // ---------------------------------------------------------------------------
+// The fields are named as the keys. Their defaults, the sections and the
+// shared variables they are copied to are the rows of the key table
+// (core/settings_keys.h); a SettingsFile starts with the defaults (the
+// monospace family empty, macro 3 empty: both are decided on loading).
 struct SettingsFile {
     static constexpr int MacroCount = 12;
     static constexpr int InitStringCount = 6;
 
+    SettingsFile();
+
     // [Device]
     QString Address;                          // address edit hoste (comm)
-    QString Port = QStringLiteral("8462");    // port edit porte (comm)
-    std::array<QString, InitStringCount> InitString{QStringLiteral("syst:fro:hig")};
-    bool ResetOnConnect = true;
-    bool StopSequenceAtDisconnect = true;
-    bool DoDiscoveryAfterShow = false;        // SearchOnShow
+    QString Port;                             // port edit porte (comm)
+    std::array<QString, InitStringCount> InitString;
+    bool ResetOnConnect{};
+    bool StopSequenceAtDisconnect{};
+    bool DoDiscoveryAfterShow{};              // SearchOnShow
     // The access code of the units' network set-up (seven digits). Read
     // only: the writer leaves the user's line as it is, and it is never
     // logged or shown.
-    QString ConfigAccessCode = DefaultConfigAccessCode;
-    bool RestartProgramAtEnd = false;         // prgrestartmn (comm)
-    bool FastMode = false;                    // fastmodecb (comm)
-    bool CurrentFilter = false;               // cur_filter_mn, then CurrentFilter
-    bool ConnectAutomatically = false;        // autoconnectmn (comm)
-    bool GetWebStatus = false;                // psuwebstmn (comm)
-    QString WebPort = QStringLiteral("80");
-    bool PUD2Title = true;                    // Pud2Title
-    std::int32_t SaveMeasEvery = 10;          // s
-    std::int32_t GraphAddEvery = 20;          // ms
+    QString ConfigAccessCode;
+    bool RestartProgramAtEnd{};               // prgrestartmn (comm)
+    bool FastMode{};                          // fastmodecb (comm)
+    bool CurrentFilter{};                     // cur_filter_mn, then CurrentFilter
+    bool ConnectAutomatically{};              // autoconnectmn (comm)
+    bool GetWebStatus{};                      // psuwebstmn (comm)
+    QString WebPort;
+    bool PUD2Title{};                         // Pud2Title
+    std::int32_t SaveMeasEvery{};             // s
+    std::int32_t GraphAddEvery{};             // ms
 
     // [Output]
-    bool OutputCheck = false;
-    bool CheckRES = false;                    // CheckResOn
-    bool CheckPOW = false;                    // CheckPowOn
-    bool CheckVOLT = false;                   // CheckVoltOn
-    bool CheckAMP = false;                    // CheckAmpOn
-    std::int32_t MeasDelay = 200;             // CheckDelay, ms, held within 10 .. 5000
-    double ResMIN = 0.4, ResMAX = 1.2;
-    double PowMIN = 1.3, PowMAX = 1.4;
-    double VoltMIN = 1.5, VoltMAX = 1.6;
-    double AmpMIN = 1.7, AmpMAX = 1.8;
-    double SetVolt = 1.9;                     // CheckSetVolt
-    double SetAMP = 2.0;                      // CheckSetAmp
+    bool OutputCheck{};
+    bool CheckRES{};                          // CheckResOn
+    bool CheckPOW{};                          // CheckPowOn
+    bool CheckVOLT{};                         // CheckVoltOn
+    bool CheckAMP{};                          // CheckAmpOn
+    std::int32_t MeasDelay{};                 // CheckDelay, ms, held within 10 .. 5000
+    double ResMIN{}, ResMAX{};
+    double PowMIN{}, PowMAX{};
+    double VoltMIN{}, VoltMAX{};
+    double AmpMIN{}, AmpMAX{};
+    double SetVolt{};                         // CheckSetVolt
+    double SetAMP{};                          // CheckSetAmp
 
     // [Program]
-    bool TaskbarVAW = false;                  // vatittlemn
-    bool OnOutClearStat = false;              // OnOutpuClearStatMN
-    bool LessDigits = true;                   // ShortDisplayMN
-    bool DirForSN = true;
-    bool EnableSearchPSU = true;              // SearchPSuMN enabled
-    bool EnableComm = true;                   // commmn enabled
-    bool EnableAllowFirewall = true;          // allowinfirewallMN enabled
-    bool DisableColorBySN = false;
-    bool WideWindow = false;                  // read: post FE_WIDE_LAYOUT; written from WideLayout
-    double DefaultWatt = -1.0;
-    double DefNegWatt = 1.0;
-    double DefNegAmp = 1.0;
-    std::int32_t DisplaysFontSize = 32;       // points, as loaded (also what is saved)
+    bool TaskbarVAW{};                        // vatittlemn
+    bool OnOutClearStat{};                    // OnOutpuClearStatMN
+    bool LessDigits{};                        // ShortDisplayMN
+    bool DirForSN{};
+    bool EnableSearchPSU{};                   // SearchPSuMN enabled
+    bool EnableComm{};                        // commmn enabled
+    bool EnableAllowFirewall{};               // allowinfirewallMN enabled
+    bool DisableColorBySN{};
+    bool WideWindow{};                        // read: post FE_WIDE_LAYOUT; written from WideLayout
+    double DefaultWatt{};
+    double DefNegWatt{};
+    double DefNegAmp{};
+    std::int32_t DisplaysFontSize{};          // points, as loaded (also what is saved)
     QString MonospaceFont;                    // default: the detected family
 
     // [Macro], 1 .. 12 used
@@ -131,15 +138,16 @@ struct SettingsFile {
     static constexpr std::int32_t MeasDelayMin = 10;
     static constexpr std::int32_t MeasDelayMax = 5000;
 
-    // Reads the four sections, in the loader's order, with the read rules and
-    // the defaults; MonospaceFont defaults to detectedFont. Then the clamps:
-    // MeasDelay within 10 .. 5000, and macro 3 "Read Identification" / "*idn?"
-    // when its caption and command are both empty.
+    // Reads every key of the table with its kind's rules and its default
+    // (MonospaceFont defaults to detectedFont; MeasDelay is held within
+    // 10 .. 5000). Then macro 3 "Read Identification" / "*idn?" when its
+    // caption and command are both empty.
     void load(const IniDocument &doc, const QString &detectedFont);
 
-    // Writes the keys in the writer's order: [Device], [Program], [Output],
+    // Writes the keys in the table's order: [Device], [Program], [Output],
     // the init strings of [Device]; then writeProgram (the [Timing] and
-    // [Curve] sections, when given); then [Macro].
+    // [Curve] sections, when given); then [Macro]. ConfigAccessCode is not
+    // written.
     void save(IniDocument &doc, const std::function<void(IniDocument &)> &writeProgram = {}) const;
 };
 

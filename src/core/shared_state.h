@@ -307,6 +307,13 @@ extern SessionRecord Session;
 // The start value of ConfigAccessCode: a placeholder, not the units' code.
 inline const QString DefaultConfigAccessCode = QStringLiteral("0000000");
 
+// The start values below hold until LoadSettings copies the file's values
+// in (core/settings_keys.h: each key's default, its field here). Where they
+// differ from the keys' defaults (InitString0, ResetOnConnect,
+// StopSequenceAtDisconnect, Pud2Title, DirForSN, SaveMeasEvery, WebPort, the
+// output check's values, DefaultWatt, DefNegWatt, DefNegAmp, and
+// Session.GraphAddEvery) they are what the session, recording and panel
+// code see when it runs without a settings file loaded.
 struct SettingsRecord {
     std::array<QString, 6> InitString;
     SharedAtomic<bool> ResetOnConnect{false};

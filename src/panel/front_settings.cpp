@@ -5,6 +5,7 @@
 #include "core/delay.h"
 #include "core/dialogs.h"
 #include "core/router.h"
+#include "core/settings_keys.h"
 #include "core/shared_state.h"
 #include "core/toolkit.h"
 #include "link/comm_window.h"
@@ -46,18 +47,14 @@ void FrontSettings::LoadSettings()
         SettingsStore::load(Folders.ConfigDir, s, SettingsFonts::detectMonospaceFont(QFontDatabase::families()));
     m_loaded = s;
 
+    // Every key with a shared variable, as the key table says.
+    SettingsKeys::copyToShared(s);
+
+    // The keys that live in the windows' widgets and in this area.
     // [Device]
     if (psucomf) {
         psucomf->SetHostText(s.Address);
         psucomf->SetPortText(s.Port);
-    }
-    for (int i = 0; i < SettingsFile::InitStringCount; ++i)
-        Settings.InitString[static_cast<size_t>(i)] = s.InitString[static_cast<size_t>(i)];
-    Settings.ResetOnConnect = s.ResetOnConnect;
-    Settings.StopSequenceAtDisconnect = s.StopSequenceAtDisconnect;
-    Settings.SearchOnShow = s.DoDiscoveryAfterShow;
-    Settings.ConfigAccessCode = s.ConfigAccessCode;
-    if (psucomf) {
         psucomf->SetRestartAtEndChecked(s.RestartProgramAtEnd);
         psucomf->SetFastModeChecked(s.FastMode);
     }
@@ -66,50 +63,22 @@ void FrontSettings::LoadSettings()
         psucomf->SetAutoConnectChecked(s.ConnectAutomatically);
         psucomf->SetWebStatusChecked(s.GetWebStatus);
     }
-    Settings.WebPort = s.WebPort;
-    Settings.Pud2Title = s.PUD2Title;
     Session.CurrentFilter = ui->cur_filter_mn->isChecked();
     if (psucomf && psucomf->FastModeChecked())
         Router::postComm(CC_FAST_MODE_ON);
-    Settings.SaveMeasEvery = s.SaveMeasEvery;
-    Session.GraphAddEvery = s.GraphAddEvery;
-
-    // [Output]; the measuring delay is held within its bounds.
-    Settings.OutputCheck = s.OutputCheck;
-    Settings.CheckResOn = s.CheckRES;
-    Settings.CheckPowOn = s.CheckPOW;
-    Settings.CheckVoltOn = s.CheckVOLT;
-    Settings.CheckAmpOn = s.CheckAMP;
-    Settings.CheckDelay = s.MeasDelay;
-    Settings.ResMin = s.ResMIN;
-    Settings.ResMax = s.ResMAX;
-    Settings.PowMin = s.PowMIN;
-    Settings.PowMax = s.PowMAX;
-    Settings.VoltMin = s.VoltMIN;
-    Settings.VoltMax = s.VoltMAX;
-    Settings.AmpMin = s.AmpMIN;
-    Settings.AmpMax = s.AmpMAX;
-    Settings.CheckSetVolt = s.SetVolt;
-    Settings.CheckSetAmp = s.SetAMP;
 
     // [Program]
     ui->vatittlemn->setChecked(s.TaskbarVAW);
     ui->OnOutpuClearStatMN->setChecked(s.OnOutClearStat);
     ui->ShortDisplayMN->setChecked(s.LessDigits);
-    Settings.DirForSN = s.DirForSN;
     EnableSearchPSU = s.EnableSearchPSU;
     EnableComm = s.EnableComm;
     EnableAllowFirewall = s.EnableAllowFirewall;
-    Settings.DisableColorBySN = s.DisableColorBySN;
     if (s.WideWindow)
         Router::postFront(FE_WIDE_LAYOUT);
-    Settings.DefaultWatt = s.DefaultWatt;
-    Settings.DefNegWatt = s.DefNegWatt;
-    Settings.DefNegAmp = s.DefNegAmp;
     DisplaysFontSize = s.DisplaysFontSize;
 
-    // The monospace font, and the start of the standard-output line.
-    Settings.MonospaceFont = s.MonospaceFont;
+    // The start of the standard-output line: the size and the monospace font.
     if (WriteOut)
         WriteOut(SettingsFonts::detectionText(DisplaysFontSize, Settings.MonospaceFont));
 
@@ -117,12 +86,6 @@ void FrontSettings::LoadSettings()
     if (loaded.exists && loaded.readable) {
         w->Program->ReplaceProgram(ProgramFormat::read(loaded.document));
         w->SetStatusText(SettingsStore::loadedText(SettingsStore::filePath(Folders.ConfigDir), loaded));
-    }
-
-    // [Macro]
-    for (int i = 1; i <= SettingsFile::MacroCount; ++i) {
-        Settings.MacroCaptions[static_cast<size_t>(i)] = s.Caption[static_cast<size_t>(i)];
-        Settings.MacroCommands[static_cast<size_t>(i)] = s.Command[static_cast<size_t>(i)];
     }
 
     // The grids show the records; the step holding the clock is applied.
@@ -194,6 +157,10 @@ SettingsFile FrontSettings::CurrentSettings() const
     auto *ui = w->ui;
     SettingsFile s = m_loaded;
 
+    // Every key with a shared variable, as the key table says.
+    SettingsKeys::copyFromShared(s);
+
+    // The keys that live in the windows' widgets and in this area.
     // [Device]
     if (psucomf) {
         s.Address = psucomf->HostText();
@@ -203,56 +170,17 @@ SettingsFile FrontSettings::CurrentSettings() const
         s.ConnectAutomatically = psucomf->AutoConnectChecked();
         s.GetWebStatus = psucomf->WebStatusChecked();
     }
-    for (int i = 0; i < SettingsFile::InitStringCount; ++i)
-        s.InitString[static_cast<size_t>(i)] = Settings.InitString[static_cast<size_t>(i)];
-    s.ResetOnConnect = Settings.ResetOnConnect;
-    s.StopSequenceAtDisconnect = Settings.StopSequenceAtDisconnect;
     s.CurrentFilter = ui->cur_filter_mn->isChecked();
-    s.WebPort = Settings.WebPort;
-    s.PUD2Title = Settings.Pud2Title;
-    s.DoDiscoveryAfterShow = Settings.SearchOnShow;
-    s.SaveMeasEvery = Settings.SaveMeasEvery;
-    s.GraphAddEvery = Session.GraphAddEvery;
 
     // [Program]
     s.TaskbarVAW = ui->vatittlemn->isChecked();
     s.OnOutClearStat = ui->OnOutpuClearStatMN->isChecked();
     s.LessDigits = ui->ShortDisplayMN->isChecked();
-    s.DirForSN = Settings.DirForSN;
-    s.DisableColorBySN = Settings.DisableColorBySN;
     s.EnableSearchPSU = EnableSearchPSU;
     s.EnableComm = EnableComm;
     s.EnableAllowFirewall = EnableAllowFirewall;
     s.WideWindow = Windows.WideLayout;
-    s.MonospaceFont = Settings.MonospaceFont;
     s.DisplaysFontSize = DisplaysFontSize;
-    s.DefaultWatt = Settings.DefaultWatt;
-    s.DefNegWatt = Settings.DefNegWatt;
-    s.DefNegAmp = Settings.DefNegAmp;
-
-    // [Output]
-    s.OutputCheck = Settings.OutputCheck;
-    s.CheckRES = Settings.CheckResOn;
-    s.CheckPOW = Settings.CheckPowOn;
-    s.CheckVOLT = Settings.CheckVoltOn;
-    s.CheckAMP = Settings.CheckAmpOn;
-    s.MeasDelay = Settings.CheckDelay;
-    s.ResMIN = Settings.ResMin;
-    s.ResMAX = Settings.ResMax;
-    s.PowMIN = Settings.PowMin;
-    s.PowMAX = Settings.PowMax;
-    s.VoltMIN = Settings.VoltMin;
-    s.VoltMAX = Settings.VoltMax;
-    s.AmpMIN = Settings.AmpMin;
-    s.AmpMAX = Settings.AmpMax;
-    s.SetVolt = Settings.CheckSetVolt;
-    s.SetAMP = Settings.CheckSetAmp;
-
-    // [Macro]
-    for (int i = 1; i <= SettingsFile::MacroCount; ++i) {
-        s.Caption[static_cast<size_t>(i)] = Settings.MacroCaptions[static_cast<size_t>(i)];
-        s.Command[static_cast<size_t>(i)] = Settings.MacroCommands[static_cast<size_t>(i)];
-    }
     return s;
 }
 

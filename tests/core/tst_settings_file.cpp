@@ -423,6 +423,212 @@ private slots:
         QCOMPARE(back.Command[12], QStringLiteral("outp off; *opc?"));
     }
 
+    // Files written before and after any change of the settings code: a
+    // rich file edited by hand (CR LF, blanks, comments, unknown keys and
+    // sections, keys missing, broken values) and a new file, both compared
+    // byte for byte with the text the writer has always produced.
+    void writtenFilesByteForByte()
+    {
+        const QByteArray rich = "; written by hand\r\n"
+                                "[Program]\r\n"
+                                "LessDigits = 0\r\n"
+                                "MonospaceFont=Liberation Mono\r\n"
+                                "DefaultWatt=250500\r\n"
+                                "Mine=1\r\n"
+                                "[Device]\r\n"
+                                "InitString3=*cls; syst:beep 1,2\r\n"
+                                "Port = 9100 \r\n"
+                                "ConfigAccessCode=7654321\r\n"
+                                "DoDiscoveryAfterShow=1\r\n"
+                                "StopSequenceAtDisconnect=yes\r\n"
+                                "SaveMeasEvery\t=\t-1\r\n"
+                                "GraphAddEvery=0050\r\n"
+                                "WebPort=8080\r\n"
+                                "FastMode=1abc\r\n"
+                                "[Output]\r\n"
+                                "MeasDelay=9000\r\n"
+                                "ResMIN=0.4\r\n"
+                                "CheckAMP=1\r\n"
+                                "SetAMP= -1500 \r\n"
+                                "[Macro]\r\n"
+                                "Command3=\r\n"
+                                "Caption7=Seven\r\n"
+                                "Command7=meas:curr?;volt 1,5\r\n"
+                                "[Vendor]\r\n"
+                                "Calibrated=2024-01-02\r\n";
+        const QByteArray richSaved = "; written by hand\r\n"
+                                     "[Program]\r\n"
+                                     "LessDigits = 0\r\n"
+                                     "MonospaceFont=Liberation Mono\r\n"
+                                     "DefaultWatt=250500\r\n"
+                                     "Mine=1\r\n"
+                                     "TaskbarVAW=0\r\n"
+                                     "OnOutClearStat=0\r\n"
+                                     "DirForSN=1\r\n"
+                                     "DisableColorBySN=0\r\n"
+                                     "EnableSearchPSU=1\r\n"
+                                     "EnableComm=1\r\n"
+                                     "EnableAllowFirewall=1\r\n"
+                                     "WideWindow=0\r\n"
+                                     "DisplaysFontSize=32\r\n"
+                                     "DefNegWatt=1000\r\n"
+                                     "DefNegAmp=1000\r\n"
+                                     "[Device]\r\n"
+                                     "InitString3=*cls; syst:beep 1,2\r\n"
+                                     "Port = 9100 \r\n"
+                                     "ConfigAccessCode=7654321\r\n"
+                                     "DoDiscoveryAfterShow=1\r\n"
+                                     "StopSequenceAtDisconnect=yes\r\n"
+                                     "SaveMeasEvery\t=\t-1\r\n"
+                                     "GraphAddEvery=0050\r\n"
+                                     "WebPort=8080\r\n"
+                                     "FastMode=1abc\r\n"
+                                     "Address=\r\n"
+                                     "ResetOnConnect=1\r\n"
+                                     "RestartProgramAtEnd=0\r\n"
+                                     "CurrentFilter=0\r\n"
+                                     "ConnectAutomatically=0\r\n"
+                                     "GetWebStatus=0\r\n"
+                                     "PUD2Title=1\r\n"
+                                     "InitString0=syst:fro:hig\r\n"
+                                     "InitString1=\r\n"
+                                     "InitString2=\r\n"
+                                     "InitString4=\r\n"
+                                     "InitString5=\r\n"
+                                     "[Output]\r\n"
+                                     "MeasDelay=5000\r\n"
+                                     "ResMIN=400\r\n"
+                                     "CheckAMP=1\r\n"
+                                     "SetAMP= -1500 \r\n"
+                                     "OutputCheck=0\r\n"
+                                     "CheckRES=0\r\n"
+                                     "CheckPOW=0\r\n"
+                                     "CheckVOLT=0\r\n"
+                                     "ResMAX=1200\r\n"
+                                     "PowMIN=1300\r\n"
+                                     "PowMAX=1400\r\n"
+                                     "VoltMIN=1500\r\n"
+                                     "VoltMAX=1600\r\n"
+                                     "AmpMIN=1700\r\n"
+                                     "AmpMAX=1800\r\n"
+                                     "SetVolt=1900\r\n"
+                                     "[Macro]\r\n"
+                                     "Command3=*idn?\r\n"
+                                     "Caption7=Seven\r\n"
+                                     "Command7=meas:curr?;volt 1,5\r\n"
+                                     "Caption1=\r\n"
+                                     "Command1=\r\n"
+                                     "Caption2=\r\n"
+                                     "Command2=\r\n"
+                                     "Caption3=Read Identification\r\n"
+                                     "Caption4=\r\n"
+                                     "Command4=\r\n"
+                                     "Caption5=\r\n"
+                                     "Command5=\r\n"
+                                     "Caption6=\r\n"
+                                     "Command6=\r\n"
+                                     "Caption8=\r\n"
+                                     "Command8=\r\n"
+                                     "Caption9=\r\n"
+                                     "Command9=\r\n"
+                                     "Caption10=\r\n"
+                                     "Command10=\r\n"
+                                     "Caption11=\r\n"
+                                     "Command11=\r\n"
+                                     "Caption12=\r\n"
+                                     "Command12=\r\n"
+                                     "[Vendor]\r\n"
+                                     "Calibrated=2024-01-02\r\n";
+        QTemporaryDir dir;
+        const QString config = dir.path() + "/";
+        const QString path = SettingsStore::filePath(config);
+        QVERIFY(WriteFileBytes(path, rich));
+        SettingsFile s;
+        SettingsStore::load(config, s, "DejaVu Sans Mono");
+        QVERIFY(SettingsStore::save(config, s).ok);
+        QCOMPARE(ReadFileBytes(path), richSaved);
+
+        // A new file: every key in the writer's order, a blank line before
+        // each new section, the program's sections between [Output] and
+        // [Macro].
+        QVERIFY(QFile::remove(path));
+        s.Address = "127.0.0.7";
+        s.InitString[5] = "syst:lock on";
+        s.ConfigAccessCode = "1234567";
+        s.SaveMeasEvery = 0;
+        s.MeasDelay = 10;
+        s.ResMAX = 0.0625;
+        s.SetVolt = -2147483.649;
+        s.DefNegAmp = 0.0005;
+        s.DisplaysFontSize = -3;
+        s.Caption[12] = "Twelve";
+        QVERIFY(SettingsStore::save(config, s, [](IniDocument &doc) { doc.setValue("Timing", "On001", "5"); }).ok);
+        QByteArray macros;
+        for (int i = 1; i <= 12; ++i)
+            macros += "Caption" + QByteArray::number(i) + "=" + (i == 3 ? "Read Identification" : i == 7 ? "Seven"
+                                                                  : i == 12 ? "Twelve" : "")
+                + "\nCommand" + QByteArray::number(i) + "=" + (i == 3 ? "*idn?" : i == 7 ? "meas:curr?;volt 1,5" : "")
+                + "\n";
+        const QByteArray fresh = "[Device]\n"
+                                 "Address=127.0.0.7\n"
+                                 "Port= 9100 \n"
+                                 "ResetOnConnect=1\n"
+                                 "StopSequenceAtDisconnect=0\n"
+                                 "RestartProgramAtEnd=0\n"
+                                 "FastMode=1\n"
+                                 "CurrentFilter=0\n"
+                                 "ConnectAutomatically=0\n"
+                                 "GetWebStatus=0\n"
+                                 "WebPort=8080\n"
+                                 "PUD2Title=1\n"
+                                 "DoDiscoveryAfterShow=1\n"
+                                 "SaveMeasEvery=0\n"
+                                 "GraphAddEvery=50\n"
+                                 "InitString0=syst:fro:hig\n"
+                                 "InitString1=\n"
+                                 "InitString2=\n"
+                                 "InitString3=*cls; syst:beep 1,2\n"
+                                 "InitString4=\n"
+                                 "InitString5=syst:lock on\n"
+                                 "\n[Program]\n"
+                                 "TaskbarVAW=0\n"
+                                 "OnOutClearStat=0\n"
+                                 "LessDigits=0\n"
+                                 "DirForSN=1\n"
+                                 "DisableColorBySN=0\n"
+                                 "EnableSearchPSU=1\n"
+                                 "EnableComm=1\n"
+                                 "EnableAllowFirewall=1\n"
+                                 "WideWindow=0\n"
+                                 "MonospaceFont=Liberation Mono\n"
+                                 "DisplaysFontSize=-3\n"
+                                 "DefaultWatt=250500\n"
+                                 "DefNegWatt=1000\n"
+                                 "DefNegAmp=0\n"
+                                 "\n[Output]\n"
+                                 "OutputCheck=0\n"
+                                 "CheckRES=0\n"
+                                 "CheckPOW=0\n"
+                                 "CheckVOLT=0\n"
+                                 "CheckAMP=1\n"
+                                 "MeasDelay=10\n"
+                                 "ResMIN=400\n"
+                                 "ResMAX=62\n"
+                                 "PowMIN=1300\n"
+                                 "PowMAX=1400\n"
+                                 "VoltMIN=1500\n"
+                                 "VoltMAX=1600\n"
+                                 "AmpMIN=1700\n"
+                                 "AmpMAX=1800\n"
+                                 "SetVolt=-2147483648\n"
+                                 "SetAMP=-1500\n"
+                                 "\n[Timing]\n"
+                                 "On001=5\n"
+                                 "\n[Macro]\n"
+            + macros;
+        QCOMPARE(ReadFileBytes(path), fresh);
+    }
+
     void thousandthsWritten_data()
     {
         QTest::addColumn<double>("value");
