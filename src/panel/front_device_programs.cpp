@@ -6,7 +6,6 @@
 #include "core/toolkit.h"
 #include "panel/device_program_rules.h"
 #include "panel/front_manual.h"
-#include "panel/front_services.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -4,7 +4,6 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/toolkit.h"
-#include "panel/front_services.h"
 #include "recording/graph_renderer.h"
 #include "recording/graph_view.h"
 #include "recording/graph_window.h"

@@ -3,7 +3,6 @@
 
 #include "core/router.h"
 #include "core/toolkit.h"
-#include "panel/front_services.h"
 
 #include <QCheckBox>
 
