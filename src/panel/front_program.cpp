@@ -35,7 +35,7 @@
 class FrontProgram::Host : public ProgramHost
 {
 public:
-    explicit Host(FrontProgram *area) : a(area) {}
+    explicit Host(FrontProgram *area) : m_area(area) {}
 
     // ---- shared state ----
     std::int64_t runSeconds() const override
@@ -57,7 +57,7 @@ public:
     void setSetpointNegAmp(double amp) override { Wanted.SetpointNegAmp = amp; }
 
     // ---- what is sent ----
-    void sendSetpoints(bool slow) override { a->m_manual.SendSetpoints(slow); }
+    void sendSetpoints(bool slow) override { m_area->m_manual.SendSetpoints(slow); }
     // The communication window lets the session take this sink line before
     // a set-point line composed after it replaces it in the mailbox.
     void sendNegSetpoints() override { Router::sendComm(CC_SEND_NEG_SETPOINTS); }
@@ -75,32 +75,32 @@ public:
     }
     void setClock(std::int32_t seconds) override { Router::sendComm(CC_CLOCK_SET, seconds); }
     // The output toggle runs its click handler when its state changes.
-    void setOutputToggle(bool on) override { a->m_ui.output->setChecked(on); }
+    void setOutputToggle(bool on) override { m_area->m_ui.output->setChecked(on); }
     void startNewLogFile() override { ProgramState.LogFileTime = NowDateTime(); }
 
     // ---- what is shown ----
     void showCurvePage() override
     {
-        a->m_ui.tabInfo->setCurrentWidget(a->m_ui.Tabcurve);
-        a->m_ui.vacurvesg->setFocus();
+        m_area->m_ui.tabInfo->setCurrentWidget(m_area->m_ui.Tabcurve);
+        m_area->m_ui.vacurvesg->setFocus();
     }
     void showDigitalOutputs(std::int32_t pattern) override
     {
         // Items 1A .. 1H, without the group's click handler.
-        for (int i = 0; i < 8 && i < a->m_ui.outsgb->count(); ++i)
-            a->m_ui.outsgb->setChecked(i, (pattern & (1 << i)) != 0);
+        for (int i = 0; i < 8 && i < m_area->m_ui.outsgb->count(); ++i)
+            m_area->m_ui.outsgb->setChecked(i, (pattern & (1 << i)) != 0);
     }
     void showActiveLine(int step) override
     {
         const QString text = ProgramText::activeLineText(step);
-        a->m_ui.vacurla->setToolTip(text);
-        a->m_ui.curveposmn->setText(text);
+        m_area->m_ui.vacurla->setToolTip(text);
+        m_area->m_ui.curveposmn->setText(text);
     }
-    void selectCurveRow(int step) override { a->selectCurveRow(step); }
-    void showStepCaption(const QString &text) override { a->m_ui.vacurla->setText(text); }
+    void selectCurveRow(int step) override { m_area->selectCurveRow(step); }
+    void showStepCaption(const QString &text) override { m_area->m_ui.vacurla->setText(text); }
     void showStepSetpoints() override
     {
-        const Widgets *ui = &a->m_ui;
+        const Widgets *ui = &m_area->m_ui;
         ui->volted->setText(QString::number(Wanted.SetpointVolt, 'f', 2));
         ui->amped->setText(QString::number(Wanted.SetpointAmp, 'f', 2));
         // A bar that moves sets its set-point from its position once the
@@ -115,28 +115,28 @@ public:
     }
     void showNegAmpBar() override
     {
-        Toolkit::SetPosition(a->m_ui.negampssb, Panel::BarPosition(10.0 * Wanted.SetpointNegAmp));
+        Toolkit::SetPosition(m_area->m_ui.negampssb, Panel::BarPosition(10.0 * Wanted.SetpointNegAmp));
     }
     void showVoltAmpBars() override
     {
-        Toolkit::SetPosition(a->m_ui.voltsb, Panel::BarPosition(10.0 * Wanted.SetpointVolt));
-        Toolkit::SetPosition(a->m_ui.ampssb, Panel::BarPosition(10.0 * Wanted.SetpointAmp));
+        Toolkit::SetPosition(m_area->m_ui.voltsb, Panel::BarPosition(10.0 * Wanted.SetpointVolt));
+        Toolkit::SetPosition(m_area->m_ui.ampssb, Panel::BarPosition(10.0 * Wanted.SetpointAmp));
     }
-    void showRestTime(const QString &text) override { a->m_ui.restimel->setText(text); }
-    void showTotalTime(const QString &text) override { a->m_ui.tottimel->setText(text); }
+    void showRestTime(const QString &text) override { m_area->m_ui.restimel->setText(text); }
+    void showTotalTime(const QString &text) override { m_area->m_ui.tottimel->setText(text); }
 
     // ---- questions ----
     bool askSetPosition() override
     {
         QMessageBox box(QMessageBox::Question, QString::fromLatin1(ProgramText::SetPositionTitle),
                         QString::fromLatin1(ProgramText::SetPositionQuestion), QMessageBox::Yes | QMessageBox::No,
-                        a->m_services.DialogParent());
+                        m_area->m_services.DialogParent());
         box.setObjectName(QStringLiteral("setpositionquery"));
         return box.exec() == QMessageBox::Yes;
     }
 
 private:
-    FrontProgram *a;
+    FrontProgram *m_area;
 };
 
 FrontProgram::FrontProgram(QObject *parent, FrontServices &services, const Widgets &widgets, FrontManual &manual)
