@@ -135,9 +135,9 @@ int main(int argc, char **argv)
     auto *graph = new TNgrafF;
     front->show();
     // The busiest page: the statistics table is refreshed on every poll.
-    front->ui->tabInfo->setCurrentWidget(qEnvironmentVariableIsSet("BENCH_CURVE_PAGE") ? front->ui->Tabcurve
-                                                                                 : front->ui->Tabstatistic);
-    front->ui->vatittlemn->setChecked(true);
+    front->form().tabInfo->setCurrentWidget(qEnvironmentVariableIsSet("BENCH_CURVE_PAGE") ? front->form().Tabcurve
+                                                                                 : front->form().Tabstatistic);
+    front->form().vatittlemn->setChecked(true);
 
     comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
     comm->ui->porte->setText(QString::number(unit.port()));

@@ -21,8 +21,6 @@
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 
-#include "ui_PsuFrontpF.h"
-
 #include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
@@ -85,15 +83,7 @@ void ApplyStartOptions(const StartOptions &o)
 
 void ApplyInformationText()
 {
-    QLabel *info = PsuFrontpF->ui->psuinfost;
-    const QString host = psucomf->HostText();
-    if (!host.isEmpty()) {
-        Toolkit::SetPlainText(info, QStringLiteral("Connnect to: ") + host);
-        return;
-    }
-    Toolkit::SetPlainText(info, QString::fromLatin1(ConnectionHelpText));
-    Toolkit::SetFontColour(info, Windows.DarkTheme ? 0x0000FF : 0x000050);
-    PsuFrontpF->ui->tabInfo->setCurrentWidget(PsuFrontpF->ui->infisheet);
+    PsuFrontpF->ShowInformationText(psucomf->HostText(), QString::fromLatin1(ConnectionHelpText));
 }
 
 void ApplyLateStartOptions(const StartOptions &o)

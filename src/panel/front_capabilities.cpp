@@ -13,13 +13,15 @@
 #include "panel/panel_logic.h"
 #include "recording/graph_window.h"
 
-#include "ui_PsuFrontpF.h"
-
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QWidget>
 
 using namespace Panel;
 
@@ -35,11 +37,17 @@ void SetBackground(QWidget *wd, Colour c)
 
 } // namespace
 
-FrontCapabilities::FrontCapabilities(TPsuFrontpF *window) : QObject(window), w(window) {}
+FrontCapabilities::FrontCapabilities(TPsuFrontpF &window, const Widgets &widgets, FrontManual &manual,
+                                     FrontDevicePrograms &devicePrograms, FrontRecording &recording,
+                                     FrontMainTimer &mainTimer)
+    : QObject(&window), m_window(window), m_ui(widgets), m_manual(manual), m_devicePrograms(devicePrograms),
+      m_recording(recording), m_mainTimer(mainTimer)
+{
+}
 
 void FrontCapabilities::ApplyDeviceCapabilities()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     const bool cp = Unit.IsCpModel;
     const BarRanges ranges = ComputeBarRanges(cp, Unit.MaxVolt, Unit.MaxAmp, Unit.MaxPow, Unit.NegAmpMax, Unit.NegPowMax);
 
@@ -48,8 +56,8 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     ui->ampssb->setMaximum(BarMaximum(10.0 * Unit.MaxAmp));
 
     // 2, 3. identification colour, measurement flush schedule
-    w->MainTimer->UpdateColorBar();
-    w->Recording->SessionReady();
+    m_mainTimer.UpdateColorBar();
+    m_recording.SessionReady();
 
     // 4. option groups
     const std::int32_t sink = Unit.SinkState;
@@ -68,7 +76,7 @@ void FrontCapabilities::ApplyDeviceCapabilities()
         idn = Unit.IdnText;
         interfaces = Unit.InterfacesText;
     }
-    w->DevicePrograms->ShowSequencerCatalog();
+    m_devicePrograms.ShowSequencerCatalog();
     // Without stored programs the group is disabled; a later unit with
     // programs enables it again.
     ui->SequencerGB->setEnabled(!catalog.trimmed().isEmpty());
@@ -164,7 +172,7 @@ void FrontCapabilities::ApplyDeviceCapabilities()
 
     // The unit may have switched its output off (its watchdog) or on while
     // no session ran: the wanted state is taken from the unit's next poll.
-    w->Manual->ExpectOutputFromUnit(cp);
+    m_manual.ExpectOutputFromUnit(cp);
 
     // 12. items of the communication window
     if (psucomf)
@@ -176,12 +184,12 @@ void FrontCapabilities::ApplyDeviceCapabilities()
 
     // 14. title from the unit's user data
     if (Settings.Pud2Title && !Windows.TitleGiven && pud.size() > 2) {
-        w->setWindowTitle(pud);
+        m_window.setWindowTitle(pud);
         Windows.ApplicationTitle = pud;
     }
     // 15.
     if (psucomf)
-        psucomf->setWindowTitle(QLatin1String("Communication: ") + w->Caption());
+        psucomf->setWindowTitle(QLatin1String("Communication: ") + m_window.Caption());
     // 16.
     if (NgrafF && !NgrafF->isVisible())
         Router::postFront(FE_SHOW_GRAPH);
@@ -189,6 +197,6 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     // 17. a slave unit is refused unless Shift is held
     if (Unit.IsSlave && !Session.ShiftHeld) {
         Router::sendComm(CC_DISCONNECT);
-        QMessageBox::information(w, Windows.WindowTitle, QStringLiteral("I am slave, please contact my Master!\n\nDisconnecting..."));
+        QMessageBox::information(&m_window, Windows.WindowTitle, QStringLiteral("I am slave, please contact my Master!\n\nDisconnecting..."));
     }
 }

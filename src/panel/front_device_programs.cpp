@@ -6,15 +6,13 @@
 #include "core/toolkit.h"
 #include "panel/device_program_rules.h"
 #include "panel/front_manual.h"
-#include "panel/front_window.h"
-
-#include "ui_PsuFrontpF.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QWidget>
 
 using namespace DeviceProgramRules;
 
@@ -22,9 +20,10 @@ namespace {
 constexpr Colour Lime = 0x00FF00;
 } // namespace
 
-FrontDevicePrograms::FrontDevicePrograms(TPsuFrontpF *window) : QObject(window), w(window)
+FrontDevicePrograms::FrontDevicePrograms(QObject *parent, const Widgets &widgets, FrontManual &manual)
+    : QObject(parent), m_ui(widgets), m_manual(manual)
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     ui->seqbpan->setColour(Lime);
     ui->seqbpan->lower();   // behind the buttons, only its edge shows
     ui->SeqCB->setMaxVisibleItems(SeqCBRows);
@@ -52,7 +51,7 @@ bool FrontDevicePrograms::eventFilter(QObject *watched, QEvent *event)
 
 void FrontDevicePrograms::UpdateSequencerButtons()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     const ButtonsUpdate u = DeviceProgramRules::UpdateSequencerButtons(Unit.DeviceSeqState, ui->seqrunb->geometry(),
                                                                        ui->seqpauseb->geometry(), ui->seqstopb->geometry());
     if (!u.changes)
@@ -74,7 +73,7 @@ void FrontDevicePrograms::UpdateSequencerButtons()
 
 void FrontDevicePrograms::ShowSequencerStep(int step)
 {
-    w->ui->seqrunb->setToolTip(RunHint(step));
+    m_ui.seqrunb->setToolTip(RunHint(step));
 }
 
 void FrontDevicePrograms::ShowSequencerCatalog()
@@ -85,7 +84,7 @@ void FrontDevicePrograms::ShowSequencerCatalog()
         catalog = Unit.SeqCatalog;
         name = Unit.SeqName;
     }
-    QComboBox *cb = w->ui->SeqCB;
+    QComboBox *cb = m_ui.SeqCB;
     const QSignalBlocker block(cb);
     cb->clear();
     cb->addItems(CatalogItems(catalog));
@@ -96,13 +95,13 @@ void FrontDevicePrograms::ShowSequencerCatalog()
 
 void FrontDevicePrograms::FormShowSequencer()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     ui->seqbpan->setGeometry(FrameAround(ui->seqrunb->geometry(), ui->seqrunb->geometry()));
 }
 
 void FrontDevicePrograms::SeqCBChange()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     const Selection s = SelectProgram(ui->seqrunb->isEnabled(), ui->SeqCB->currentText());
     if (s.send) {
         {
@@ -120,8 +119,8 @@ void FrontDevicePrograms::send(const Command &c)
 {
     if (c.outputOffFirst) {
         // The toggle's handler runs when it was on.
-        w->Manual->OutputToggleOff();
-        Wanted.OutputWanted = w->ui->output->isChecked();
+        m_manual.OutputToggleOff();
+        Wanted.OutputWanted = m_ui.output->isChecked();
     }
     Router::sendComm(c.code, c.lParam);
 }

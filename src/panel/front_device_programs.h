@@ -15,14 +15,30 @@
 #include <QPointer>
 #include <QWidget>
 
-class TPsuFrontpF;
+class FrontManual;
+class QComboBox;
+class QPushButton;
+class QWidget;
+class TPanel;
 
 class FrontDevicePrograms : public QObject
 {
     Q_OBJECT
 public:
+    // The widgets of the form it binds.
+    struct Widgets {
+        QPushButton *output = nullptr;
+        TPanel *seqbpan = nullptr;
+        QComboBox *SeqCB = nullptr;
+        QPushButton *seqpauseb = nullptr;
+        QPushButton *seqrunb = nullptr;
+        QPushButton *seqstopb = nullptr;
+        QWidget *Tabmanual = nullptr;
+        QPushButton *trigb = nullptr;
+    };
+
     // Binds the list, the four buttons and the showing of the Manual page.
-    explicit FrontDevicePrograms(TPsuFrontpF *window);
+    FrontDevicePrograms(QObject *parent, const Widgets &widgets, FrontManual &manual);
 
     // FE_SEQ_STATE, the page shown, the end of a program the displays
     // noticed: captions, enabled states and the frame by DeviceSeqState.
@@ -49,6 +65,7 @@ private:
     // Sends a button's command; Run and Stop switch the output off first.
     void send(const DeviceProgramRules::Command &c);
 
-    TPsuFrontpF *w;
+    const Widgets m_ui;
+    FrontManual &m_manual;
     QPointer<QWidget> m_page;   // Tabmanual
 };

@@ -4,9 +4,9 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "discovery/discovery_window.h"
-#include "panel/front_window.h"
+#include "panel/front_services.h"
 
-FrontDiscovery::FrontDiscovery(TPsuFrontpF *window) : QObject(window), w(window) {}
+FrontDiscovery::FrontDiscovery(QObject *parent, FrontServices &services) : QObject(parent), m_services(services) {}
 
 void FrontDiscovery::OpenDiscoveryWindow()
 {
@@ -35,5 +35,5 @@ void FrontDiscovery::PostConnectState()
 {
     const Handle h = hDiscovery.load();
     if (h != 0)
-        Router::postMessage(h, WM_DISCOVERY, DN_CONNECT_STATE, w->ConnectTag());
+        Router::postMessage(h, WM_DISCOVERY, DN_CONNECT_STATE, m_services.ConnectTag());
 }

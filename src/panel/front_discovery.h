@@ -9,13 +9,13 @@
 
 #include <QObject>
 
-class TPsuFrontpF;
+class FrontServices;
 
 class FrontDiscovery : public QObject
 {
     Q_OBJECT
 public:
-    explicit FrontDiscovery(TPsuFrontpF *window);
+    FrontDiscovery(QObject *parent, FrontServices &services);
 
     // SearchPSuMN, FE_OPEN_DISCOVERY and the connect item with an empty
     // address: creates the discovery window when none exists, shows it and
@@ -32,5 +32,5 @@ public:
     void PostConnectState();
 
 private:
-    TPsuFrontpF *w;
+    FrontServices &m_services;
 };

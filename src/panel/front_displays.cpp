@@ -8,20 +8,23 @@
 #include "panel/front_manual.h"
 #include "panel/front_device_programs.h"
 #include "panel/front_recording.h"
-#include "panel/front_window.h"
-
-#include "ui_PsuFrontpF.h"
+#include "panel/front_services.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QWidget>
 
 using namespace Panel;
 
@@ -84,14 +87,15 @@ void SetCell(QTableWidget *grid, int row, int col, const QString &text)
 
 } // namespace
 
-FrontDisplays::FrontDisplays(TPsuFrontpF *window) : QObject(window), w(window)
+FrontDisplays::FrontDisplays(QObject *parent, FrontServices &services, const Widgets &widgets)
+    : QObject(parent), m_services(services), m_ui(widgets)
 {
     bind();
 }
 
 void FrontDisplays::bind()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
 
     // The black display panels with their display colour.
     ui->panelv->setColour(0x000000);
@@ -223,33 +227,74 @@ void FrontDisplays::setEditColour(QLineEdit *e, Colour c)
     e->setPalette(pal);
 }
 
+void FrontDisplays::SetAreas(FrontManual &manual, FrontDevicePrograms &devicePrograms, FrontRecording &recording)
+{
+    m_manual = &manual;
+    m_devicePrograms = &devicePrograms;
+    m_recording = &recording;
+}
+
 void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
 {
     if (Session.DisplayBusy)
         return;
+    Poll p;
+    if (!takePoll(p))
+        return;
+    Session.DisplayBusy = true;
+    BusyGuard busy;
+
+    if (QLocale().decimalPoint() != QLatin1String("."))
+        Router::postFront(FE_DECIMAL_SEPARATOR);
+    derive(p);
+    showStatistics(p, withTexts);
+    if (withTexts)
+        showTexts(p);
+    showBars(p);
+    showDigitalInputs(p);
+    showStatusA(p);
+    showStatusB(p);
+    showDeviceError();
+    showStatusLine(p, cycleMs);
+    updateOutputIndicator(p);
+    m_manual->AfterPoll(p.s.StatRegA);
+    // The log file's interval (paused statistics or not) and the measurement
+    // files' sample: nothing above reads either.
+    m_recording->TakePoll(p.V, p.A, p.s.DioPattern, p.s.StatRegA, p.s.StatRegB);
+    showTaskbarValues(p);
+
+    if (Stats.ClearStatsPending) {
+        Router::postFront(FE_CLEAR_STATISTICS);
+        Stats.ClearStatsPending = false;
+    }
+}
+
+bool FrontDisplays::takePoll(Poll &p) const
+{
     // One copy under the lock; every test below works on the copy.
-    SessionValuesRec s;
+    SessionValuesRec &s = p.s;
     {
         QMutexLocker lock(&SessionLock);
         s = Published.SessionValues;
     }
-    if (s.MeasVolt == static_cast<double>(ErrSentinel) || s.MeasAmp == static_cast<double>(ErrSentinel))
-        return;
-    Session.DisplayBusy = true;
-    BusyGuard busy;
-    auto *ui = w->ui;
+    return !(s.MeasVolt == static_cast<double>(ErrSentinel) || s.MeasAmp == static_cast<double>(ErrSentinel));
+}
 
-    if (QLocale().decimalPoint() != QLatin1String("."))
-        Router::postFront(FE_DECIMAL_SEPARATOR);
-
-    const double V = s.MeasVolt;
-    const double A = Session.CurrentFilter ? s.AmpFilt : s.MeasAmp;
-    const double P = A * V;
-    const bool outputOn = s.StatRegA & RegAOutputOn;
-    const double R = ResistanceOf(V, A, P, Unit.MaxPow, outputOn);
-    if (!outputOn && Stats.StatCount > 0)
+void FrontDisplays::derive(Poll &p) const
+{
+    const SessionValuesRec &s = p.s;
+    p.V = s.MeasVolt;
+    p.A = Session.CurrentFilter ? s.AmpFilt : s.MeasAmp;
+    p.P = p.A * p.V;
+    p.outputOn = s.StatRegA & RegAOutputOn;
+    p.R = ResistanceOf(p.V, p.A, p.P, Unit.MaxPow, p.outputOn);
+    if (!p.outputOn && Stats.StatCount > 0)
         Stats.StatRLast = Stats.StatRSum / static_cast<double>(Stats.StatCount);
+}
 
+void FrontDisplays::showStatistics(const Poll &p, bool withTexts)
+{
+    const Widgets *ui = &m_ui;
     // Fast polling shows the statistics at most every 50 ms (and with every
     // display text); at the normal poll rate every call shows them.
     const std::int64_t now = TickMs();
@@ -257,52 +302,58 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     if (showStatistics)
         m_statsShownTick = now;
 
-    // Statistics
     if (StatPaused) {
         if (showStatistics)
             SetText(ui->spointsl, QString::number(Stats.StatCount) + QLatin1String(" Points. Paused!"));
     } else {
-        const bool valid = StatisticsAdd(V, A, P, R);
+        const bool valid = StatisticsAdd(p.V, p.A, p.P, p.R);
         setFont(ui->statr, valid ? DisplayColour : Grey);
         if (showStatistics)
             SetText(ui->spointsl, QString::number(Stats.StatCount));
     }
     if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
-        refreshStatisticsTable(s);
+        refreshStatisticsTable(p.s);
+}
 
-    // The log file's interval, paused statistics or not (its flags take the
-    // digital-output pattern).
-    w->Recording->LogIntervalAdd(V, A, s.DioPattern);
+void FrontDisplays::showTexts(const Poll &p)
+{
+    const Widgets *ui = &m_ui;
+    const DisplayTexts t = FormatDisplays(p.V, p.A, p.P, Stats.StatRLast, ui->ShortDisplayMN->isChecked(), Unit.MaxVolt, Unit.MaxAmp);
+    SetText(ui->statv, t.volt);
+    SetText(ui->stata, t.amp);
+    SetText(ui->statp, t.pow);
+    SetText(ui->statr, t.res);
+    ui->statr->setToolTip(ResistanceHint(Stats.StatRLast, p.R));
+}
 
-    if (withTexts) {
-        const DisplayTexts t = FormatDisplays(V, A, P, Stats.StatRLast, ui->ShortDisplayMN->isChecked(), Unit.MaxVolt, Unit.MaxAmp);
-        SetText(ui->statv, t.volt);
-        SetText(ui->stata, t.amp);
-        SetText(ui->statp, t.pow);
-        SetText(ui->statr, t.res);
-        ui->statr->setToolTip(ResistanceHint(Stats.StatRLast, R));
+void FrontDisplays::showBars(const Poll &p)
+{
+    setBar(m_ui.voltbarp, VoltBar(p.V, Unit.MaxVolt));
+    setBar(m_ui.ampbarp, AmpBar(p.s.MeasAmp, Unit.MaxAmp));
+    setBar(m_ui.wattbarp, PowBar(p.P, Unit.MaxPow));
+}
+
+void FrontDisplays::showDigitalInputs(const Poll &p)
+{
+    TCheckGroup *group = m_ui.outsgb;
+    for (int k = 0; k < 8 && 8 + k < group->count(); ++k) {
+        const bool on = p.s.DioIn & (1 << k);
+        if (group->checked(8 + k) != on)
+            group->setChecked(8 + k, on);
     }
+}
 
-    // Load bars
-    setBar(ui->voltbarp, VoltBar(V, Unit.MaxVolt));
-    setBar(ui->ampbarp, AmpBar(s.MeasAmp, Unit.MaxAmp));
-    setBar(ui->wattbarp, PowBar(P, Unit.MaxPow));
-
-    // Digital inputs
-    for (int k = 0; k < 8 && 8 + k < ui->outsgb->count(); ++k) {
-        const bool on = s.DioIn & (1 << k);
-        if (ui->outsgb->checked(8 + k) != on)
-            ui->outsgb->setChecked(8 + k, on);
-    }
-
+void FrontDisplays::showStatusA(const Poll &p)
+{
     // Register A: colours, status words, faults
-    const StatusA a = DecodeStatusA(s.StatRegA, Web.WebIndicators);
+    const Widgets *ui = &m_ui;
+    const StatusA a = DecodeStatusA(p.s.StatRegA, Web.WebIndicators);
     SetPanelColour(ui->voltbarp, a.voltReg ? Yellow : DisplayColour);
-    setEditColour(ui->volted, a.voltReg ? Yellow : w->Manual->EditTag(0));
+    setEditColour(ui->volted, a.voltReg ? Yellow : m_manual->EditTag(0));
     SetPanelColour(ui->ampbarp, a.ampReg ? Yellow : DisplayColour);
-    setEditColour(ui->amped, a.ampReg ? Yellow : w->Manual->EditTag(1));
+    setEditColour(ui->amped, a.ampReg ? Yellow : m_manual->EditTag(1));
     SetPanelColour(ui->wattbarp, a.powReg ? Yellow : DisplayColour);
-    setEditColour(ui->watted, a.powReg ? Yellow : w->Manual->EditTag(2));
+    setEditColour(ui->watted, a.powReg ? Yellow : m_manual->EditTag(2));
     setFont(ui->statv, a.voltRed ? Red : DisplayColour);
     setFont(ui->stata, a.ampRed ? Red : DisplayColour);
     setFont(ui->statp, a.powRed ? Red : DisplayColour);
@@ -311,64 +362,66 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
         setFont(ui->statr, Red);
         SetText(ui->statr, a.faultText);
     }
+}
 
-    // Register B
-    const StatusB b = DecodeStatusB(s.StatRegB);
+void FrontDisplays::showStatusB(const Poll &p)
+{
+    // Register B: the trigger button, the program mark, the program's end.
+    const StatusB b = DecodeStatusB(p.s.StatRegB);
     if (m_trigb && m_trigb->isHidden() == b.triggerShown)
         m_trigb->setVisible(b.triggerShown);
-    SetText(ui->seqstl, b.mark);
-    setFont(ui->seqstl, b.markColour);
-    const bool running = s.StatRegB & RegBProgramRunning;
+    SetText(m_ui.seqstl, b.mark);
+    setFont(m_ui.seqstl, b.markColour);
+    const bool running = p.s.StatRegB & RegBProgramRunning;
     if (SeqRunSeen && !running) {
         SeqRunSeen = false;
         Unit.DeviceSeqState = 1;
-        w->DevicePrograms->UpdateSequencerButtons();
+        m_devicePrograms->UpdateSequencerButtons();
     } else if (!SeqRunSeen && running) {
         SeqRunSeen = true;
     }
+}
 
-    // Device error
+void FrontDisplays::showDeviceError()
+{
     const std::int32_t err = Unit.DeviceError;
     if (err != 0) {
-        setFont(ui->statr, Yellow);
-        SetText(ui->statr, DeviceErrorText(err));
+        setFont(m_ui.statr, Yellow);
+        SetText(m_ui.statr, DeviceErrorText(err));
     }
+}
 
-    SetText(ui->psustatusl, StatusLineText(s.StatRegA, s.StatRegB, s.WatchdogLeft, cycleMs, Graph.DrawTimeAvg));
+void FrontDisplays::showStatusLine(const Poll &p, int cycleMs)
+{
+    SetText(m_ui.psustatusl, StatusLineText(p.s.StatRegA, p.s.StatRegB, p.s.WatchdogLeft, cycleMs, Graph.DrawTimeAvg));
     LastCycleMs = cycleMs;
+}
 
-    // Output indicator
-    if (s.StatRegA != LastStatRegA) {
-        if (outputOn && !OutputShownOn)
-            showOutputIndicator(true);
-        else if (!outputOn && OutputShownOn)
-            showOutputIndicator(false);
-        // Whatever coloured the output frame (the output check's orange, the
-        // output limit's red) reaches the indicator with the change.
-        ui->outindpan->setColour(ui->outpan->colour());
-        LastStatRegA = s.StatRegA;
-    }
-    w->Manual->AfterPoll(s.StatRegA);
+void FrontDisplays::updateOutputIndicator(const Poll &p)
+{
+    if (p.s.StatRegA == LastStatRegA)
+        return;
+    if (p.outputOn && !OutputShownOn)
+        showOutputIndicator(true);
+    else if (!p.outputOn && OutputShownOn)
+        showOutputIndicator(false);
+    // Whatever coloured the output frame (the output check's orange, the
+    // output limit's red) reaches the indicator with the change.
+    m_ui.outindpan->setColour(m_ui.outpan->colour());
+    LastStatRegA = p.s.StatRegA;
+}
 
-    // The measurement files' sample (stored when it is due).
-    if (Settings.SaveMeasEvery >= 0)
-        w->Recording->AddMeasurementSample(
-            static_cast<std::uint32_t>(s.StatRegA) + static_cast<std::uint32_t>(s.StatRegB) * 65536u, V, A);
-
-    if (ui->vatittlemn->isChecked()) {
-        Windows.ApplicationTitle = TaskbarTitle(P, V, A);
-        w->ShowTaskbarValues(Windows.ApplicationTitle);
-    }
-
-    if (Stats.ClearStatsPending) {
-        Router::postFront(FE_CLEAR_STATISTICS);
-        Stats.ClearStatsPending = false;
+void FrontDisplays::showTaskbarValues(const Poll &p)
+{
+    if (m_ui.vatittlemn->isChecked()) {
+        Windows.ApplicationTitle = TaskbarTitle(p.P, p.V, p.A);
+        m_services.ShowTaskbarValues(Windows.ApplicationTitle);
     }
 }
 
 void FrontDisplays::showOutputIndicator(bool on)
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     auto *outpan = ui->outpan;
     outpan->setColour(on ? OutputOnColour : clDefault);
     ui->OutputMN->setText(on ? QStringLiteral("&OUTPUT !") : QStringLiteral("&output"));
@@ -386,7 +439,7 @@ void FrontDisplays::ResetOutputIndicator()
 
 void FrontDisplays::refreshStatisticsTable(const SessionValuesRec &s)
 {
-    QTableWidget *grid = w->ui->StatSG;
+    QTableWidget *grid = m_ui.StatSG;
     for (int row = 1; row <= 4; ++row) {
         const StatRow r = StatisticsRow(row);
         if (r.hasMean)
@@ -395,14 +448,14 @@ void FrontDisplays::refreshStatisticsTable(const SessionValuesRec &s)
         SetCell(grid, row, 3, r.max);
         SetCell(grid, row, 1, r.min);
     }
-    const EnergyRow e = EnergyRowTexts(w->ui->whahmn->isChecked(), s.WhPos, s.WhNeg, s.AhPos, s.AhNeg);
+    const EnergyRow e = EnergyRowTexts(m_ui.whahmn->isChecked(), s.WhPos, s.WhNeg, s.AhPos, s.AhNeg);
     SetCell(grid, 5, 1, e.neg);
     SetCell(grid, 5, 2, QString());
     SetCell(grid, 5, 3, e.pos);
     SetCell(grid, 5, 4, e.net);
     SetCell(grid, 5, 0, e.heading);
     const std::int64_t secs = (TickMs() - Stats.StatStartTick) / 1000;
-    SetText(w->ui->sruntime, FormatDurationFull(static_cast<std::int32_t>(std::min<std::int64_t>(secs, INT32_MAX))));
+    SetText(m_ui.sruntime, FormatDurationFull(static_cast<std::int32_t>(std::min<std::int64_t>(secs, INT32_MAX))));
 }
 
 void FrontDisplays::clearstatmnClick()
@@ -418,7 +471,7 @@ void FrontDisplays::runpanClick()
 
 void FrontDisplays::ShowWebStatus()
 {
-    Toolkit::SetPlainText(w->ui->psuwebinfl, Web.WebStatusText);
+    Toolkit::SetPlainText(m_ui.psuwebinfl, Web.WebStatusText);
 }
 
 void FrontDisplays::spointslClick()
@@ -428,7 +481,7 @@ void FrontDisplays::spointslClick()
 
 void FrontDisplays::cur_filter_mnClick()
 {
-    Session.CurrentFilter = w->ui->cur_filter_mn->isChecked();
+    Session.CurrentFilter = m_ui.cur_filter_mn->isChecked();
 }
 
 void FrontDisplays::psuwebinflClick()
@@ -440,12 +493,12 @@ void FrontDisplays::psuwebinflClick()
 void FrontDisplays::psuwebinflDblClick()
 {
     Router::postComm(CC_WEB_STATUS);
-    QApplication::clipboard()->setText(w->ui->psuwebinfl->text());
+    QApplication::clipboard()->setText(m_ui.psuwebinfl->text());
 }
 
 void FrontDisplays::psuinfostDblClick()
 {
-    QString text = w->ui->psuinfost->text();
+    QString text = m_ui.psuinfost->text();
     text.replace(QLatin1String("\n\n"), QLatin1String("\n"));
     QApplication::clipboard()->setText(text);
 }

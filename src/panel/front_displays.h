@@ -10,19 +10,80 @@
 #include <QObject>
 #include <QPointer>
 
+class FrontDevicePrograms;
+class FrontManual;
+class FrontRecording;
+class FrontServices;
+class QAction;
+class QLabel;
 class QLineEdit;
-class TPsuFrontpF;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+class TCheckGroup;
+class TPanel;
 
 class FrontDisplays : public QObject
 {
     Q_OBJECT
 public:
+    // The widgets of the form it binds.
+    struct Widgets {
+        QLabel *aliml = nullptr;
+        TPanel *ampbarp = nullptr;
+        QLineEdit *amped = nullptr;
+        QAction *clearstatmn = nullptr;
+        QAction *cur_filter_mn = nullptr;
+        QAction *disabledoutmn = nullptr;
+        QAction *enabledoutmn = nullptr;
+        TPanel *outindpan = nullptr;
+        TPanel *outpan = nullptr;
+        QAction *OutputMN = nullptr;
+        TCheckGroup *outsgb = nullptr;
+        TPanel *panela = nullptr;
+        TPanel *panelv = nullptr;
+        QLabel *psuinfost = nullptr;
+        QLabel *psustatusl = nullptr;
+        QLabel *psuwebinfl = nullptr;
+        TPanel *runpan = nullptr;
+        QLabel *seqstl = nullptr;
+        QAction *ShortDisplayMN = nullptr;
+        QLabel *spointsl = nullptr;
+        QLabel *sruntime = nullptr;
+        QLabel *stata = nullptr;
+        QLabel *statp = nullptr;
+        QLabel *statr = nullptr;
+        QTableWidget *StatSG = nullptr;
+        QLabel *statuslabel = nullptr;
+        QLabel *statv = nullptr;
+        QTabWidget *tabInfo = nullptr;
+        QWidget *Tabstatistic = nullptr;
+        QPushButton *trigb = nullptr;
+        QAction *vatittlemn = nullptr;
+        QLabel *vliml = nullptr;
+        TPanel *voltbarp = nullptr;
+        QLineEdit *volted = nullptr;
+        TPanel *wattbarp = nullptr;
+        QLineEdit *watted = nullptr;
+        QAction *whahmn = nullptr;
+        QLabel *wliml = nullptr;
+    };
+
     // Binds the display colours, the statistics table and the labels of the
     // statistics and information pages.
-    explicit FrontDisplays(TPsuFrontpF *window);
+    FrontDisplays(QObject *parent, FrontServices &services, const Widgets &widgets);
+
+    // The areas the displays call, made after them (before the first
+    // UpdateDisplays).
+    void SetAreas(FrontManual &manual, FrontDevicePrograms &devicePrograms, FrontRecording &recording);
 
     // Shows the values of the last poll: with texts on FE_MEASUREMENT, the
-    // bars, colours and statistics only on FE_POLL_DONE.
+    // bars, colours and statistics only on FE_POLL_DONE. In this order: the
+    // poll taken, the statistics, the display texts, the load bars, the
+    // digital inputs, registers A and B, the device error, the status line,
+    // the output indicator, the manual area's output state, the recording
+    // area's interval and sample (one call), the task bar.
     void UpdateDisplays(bool withTexts, int cycleMs);
     void clearstatmnClick();
     void cur_filter_mnClick();
@@ -50,6 +111,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One poll as the displays show it: the copy of the session's values and
+    // what is derived from them (the shown current follows the filter).
+    struct Poll {
+        SessionValuesRec s;
+        double V = 0, A = 0, P = 0, R = 0;
+        bool outputOn = false;
+    };
+    // The steps of UpdateDisplays.
+    bool takePoll(Poll &p) const;   // false: a value could not be read
+    void derive(Poll &p) const;
+    void showStatistics(const Poll &p, bool withTexts);
+    void showTexts(const Poll &p);
+    void showBars(const Poll &p);
+    void showDigitalInputs(const Poll &p);
+    void showStatusA(const Poll &p);
+    void showStatusB(const Poll &p);
+    void showDeviceError();
+    void showStatusLine(const Poll &p, int cycleMs);
+    void updateOutputIndicator(const Poll &p);
+    void showTaskbarValues(const Poll &p);
+
     void bind();
     void setFont(QWidget *widget, Colour c);
     void setEditColour(QLineEdit *edit, Colour c);
@@ -58,7 +140,11 @@ private:
     void refreshStatisticsTable(const SessionValuesRec &s);
     void showOutputIndicator(bool on);
 
-    TPsuFrontpF *w;
+    FrontServices &m_services;
+    const Widgets m_ui;
+    FrontManual *m_manual = nullptr;
+    FrontDevicePrograms *m_devicePrograms = nullptr;
+    FrontRecording *m_recording = nullptr;
     QWidget *m_spointsl = nullptr, *m_sruntime = nullptr, *m_psuwebinfl = nullptr, *m_psustatusl = nullptr,
             *m_psuinfost = nullptr;
     QPointer<QWidget> m_trigb;                   // the trigger button of the device programs, when present

@@ -4,22 +4,19 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/toolkit.h"
-#include "panel/front_window.h"
 #include "recording/graph_renderer.h"
 #include "recording/graph_view.h"
 #include "recording/graph_window.h"
-
-#include "ui_PsuFrontpF.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMutexLocker>
 
-FrontGraphControls::FrontGraphControls(TPsuFrontpF *window) : QObject(window), w(window)
+FrontGraphControls::FrontGraphControls(QObject *parent, const Widgets &widgets) : QObject(parent), m_ui(widgets)
 {
     using Toolkit::bindClick;
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     bindClick(ui->ClerGraphMN, [this] { ClerGraphMNClick(); });
     bindClick(ui->voltcvisMN, [this] { voltcvisMNClick(); });
     bindClick(ui->currcvisMN, [this] { currcvisMNClick(); });
@@ -87,16 +84,16 @@ void FrontGraphControls::ClerGraphMNClick()
         NgrafF->view()->historyCleared();
 }
 
-void FrontGraphControls::voltcvisMNClick() { Graph.ShowVolt = w->ui->voltcvisMN->isChecked(); }
-void FrontGraphControls::currcvisMNClick() { Graph.ShowAmp = w->ui->currcvisMN->isChecked(); }
-void FrontGraphControls::powcvisMNClick() { Graph.ShowPow = w->ui->powcvisMN->isChecked(); }
-void FrontGraphControls::rescvisMNClick() { Graph.ShowOhm = w->ui->rescvisMN->isChecked(); }
-void FrontGraphControls::graphtimevisMNClick() { Graph.ShowTimeSpan = w->ui->graphtimevisMN->isChecked(); }
+void FrontGraphControls::voltcvisMNClick() { Graph.ShowVolt = m_ui.voltcvisMN->isChecked(); }
+void FrontGraphControls::currcvisMNClick() { Graph.ShowAmp = m_ui.currcvisMN->isChecked(); }
+void FrontGraphControls::powcvisMNClick() { Graph.ShowPow = m_ui.powcvisMN->isChecked(); }
+void FrontGraphControls::rescvisMNClick() { Graph.ShowOhm = m_ui.rescvisMN->isChecked(); }
+void FrontGraphControls::graphtimevisMNClick() { Graph.ShowTimeSpan = m_ui.graphtimevisMN->isChecked(); }
 
 namespace {
 
 // The scale items as the rules see them, and their states back.
-GraphControlRules::ScaleItems ScaleItemsOf(const Ui::TPsuFrontpF *ui)
+GraphControlRules::ScaleItems ScaleItemsOf(const FrontGraphControls::Widgets *ui)
 {
     GraphControlRules::ScaleItems items;
     items.fixedChecked = ui->fixedscalemn->isChecked();
@@ -110,7 +107,7 @@ GraphControlRules::ScaleFlags ScaleFlagsNow()
     return {Graph.FixedScale.load(), Graph.AdaptiveScale.load()};
 }
 
-void Apply(Ui::TPsuFrontpF *ui, const GraphControlRules::ScaleItems &items, const GraphControlRules::ScaleFlags &flags)
+void Apply(const FrontGraphControls::Widgets *ui, const GraphControlRules::ScaleItems &items, const GraphControlRules::ScaleFlags &flags)
 {
     Graph.FixedScale = flags.fixedScale;
     Graph.AdaptiveScale = flags.adaptiveScale;
@@ -121,18 +118,18 @@ void Apply(Ui::TPsuFrontpF *ui, const GraphControlRules::ScaleItems &items, cons
 
 void FrontGraphControls::fixedscalemnClick()
 {
-    GraphControlRules::ScaleItems items = ScaleItemsOf(w->ui);
+    GraphControlRules::ScaleItems items = ScaleItemsOf(&m_ui);
     GraphControlRules::ScaleFlags flags = ScaleFlagsNow();
     GraphControlRules::FixedScaleClicked(items, flags);
-    Apply(w->ui, items, flags);
+    Apply(&m_ui, items, flags);
 }
 
 void FrontGraphControls::adaptfixmnClick()
 {
-    GraphControlRules::ScaleItems items = ScaleItemsOf(w->ui);
+    GraphControlRules::ScaleItems items = ScaleItemsOf(&m_ui);
     GraphControlRules::ScaleFlags flags = ScaleFlagsNow();
     GraphControlRules::AdaptiveScaleClicked(items, flags);
-    Apply(w->ui, items, flags);
+    Apply(&m_ui, items, flags);
 }
 
 namespace {
@@ -141,25 +138,25 @@ void Toggle(QAction *item) { item->setChecked(!item->isChecked()); }
 
 void FrontGraphControls::statvClick()
 {
-    Toggle(w->ui->voltcvisMN);
+    Toggle(m_ui.voltcvisMN);
     voltcvisMNClick();
 }
 
 void FrontGraphControls::stataClick()
 {
-    Toggle(w->ui->currcvisMN);
+    Toggle(m_ui.currcvisMN);
     currcvisMNClick();
 }
 
 void FrontGraphControls::statpClick()
 {
-    Toggle(w->ui->powcvisMN);
+    Toggle(m_ui.powcvisMN);
     powcvisMNClick();
 }
 
 void FrontGraphControls::statrClick()
 {
-    Toggle(w->ui->rescvisMN);
+    Toggle(m_ui.rescvisMN);
     rescvisMNClick();
 }
 
@@ -171,6 +168,6 @@ void FrontGraphControls::GraphUpdate()
 
 void FrontGraphControls::FormShowGraphControls()
 {
-    Graph.FixedScale = w->ui->fixedscalemn->isChecked();
-    Graph.AdaptiveScale = w->ui->adaptfixmn->isChecked();
+    Graph.FixedScale = m_ui.fixedscalemn->isChecked();
+    Graph.AdaptiveScale = m_ui.adaptfixmn->isChecked();
 }

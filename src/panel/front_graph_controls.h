@@ -14,16 +14,32 @@
 
 #include <QObject>
 
+class QAction;
 class QLabel;
 class QWidget;
-class TPsuFrontpF;
 
 class FrontGraphControls : public QObject
 {
     Q_OBJECT
 public:
+    // The widgets of the form it binds.
+    struct Widgets {
+        QAction *adaptfixmn = nullptr;
+        QAction *ClerGraphMN = nullptr;
+        QAction *currcvisMN = nullptr;
+        QAction *fixedscalemn = nullptr;
+        QAction *graphtimevisMN = nullptr;
+        QAction *powcvisMN = nullptr;
+        QAction *rescvisMN = nullptr;
+        QLabel *stata = nullptr;
+        QLabel *statp = nullptr;
+        QLabel *statr = nullptr;
+        QLabel *statv = nullptr;
+        QAction *voltcvisMN = nullptr;
+    };
+
     // Binds the menu items and the clicks on statv, stata, statp and statr.
-    explicit FrontGraphControls(TPsuFrontpF *window);
+    FrontGraphControls(QObject *parent, const Widgets &widgets);
 
     void ClerGraphMNClick();
     void voltcvisMNClick();
@@ -49,7 +65,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TPsuFrontpF *w;
+    const Widgets m_ui;
     QLabel *m_statv = nullptr, *m_stata = nullptr, *m_statp = nullptr, *m_statr = nullptr;
     QWidget *m_pressed = nullptr;   // the display the left button went down on
 };

@@ -3,15 +3,12 @@
 
 #include "core/router.h"
 #include "core/toolkit.h"
-#include "panel/front_window.h"
-
-#include "ui_PsuFrontpF.h"
 
 #include <QCheckBox>
 
-FrontIO::FrontIO(TPsuFrontpF *window) : QObject(window), w(window)
+FrontIO::FrontIO(QWidget *window, const Widgets &widgets) : QObject(window), m_window(window), m_ui(widgets)
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     Toolkit::bindItemClick(ui->outsgb, [this](int i) { outsgbItemClick(i); });
     Toolkit::bindItemClick(ui->relaygb, [this](int i) { relaygbItemClick(i); });
     Toolkit::bindItemClick(ui->powersinkgb, [this](int i) { powersinkgbItemClick(i); });
@@ -21,10 +18,10 @@ FrontIO::FrontIO(TPsuFrontpF *window) : QObject(window), w(window)
 
 void FrontIO::FormCreateInputs()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     for (int i = 8; i < 16 && i < ui->outsgb->count(); ++i)
         ui->outsgb->setItemEnabled(i, false);
-    if (auto *all = w->findChild<TCheckGroup *>(QStringLiteral("alloutsgb")))
+    if (auto *all = m_window->findChild<TCheckGroup *>(QStringLiteral("alloutsgb")))
         for (int card = 0; card < 4; ++card)
             for (int i = 8; i < 16; ++i)
                 if (card * 16 + i < all->count())
@@ -49,7 +46,7 @@ void FrontIO::relaygbItemClick(int i)
 
 void FrontIO::powersinkgbItemClick(int)
 {
-    auto *g = w->ui->powersinkgb;
+    auto *g = m_ui.powersinkgb;
     std::int32_t s = 0;
     for (int k = 0; k < 4 && k < g->count(); ++k)
         if (g->checked(k))
@@ -62,7 +59,7 @@ void FrontIO::rsdPsCbChange()
 {
     if (Windows.SinkBoxesUpdating)
         return;
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     Wanted.SinkSettings = (ui->rsdPsCb->isChecked() ? 2 : 0) + (ui->interPsCb->isChecked() ? 4 : 0)
                  + (ui->outPsCb->isChecked() ? 8 : 0);
     Router::sendComm(CC_SEND_SINK);

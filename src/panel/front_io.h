@@ -3,15 +3,27 @@
 
 #include <QObject>
 
-class TPsuFrontpF;
+class QCheckBox;
+class QWidget;
+class TCheckGroup;
 
 class FrontIO : public QObject
 {
     Q_OBJECT
 public:
+    // The widgets of the form it binds.
+    struct Widgets {
+        QCheckBox *interPsCb = nullptr;
+        QCheckBox *outPsCb = nullptr;
+        TCheckGroup *outsgb = nullptr;
+        TCheckGroup *powersinkgb = nullptr;
+        TCheckGroup *relaygb = nullptr;
+        QCheckBox *rsdPsCb = nullptr;
+    };
+
     // Binds the item clicks of the groups and the sink check boxes; the
     // input items (8..15 of each card) only show.
-    explicit FrontIO(TPsuFrontpF *window);
+    FrontIO(QWidget *window, const Widgets &widgets);
 
     void outsgbItemClick(int i);
     void relaygbItemClick(int i);
@@ -22,5 +34,6 @@ public:
 
 private:
 
-    TPsuFrontpF *w;
+    QWidget *m_window;   // where the card groups alloutsgb is found
+    const Widgets m_ui;
 };

@@ -4,15 +4,14 @@
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/toolkit.h"
-#include "panel/front_window.h"
+#include "panel/front_services.h"
 #include "panel/macro_rules.h"
-
-#include "ui_PsuFrontpF.h"
 
 #include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QWidget>
 
 using namespace MacroRules;
 
@@ -27,9 +26,10 @@ QString plainHint(const QString &hint)
 }
 } // namespace
 
-FrontMacros::FrontMacros(TPsuFrontpF *window) : QObject(window), w(window)
+FrontMacros::FrontMacros(QObject *parent, FrontServices &services, const Widgets &widgets)
+    : QObject(parent), m_services(services), m_ui(widgets)
 {
-    w->ui->MacroMe->setToolTip(QString::fromLatin1(MemoHint));
+    m_ui.MacroMe->setToolTip(QString::fromLatin1(MemoHint));
 }
 
 void FrontMacros::CreateMacroButtons()
@@ -37,7 +37,7 @@ void FrontMacros::CreateMacroButtons()
     if (!m_buttons.isEmpty())
         return;   // made once
     for (const MacroButton &b : MacroRules::Buttons(Settings.MacroCaptions, Settings.MacroCommands)) {
-        auto *button = new QPushButton(b.caption, w->ui->TabMacro);
+        auto *button = new QPushButton(b.caption, m_ui.TabMacro);
         button->setObjectName(QStringLiteral("MacroButton%1").arg(b.number));
         button->setGeometry(b.geometry);
         button->setProperty("Tag", b.number);
@@ -54,11 +54,11 @@ void FrontMacros::MacroButtonClick(QPushButton *sender)
     if (!sender)
         return;
     const ClickOutcome o =
-        Click(w->IsConnected(), sender->property("Tag").toInt(), sender->text(), Settings.MacroCommands);
+        Click(m_services.IsConnected(), sender->property("Tag").toInt(), sender->text(), Settings.MacroCommands);
     if (o.setStatus)
-        w->SetStatusText(o.status);
+        m_services.SetStatusText(o.status);
     if (o.setMemo)
-        w->ui->MacroMe->setPlainText(o.memo);
+        m_ui.MacroMe->setPlainText(o.memo);
     if (o.send) {
         {
             QMutexLocker lock(&SessionLock);
@@ -75,16 +75,16 @@ void FrontMacros::ShowMacroReply()
         QMutexLocker lock(&SessionLock);
         reply = Published.MacroReply;
     }
-    w->ui->MacroMe->setPlainText(MemoAfterReply(reply));
+    m_ui.MacroMe->setPlainText(MemoAfterReply(reply));
 }
 
 void FrontMacros::ShowMacroDone()
 {
-    QPlainTextEdit *memo = w->ui->MacroMe;
+    QPlainTextEdit *memo = m_ui.MacroMe;
     memo->setPlainText(MemoAfterDone(memo->toPlainText()));
 }
 
 void FrontMacros::ClearMacroMemo()
 {
-    w->ui->MacroMe->clear();
+    m_ui.MacroMe->clear();
 }

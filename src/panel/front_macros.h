@@ -11,14 +11,22 @@
 #include <QList>
 #include <QObject>
 
+class FrontServices;
+class QPlainTextEdit;
 class QPushButton;
-class TPsuFrontpF;
+class QWidget;
 
 class FrontMacros : public QObject
 {
     Q_OBJECT
 public:
-    explicit FrontMacros(TPsuFrontpF *window);
+    // The widgets of the form it binds.
+    struct Widgets {
+        QPlainTextEdit *MacroMe = nullptr;
+        QWidget *TabMacro = nullptr;
+    };
+
+    FrontMacros(QObject *parent, FrontServices &services, const Widgets &widgets);
 
     // Start-up, after LoadSettings: the twelve buttons on TabMacro (tag =
     // their number 1..12; object names MacroButton1 .. MacroButton12).
@@ -35,6 +43,7 @@ public:
     const QList<QPushButton *> &Buttons() const { return m_buttons; }
 
 private:
-    TPsuFrontpF *w;
+    FrontServices &m_services;
+    const Widgets m_ui;
     QList<QPushButton *> m_buttons;
 };

@@ -16,8 +16,6 @@
 #include "panel/start_picture.h"
 #include "recording/graph_window.h"
 
-#include "ui_PsuFrontpF.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -25,6 +23,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QTimer>
+#include <QWidget>
 
 using namespace MainTimerRules;
 
@@ -47,28 +46,30 @@ QIcon withBand(const QIcon &icon, Colour colour)
 
 } // namespace
 
-FrontMainTimer::FrontMainTimer(TPsuFrontpF *window)
-    : QObject(window), w(window), m_picturePath(QString::fromLatin1(StartPicture::ResourcePath))
+FrontMainTimer::FrontMainTimer(TPsuFrontpF &window, const Widgets &widgets, FrontRecording &recording,
+                               FrontProgram &program, FrontDiscovery &discovery)
+    : QObject(&window), m_window(window), m_ui(widgets), m_recording(recording), m_program(program),
+      m_discovery(discovery), m_picturePath(QString::fromLatin1(StartPicture::ResourcePath))
 {
     Windows.NoticeText = QString::fromUtf8(NoticeStartText);
     // The picture is drawn on the client area's own surface: every component
     // (and the graph window, once docked) lies above it.
-    m_picture = new StartPictureView(w->ui->centralwidget);
+    m_picture = new StartPictureView(m_ui.centralwidget);
     m_picture->hide();
     m_picture->lower();
-    connect(w->HlavnyCasovac, &QTimer::timeout, this, [this] { Router::guarded([this] { HlavnyCasovacTimer(); }); });
+    connect(m_window.HlavnyCasovac, &QTimer::timeout, this, [this] { Router::guarded([this] { HlavnyCasovacTimer(); }); });
 }
 
 void FrontMainTimer::HlavnyCasovacTimer()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     TickInputs in;
     in.mainShown = Windows.MainShown;
     {
         QMutexLocker lock(&SessionLock);
         in.runSeconds = Published.SessionValues.RunSeconds;
     }
-    in.connectTag = w->ConnectTag();
+    in.connectTag = m_window.ConnectTag();
     in.programRunning = Wanted.ProgramRunning;
     in.programDone = Wanted.ProgramDone;
     in.webItemChecked = psucomf && psucomf->WebStatusChecked();
@@ -90,7 +91,7 @@ void FrontMainTimer::HlavnyCasovacTimer()
     // 2. The periodic log line (the log file writes one line per second of
     //    the program clock at most).
     if (t.writeLogLine)
-        w->Recording->WriteLogLine();
+        m_recording.WriteLogLine();
     // 3. The program state panel.
     if (t.runPanel.change) {
         ui->runpan->setCaption(t.runPanel.caption);
@@ -105,10 +106,10 @@ void FrontMainTimer::HlavnyCasovacTimer()
     if (t.web.active)
         Web.WebPollTicks.fetch_add(1);
     // 5. START/STOP caption.
-    w->Program->ShowRunState();
+    m_program.ShowRunState();
     // 6. The discovery window's Connect button.
     if (t.postDiscoveryState)
-        w->Discovery->PostConnectState();
+        m_discovery.PostConnectState();
     // 7.
     ui->singlemeasuremn->setEnabled(t.singleMeasureEnabled);
     // 8. The start picture; from now on the window's resize may show the
@@ -129,10 +130,10 @@ void FrontMainTimer::WebStatusArrived()
 
 void FrontMainTimer::DrawStartPicture()
 {
-    w->FormChangeBounds();
+    m_window.FormChangeBounds();
     QCoreApplication::processEvents();
-    auto *ui = w->ui;
-    m_picture->place(ui->panelp->geometry(), ui->panelv->geometry(), w->ClientWidth());
+    const Widgets *ui = &m_ui;
+    m_picture->place(ui->panelp->geometry(), ui->panelv->geometry(), m_window.ClientWidth());
     m_picture->setVisible(!Windows.WideLayout && !(NgrafF && NgrafF->isVisible()));
     if (!m_picture->drawPicture(Windows.NoticeText, StartPicture::Load(m_picturePath)))
         ui->runpan->setCaption(QStringLiteral("NoPic!"));
@@ -150,7 +151,7 @@ void FrontMainTimer::DrawActivityMarker()
 
 void FrontMainTimer::UpdateColorBar()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     const ColorBarPlan p = ColorBar(Colours.BarColourActive, Colours.BarColour);
     ui->colorpan_top->setVisible(p.visible);
     ui->colorpan_bottom->setVisible(p.visible);
@@ -159,7 +160,7 @@ void FrontMainTimer::UpdateColorBar()
     ui->colorpan_top->setColour(p.colour);
     ui->colorpan_bottom->setColour(p.colour);
     // The task bar shows the identification colour with the icon.
-    w->setWindowIcon(withBand(w->windowIcon(), p.colour));
+    m_window.setWindowIcon(withBand(m_window.windowIcon(), p.colour));
     const QIcon appIcon = QApplication::windowIcon();
     if (!appIcon.isNull())
         QApplication::setWindowIcon(withBand(appIcon, p.colour));
@@ -172,7 +173,7 @@ QString FrontMainTimer::AboutTextNow() const
 
 void FrontMainTimer::ShowAbout()
 {
-    QMessageBox box(QMessageBox::Information, Windows.ApplicationTitle, AboutTextNow(), QMessageBox::Ok, w);
+    QMessageBox box(QMessageBox::Information, Windows.ApplicationTitle, AboutTextNow(), QMessageBox::Ok, &m_window);
     box.setObjectName(QStringLiteral("aboutbox"));
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -14,16 +14,35 @@
 #include <QObject>
 #include <QString>
 
+class FrontDiscovery;
+class FrontProgram;
+class FrontRecording;
+class QAction;
+class QWidget;
 class StartPictureView;
+class TPanel;
 class TPsuFrontpF;
 
 class FrontMainTimer : public QObject
 {
     Q_OBJECT
 public:
+    // The widgets of the form it binds.
+    struct Widgets {
+        QWidget *centralwidget = nullptr;
+        TPanel *colorpan_bottom = nullptr;
+        TPanel *colorpan_top = nullptr;
+        TPanel *panelp = nullptr;
+        TPanel *panelv = nullptr;
+        TPanel *runpan = nullptr;
+        QAction *runtimem = nullptr;
+        QAction *singlemeasuremn = nullptr;
+    };
+
     // Binds the timer, makes the start picture's view (hidden, beneath every
     // other component of the client area) and puts the notice text in place.
-    explicit FrontMainTimer(TPsuFrontpF *window);
+    FrontMainTimer(TPsuFrontpF &window, const Widgets &widgets, FrontRecording &recording, FrontProgram &program,
+                   FrontDiscovery &discovery);
 
     void HlavnyCasovacTimer();
     // FE_WEB_STATUS: the request just finished sets the spacing of the next
@@ -50,7 +69,11 @@ public:
     void SetPicturePath(const QString &path) { m_picturePath = path; }
 
 private:
-    TPsuFrontpF *w;
+    TPsuFrontpF &m_window;   // the timer, the icon, the client width, FormChangeBounds, the About box
+    const Widgets m_ui;
+    FrontRecording &m_recording;
+    FrontProgram &m_program;
+    FrontDiscovery &m_discovery;
     StartPictureView *m_picture = nullptr;
     QString m_picturePath;
 };

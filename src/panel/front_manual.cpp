@@ -7,18 +7,18 @@
 #include "core/text_formats.h"
 #include "core/toolkit.h"
 #include "panel/front_displays.h"
-#include "panel/front_window.h"
-
-#include "ui_PsuFrontpF.h"
+#include "panel/front_services.h"
 
 #include <QAction>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QWheelEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <stdexcept>
@@ -56,14 +56,15 @@ Triple CurrentSetpoints()
 
 } // namespace
 
-FrontManual::FrontManual(TPsuFrontpF *window) : QObject(window), w(window)
+FrontManual::FrontManual(QObject *parent, FrontServices &services, const Widgets &widgets, FrontDisplays &displays)
+    : QObject(parent), m_services(services), m_ui(widgets), m_displays(displays)
 {
     bind();
 }
 
 void FrontManual::bind()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     for (int i = 0; i < 5; ++i) {
         QScrollBar *b = bar(i);
         Toolkit::bindScrollChange(b, [this, i] { BarChange(i); });
@@ -149,7 +150,7 @@ bool FrontManual::eventFilter(QObject *watched, QEvent *event)
 
 QScrollBar *FrontManual::bar(int which) const
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     switch (which) {
     case 0: return ui->voltsb;
     case 1: return ui->ampssb;
@@ -161,7 +162,7 @@ QScrollBar *FrontManual::bar(int which) const
 
 QLineEdit *FrontManual::edit(int which) const
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     switch (which) {
     case 0: return ui->volted;
     case 1: return ui->amped;
@@ -173,7 +174,7 @@ QLineEdit *FrontManual::edit(int which) const
 
 void FrontManual::FormShowManual()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     ui->volted->setText(QString::number(Wanted.SetpointVolt, 'f', 2));
     ui->amped->setText(QString::number(Wanted.SetpointAmp, 'f', 2));
     Toolkit::SetPosition(ui->voltsb, BarPosition(Wanted.SetpointVolt * 10.0));
@@ -187,13 +188,13 @@ void FrontManual::FormShowManual()
 // ---------------------------------------------------------------------------
 void FrontManual::SetpointEnter(int which, bool shift)
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     QLineEdit *e = edit(which);
     const std::optional<double> parsed = ParseNumber(e->text());
     if (!parsed) {
         // Not a finite number (text pasted in, "nan", "inf"): nothing is
         // sent, the edit shows the set-point again.
-        w->SetStatusText(QLatin1Char(' ') + InvalidFloatMessage(e->text()));
+        m_services.SetStatusText(QLatin1Char(' ') + InvalidFloatMessage(e->text()));
         e->setText(QString::number(SetpointOf(which).load(), 'f', EditDecimals(which)));
         return;
     }
@@ -220,7 +221,7 @@ void FrontManual::SetpointEnter(int which, bool shift)
 
 void FrontManual::SinkEnter(int which)
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     QLineEdit *e = edit(3 + which);
     const std::optional<double> parsed = ParseNumber(e->text());
     if (!parsed)
@@ -274,7 +275,7 @@ void FrontManual::BarChange(int which)
 // ---------------------------------------------------------------------------
 void FrontManual::SendSetpoints(bool slow)
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     if (slow) {
         bool started = false;
         if (ui->animateMN->isChecked() && !SlowChangeState.active())
@@ -304,7 +305,7 @@ void FrontManual::SendSetpoints(bool slow)
 
 void FrontManual::animateMNClick()
 {
-    if (!w->ui->animateMN->isChecked()) {
+    if (!m_ui.animateMN->isChecked()) {
         SlowChangeState.jumpToEnd();
         SendSetpoints(true);
     }
@@ -315,26 +316,26 @@ void FrontManual::animateMNClick()
 // ---------------------------------------------------------------------------
 void FrontManual::SetOutputPanelColour(Colour c)
 {
-    w->ui->outpan->setColour(c);
+    m_ui.outpan->setColour(c);
 }
 
 void FrontManual::OutputToggleOff()
 {
-    w->ui->output->setChecked(false);   // runs OutputToggled on a change
+    m_ui.output->setChecked(false);   // runs OutputToggled on a change
 }
 
 void FrontManual::OutputToggled()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     const bool on = ui->output->isChecked();
     Wanted.OutputWanted = on;
     m_outputSyncPending = false;   // the user decided
     if (ui->OnOutpuClearStatMN->isChecked()) {
         if (on) {
             Stats.ClearStatsPending = true;
-            w->Displays->StatPaused = false;
+            m_displays.StatPaused = false;
         } else {
-            w->Displays->StatPaused = true;
+            m_displays.StatPaused = true;
         }
         Delay(3);
     }
@@ -358,7 +359,7 @@ void FrontManual::OutputToggled()
 void FrontManual::OutputMNClick()
 {
     // The change of state runs OutputToggled once.
-    w->ui->output->toggle();
+    m_ui.output->toggle();
 }
 
 void FrontManual::singlemeasuremnClick()
@@ -373,8 +374,8 @@ void FrontManual::ExpectOutputFromUnit(bool sinkSetpoints)
 {
     Wanted.OutputWanted = false;
     {
-        const QSignalBlocker block(w->ui->output);
-        w->ui->output->setChecked(false);
+        const QSignalBlocker block(m_ui.output);
+        m_ui.output->setChecked(false);
     }
     m_outputSyncPending = true;
     m_negCountdownPending = sinkSetpoints;
@@ -392,8 +393,8 @@ void FrontManual::AfterPoll(std::int32_t regA)
         m_outputSyncPending = false;
         const bool on = regA & RegAOutputOn;
         {
-            const QSignalBlocker block(w->ui->output);
-            w->ui->output->setChecked(on);
+            const QSignalBlocker block(m_ui.output);
+            m_ui.output->setChecked(on);
         }
         Wanted.OutputWanted = on;
     }
@@ -416,7 +417,7 @@ void FrontManual::nastavnegwExecute() { RunAction('E'); }
 
 void FrontManual::RunAction(char key)
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     switch (key) {
     case 'V':
         ui->volted->setFocus(Qt::ShortcutFocusReason);

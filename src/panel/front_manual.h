@@ -7,17 +7,53 @@
 
 #include <QObject>
 
+class FrontDisplays;
+class FrontServices;
+class QAction;
+class QGroupBox;
 class QLineEdit;
+class QPushButton;
 class QScrollBar;
-class TPsuFrontpF;
+class QTabWidget;
+class QWidget;
+class TPanel;
 
 class FrontManual : public QObject
 {
     Q_OBJECT
 public:
+    // The widgets of the form it binds.
+    struct Widgets {
+        QLineEdit *amped = nullptr;
+        QScrollBar *ampssb = nullptr;
+        QAction *animateMN = nullptr;
+        QAction *manualmodea = nullptr;
+        QAction *nastavnegi = nullptr;
+        QAction *nastavnegw = nullptr;
+        QAction *nastprud = nullptr;
+        QAction *nastvolt = nullptr;
+        QAction *nastwatt = nullptr;
+        QLineEdit *negamped = nullptr;
+        QScrollBar *negampssb = nullptr;
+        QGroupBox *NegGB = nullptr;
+        QLineEdit *negwatted = nullptr;
+        QScrollBar *negwattsb = nullptr;
+        QAction *OnOutpuClearStatMN = nullptr;
+        TPanel *outpan = nullptr;
+        QPushButton *output = nullptr;
+        QAction *OutputMN = nullptr;
+        QAction *singlemeasuremn = nullptr;
+        QTabWidget *tabInfo = nullptr;
+        QWidget *Tabmanual = nullptr;
+        QLineEdit *volted = nullptr;
+        QScrollBar *voltsb = nullptr;
+        QLineEdit *watted = nullptr;
+        QScrollBar *wattsb = nullptr;
+    };
+
     // Binds the bars, the output toggle and the keys, wheel and focus of the
     // five set-point edits.
-    explicit FrontManual(TPsuFrontpF *window);
+    FrontManual(QObject *parent, FrontServices &services, const Widgets &widgets, FrontDisplays &displays);
 
     // Sends the set-points now, or (slow) as the next step of a slow change.
     void SendSetpoints(bool slow);
@@ -64,7 +100,9 @@ private:
     QScrollBar *bar(int which) const;
     QLineEdit *edit(int which) const;
 
-    TPsuFrontpF *w;
+    FrontServices &m_services;
+    const Widgets m_ui;
+    FrontDisplays &m_displays;
     QLineEdit *m_edits[5] = {};
     Colour m_editTag[3] = {0, 0, 0};     // editing colour of volted, amped, watted
     QScrollBar *m_userBar = nullptr;     // the bar a user's action is moving

@@ -9,14 +9,12 @@
 #include "core/toolkit.h"
 #include "link/comm_window.h"
 #include "panel/front_manual.h"
-#include "panel/front_window.h"
+#include "panel/front_services.h"
 #include "panel/panel_logic.h"
 #include "program/program_engine.h"
 #include "program/program_grid_models.h"
 #include "program/program_grid_views.h"
 #include "program/program_text.h"
-
-#include "ui_PsuFrontpF.h"
 
 #include <QAction>
 #include <QEvent>
@@ -30,13 +28,14 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QWidget>
 
 // What the engine reads, shows and sends, through this window and the
 // shared state.
 class FrontProgram::Host : public ProgramHost
 {
 public:
-    Host(TPsuFrontpF *window, FrontProgram *area) : w(window), a(area) {}
+    explicit Host(FrontProgram *area) : m_area(area) {}
 
     // ---- shared state ----
     std::int64_t runSeconds() const override
@@ -58,7 +57,7 @@ public:
     void setSetpointNegAmp(double amp) override { Wanted.SetpointNegAmp = amp; }
 
     // ---- what is sent ----
-    void sendSetpoints(bool slow) override { w->Manual->SendSetpoints(slow); }
+    void sendSetpoints(bool slow) override { m_area->m_manual.SendSetpoints(slow); }
     // The communication window lets the session take this sink line before
     // a set-point line composed after it replaces it in the mailbox.
     void sendNegSetpoints() override { Router::sendComm(CC_SEND_NEG_SETPOINTS); }
@@ -76,32 +75,32 @@ public:
     }
     void setClock(std::int32_t seconds) override { Router::sendComm(CC_CLOCK_SET, seconds); }
     // The output toggle runs its click handler when its state changes.
-    void setOutputToggle(bool on) override { w->ui->output->setChecked(on); }
+    void setOutputToggle(bool on) override { m_area->m_ui.output->setChecked(on); }
     void startNewLogFile() override { ProgramState.LogFileTime = NowDateTime(); }
 
     // ---- what is shown ----
     void showCurvePage() override
     {
-        w->ui->tabInfo->setCurrentWidget(w->ui->Tabcurve);
-        w->ui->vacurvesg->setFocus();
+        m_area->m_ui.tabInfo->setCurrentWidget(m_area->m_ui.Tabcurve);
+        m_area->m_ui.vacurvesg->setFocus();
     }
     void showDigitalOutputs(std::int32_t pattern) override
     {
         // Items 1A .. 1H, without the group's click handler.
-        for (int i = 0; i < 8 && i < w->ui->outsgb->count(); ++i)
-            w->ui->outsgb->setChecked(i, (pattern & (1 << i)) != 0);
+        for (int i = 0; i < 8 && i < m_area->m_ui.outsgb->count(); ++i)
+            m_area->m_ui.outsgb->setChecked(i, (pattern & (1 << i)) != 0);
     }
     void showActiveLine(int step) override
     {
         const QString text = ProgramText::activeLineText(step);
-        w->ui->vacurla->setToolTip(text);
-        w->ui->curveposmn->setText(text);
+        m_area->m_ui.vacurla->setToolTip(text);
+        m_area->m_ui.curveposmn->setText(text);
     }
-    void selectCurveRow(int step) override { a->selectCurveRow(step); }
-    void showStepCaption(const QString &text) override { w->ui->vacurla->setText(text); }
+    void selectCurveRow(int step) override { m_area->selectCurveRow(step); }
+    void showStepCaption(const QString &text) override { m_area->m_ui.vacurla->setText(text); }
     void showStepSetpoints() override
     {
-        auto *ui = w->ui;
+        const Widgets *ui = &m_area->m_ui;
         ui->volted->setText(QString::number(Wanted.SetpointVolt, 'f', 2));
         ui->amped->setText(QString::number(Wanted.SetpointAmp, 'f', 2));
         // A bar that moves sets its set-point from its position once the
@@ -116,32 +115,32 @@ public:
     }
     void showNegAmpBar() override
     {
-        Toolkit::SetPosition(w->ui->negampssb, Panel::BarPosition(10.0 * Wanted.SetpointNegAmp));
+        Toolkit::SetPosition(m_area->m_ui.negampssb, Panel::BarPosition(10.0 * Wanted.SetpointNegAmp));
     }
     void showVoltAmpBars() override
     {
-        Toolkit::SetPosition(w->ui->voltsb, Panel::BarPosition(10.0 * Wanted.SetpointVolt));
-        Toolkit::SetPosition(w->ui->ampssb, Panel::BarPosition(10.0 * Wanted.SetpointAmp));
+        Toolkit::SetPosition(m_area->m_ui.voltsb, Panel::BarPosition(10.0 * Wanted.SetpointVolt));
+        Toolkit::SetPosition(m_area->m_ui.ampssb, Panel::BarPosition(10.0 * Wanted.SetpointAmp));
     }
-    void showRestTime(const QString &text) override { w->ui->restimel->setText(text); }
-    void showTotalTime(const QString &text) override { w->ui->tottimel->setText(text); }
+    void showRestTime(const QString &text) override { m_area->m_ui.restimel->setText(text); }
+    void showTotalTime(const QString &text) override { m_area->m_ui.tottimel->setText(text); }
 
     // ---- questions ----
     bool askSetPosition() override
     {
         QMessageBox box(QMessageBox::Question, QString::fromLatin1(ProgramText::SetPositionTitle),
-                        QString::fromLatin1(ProgramText::SetPositionQuestion), QMessageBox::Yes | QMessageBox::No, w);
+                        QString::fromLatin1(ProgramText::SetPositionQuestion), QMessageBox::Yes | QMessageBox::No,
+                        m_area->m_services.DialogParent());
         box.setObjectName(QStringLiteral("setpositionquery"));
         return box.exec() == QMessageBox::Yes;
     }
 
 private:
-    TPsuFrontpF *w;
-    FrontProgram *a;
+    FrontProgram *m_area;
 };
 
-FrontProgram::FrontProgram(TPsuFrontpF *window)
-    : QObject(window), w(window), m_host(std::make_unique<Host>(window, this)),
+FrontProgram::FrontProgram(QObject *parent, FrontServices &services, const Widgets &widgets, FrontManual &manual)
+    : QObject(parent), m_services(services), m_ui(widgets), m_manual(manual), m_host(std::make_unique<Host>(this)),
       m_engine(std::make_unique<ProgramEngine>(*m_host))
 {
     m_timingModel = new TimingGridModel(*m_engine, this);
@@ -160,7 +159,7 @@ FrontProgram::~FrontProgram()
 
 void FrontProgram::bind()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     configureTimingView(ui->programsgrid, m_timingModel);
     configureCurveView(ui->vacurvesg, m_curveModel);
     // The timing grid shows all eight channels without scrolling.
@@ -264,7 +263,7 @@ QString FrontProgram::StartStopCaption(bool running)
 
 void FrontProgram::ShowRunState()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     const bool running = Wanted.ProgramRunning;
     const QString caption = StartStopCaption(running);
     if (ui->statstopmenu->text() != caption)
@@ -279,13 +278,13 @@ void FrontProgram::ShowRunState()
 // ---------------------------------------------------------------------------
 int FrontProgram::currentCurveStep() const
 {
-    const QModelIndex current = w->ui->vacurvesg->currentIndex();
+    const QModelIndex current = m_ui.vacurvesg->currentIndex();
     return current.isValid() ? current.row() + 1 : 0;
 }
 
 void FrontProgram::selectCurveRow(int step)
 {
-    QTableView *grid = w->ui->vacurvesg;
+    QTableView *grid = m_ui.vacurvesg;
     if (step < 1 || step > m_curveModel->rowCount() || currentCurveStep() == step)
         return;
     const int column = qMax(1, grid->currentIndex().column());
@@ -298,7 +297,7 @@ void FrontProgram::curveCellSelected(int step, int column)
 {
     if (m_engineSelects)
         return;
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     if (const std::optional<QString> info = m_curveModel->selectionInfo(step, column))
         ui->vacurla->setText(*info);
     ui->restimel->setText(m_curveModel->selectionEndTime(step));
@@ -306,7 +305,7 @@ void FrontProgram::curveCellSelected(int step, int column)
 
 void FrontProgram::timingCellSelected(int channel, int column)
 {
-    QTableView *grid = w->ui->programsgrid;
+    QTableView *grid = m_ui.programsgrid;
     const int wanted = TimingGridModel::selectColumn(column);
     if (wanted != column) {
         // The Status column is never edited: the selection moves to ON.
@@ -314,17 +313,17 @@ void FrontProgram::timingCellSelected(int channel, int column)
         return;
     }
     if (const std::optional<QString> info = m_timingModel->selectionInfo(channel, column))
-        w->ui->totaltimel->setText(*info);
+        m_ui.totaltimel->setText(*info);
 }
 
 void FrontProgram::vacurvesgDblClick()
 {
-    const QModelIndex current = w->ui->vacurvesg->currentIndex();
+    const QModelIndex current = m_ui.vacurvesg->currentIndex();
     const bool shift = Session.ShiftHeld || QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     const std::optional<QString> status = m_engine->curveDoubleClick(
-        current.isValid() ? current.row() + 1 : 0, current.isValid() ? current.column() : -1, w->IsConnected(), shift);
+        current.isValid() ? current.row() + 1 : 0, current.isValid() ? current.column() : -1, m_services.IsConnected(), shift);
     if (status)
-        w->SetStatusText(*status);
+        m_services.SetStatusText(*status);
 }
 
 void FrontProgram::insertvaClick()

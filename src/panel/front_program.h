@@ -11,19 +11,58 @@
 #include <QString>
 #include <memory>
 
-class CurveGridModel;
-class ProgramEngine;
-class TimingGridModel;
-class TPsuFrontpF;
 struct ProgramRecords;
+
+class CurveGridModel;
+class FrontManual;
+class FrontServices;
+class ProgramEngine;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class QTableView;
+class QWidget;
+class TCheckGroup;
+class TimingGridModel;
 
 class FrontProgram : public QObject
 {
     Q_OBJECT
 public:
+    // The widgets of the form it binds.
+    struct Widgets {
+        QLineEdit *amped = nullptr;
+        QScrollBar *ampssb = nullptr;
+        QPushButton *appendva = nullptr;
+        QAction *curveposmn = nullptr;
+        QPushButton *deleteva = nullptr;
+        QPushButton *insertva = nullptr;
+        QScrollBar *negampssb = nullptr;
+        QScrollBar *negwattsb = nullptr;
+        QPushButton *output = nullptr;
+        TCheckGroup *outsgb = nullptr;
+        QTableView *programsgrid = nullptr;
+        QAction *restartm = nullptr;
+        QLabel *restimel = nullptr;
+        QAction *setactualmn = nullptr;
+        QAction *statstopmenu = nullptr;
+        QWidget *Tabcurve = nullptr;
+        QTabWidget *tabInfo = nullptr;
+        QLabel *totaltimel = nullptr;
+        QLabel *tottimel = nullptr;
+        QLabel *vacurla = nullptr;
+        QTableView *vacurvesg = nullptr;
+        QLineEdit *volted = nullptr;
+        QScrollBar *voltsb = nullptr;
+        QScrollBar *wattsb = nullptr;
+    };
+
     // Makes the engine and the grids' models and binds the grids, the
     // buttons and the menu items START/STOP, Restart and Set position.
-    explicit FrontProgram(TPsuFrontpF *window);
+    FrontProgram(QObject *parent, FrontServices &services, const Widgets &widgets, FrontManual &manual);
     ~FrontProgram() override;
 
     ProgramEngine &Engine() { return *m_engine; }
@@ -68,7 +107,9 @@ private:
     void selectCurveRow(int step);
     int currentCurveStep() const;
 
-    TPsuFrontpF *w;
+    FrontServices &m_services;
+    const Widgets m_ui;
+    FrontManual &m_manual;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<ProgramEngine> m_engine;
     TimingGridModel *m_timingModel = nullptr;

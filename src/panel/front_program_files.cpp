@@ -8,13 +8,12 @@
 #include "panel/front_program.h"
 #include "panel/front_window.h"
 
-#include "ui_PsuFrontpF.h"
-
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QWidget>
 
 namespace {
 
@@ -27,21 +26,24 @@ QString chosenFile(QFileDialog *dialog)
 
 } // namespace
 
-FrontProgramFiles::FrontProgramFiles(TPsuFrontpF *window, FrontProgram *program)
-    : QObject(window), w(window),
-      m_actions(program->Engine(), Folders.DataDir,
+FrontProgramFiles::FrontProgramFiles(QObject *parent, FrontServices &services, const Widgets &widgets,
+                                     FrontProgram &program, ProgramFileDialog &openDialog,
+                                     ProgramFileDialog &saveDialog)
+    : QObject(parent), m_services(services), m_ui(widgets), m_program(program), m_openDialog(openDialog),
+      m_saveDialog(saveDialog),
+      m_actions(program.Engine(), Folders.DataDir,
                 ProgramFileActions::Hooks{
-                    [this] { return ChooseOpenFile ? ChooseOpenFile() : chosenFile(w->OpenDialog1); },
-                    [this] { return ChooseSaveFile ? ChooseSaveFile() : chosenFile(w->SaveDialog1); },
+                    [this] { return ChooseOpenFile ? ChooseOpenFile() : chosenFile(m_openDialog); },
+                    [this] { return ChooseSaveFile ? ChooseSaveFile() : chosenFile(m_saveDialog); },
                     [this](const QString &text, const QString &title) {
-                        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, w);
+                        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, m_services.DialogParent());
                         box.setObjectName(QStringLiteral("overwritequery"));
                         box.setTextFormat(Qt::PlainText);
                         return box.exec() == QMessageBox::Yes;
                     },
-                    [this](const QString &text) { w->SetStatusText(text); },
+                    [this](const QString &text) { m_services.SetStatusText(text); },
                     [this](const QString &name) { ShowProgramName(name); },
-                    [this] { w->ui->tabInfo->setCurrentWidget(w->ui->Tabcurve); },
+                    [this] { m_ui.tabInfo->setCurrentWidget(m_ui.Tabcurve); },
                     [] { ProgramState.LogFileTime = NowDateTime(); },
                     [](const QString &text) { ShowWarningBox(text); },
                 })
@@ -50,10 +52,10 @@ FrontProgramFiles::FrontProgramFiles(TPsuFrontpF *window, FrontProgram *program)
         m_actions.setProgramFile(ProgramState.ProgramFile);
     publishProgramFile();
     // The overwrite question is the program's own (after the dialog).
-    w->SaveDialog1.setOption(QFileDialog::DontConfirmOverwrite);
+    m_saveDialog.setOption(QFileDialog::DontConfirmOverwrite);
 
     using Toolkit::bindClick;
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     bindClick(ui->readtimingmn, [this] { readtimingmnClick(); });
     bindClick(ui->savetimesmn, [this] { savetimesmnClick(); });
     bindClick(ui->saveasmn, [this] { saveasmnClick(); });
@@ -66,15 +68,15 @@ void FrontProgramFiles::publishProgramFile()
 
 void FrontProgramFiles::ShowProgramName(const QString &text)
 {
-    Toolkit::SetPlainText(w->ui->selprgl, text);
-    w->ui->selprgmn->setText(text);
+    Toolkit::SetPlainText(m_ui.selprgl, text);
+    m_ui.selprgmn->setText(text);
 }
 
 void FrontProgramFiles::readtimingmnClick()
 {
     m_actions.load();
     publishProgramFile();
-    w->Program->ShowRunState();
+    m_program.ShowRunState();
 }
 
 void FrontProgramFiles::savetimesmnClick()

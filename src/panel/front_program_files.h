@@ -11,15 +11,32 @@
 #include <functional>
 
 class FrontProgram;
-class TPsuFrontpF;
+class FrontServices;
+class ProgramFileDialog;
+class QAction;
+class QLabel;
+class QTabWidget;
+class QWidget;
 
 class FrontProgramFiles : public QObject
 {
     Q_OBJECT
 public:
+    // The widgets of the form it binds.
+    struct Widgets {
+        QAction *readtimingmn = nullptr;
+        QAction *saveasmn = nullptr;
+        QAction *savetimesmn = nullptr;
+        QLabel *selprgl = nullptr;
+        QAction *selprgmn = nullptr;
+        QWidget *Tabcurve = nullptr;
+        QTabWidget *tabInfo = nullptr;
+    };
+
     // Binds the three menu items; the current file is ProgramState.ProgramFile
     // (DataDir + "Default.time" from the window's creation).
-    FrontProgramFiles(TPsuFrontpF *window, FrontProgram *program);
+    FrontProgramFiles(QObject *parent, FrontServices &services, const Widgets &widgets, FrontProgram &program,
+                      ProgramFileDialog &openDialog, ProgramFileDialog &saveDialog);
 
     void readtimingmnClick();
     void savetimesmnClick();
@@ -39,6 +56,10 @@ private:
     // ProgramState.ProgramFile follows the actions' file after each of them.
     void publishProgramFile();
 
-    TPsuFrontpF *w;
+    FrontServices &m_services;
+    const Widgets m_ui;
+    FrontProgram &m_program;
+    ProgramFileDialog &m_openDialog;   // OpenDialog1
+    ProgramFileDialog &m_saveDialog;   // SaveDialog1
     ProgramFileActions m_actions;
 };

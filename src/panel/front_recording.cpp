@@ -6,10 +6,8 @@
 #include "core/router.h"
 #include "core/toolkit.h"
 #include "link/comm_window.h"
-#include "panel/front_window.h"
+#include "panel/front_services.h"
 #include "recording/sample_buffer.h"
-
-#include "ui_PsuFrontpF.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -17,10 +15,11 @@
 
 #include <cstdio>
 
-FrontRecording::FrontRecording(TPsuFrontpF *window) : QObject(window), w(window)
+FrontRecording::FrontRecording(QObject *parent, FrontServices &services, const Widgets &widgets)
+    : QObject(parent), m_services(services), m_ui(widgets)
 {
     MeasurementRecorder::Hooks hooks;
-    hooks.connected = [this] { return w->IsConnected(); };
+    hooks.connected = [this] { return m_services.IsConnected(); };
     hooks.saveMeasEvery = [] { return Settings.SaveMeasEvery.load(); };
     hooks.target = [] {
         SaveTarget t;
@@ -38,7 +37,7 @@ FrontRecording::FrontRecording(TPsuFrontpF *window) : QObject(window), w(window)
         if (psucomf)
             psucomf->AddLog(text);
     };
-    hooks.status = [this](const QString &text) { w->SetStatusText(text); };
+    hooks.status = [this](const QString &text) { m_services.SetStatusText(text); };
     hooks.warn = [this](const QString &text) {
         if (m_quiet)
             noteQuietly(text);
@@ -47,8 +46,8 @@ FrontRecording::FrontRecording(TPsuFrontpF *window) : QObject(window), w(window)
     };
     m_recorder = std::make_unique<MeasurementRecorder>(hooks, Folders.AppStartTick);
 
-    Toolkit::bindClick(w->ui->outindpan, [this] { outindpanClick(); });
-    m_selprgl = w->ui->selprgl;
+    Toolkit::bindClick(m_ui.outindpan, [this] { outindpanClick(); });
+    m_selprgl = m_ui.selprgl;
     m_selprgl->installEventFilter(this);
     // The log interval is reset by the window once its displays were filled.
 }
@@ -70,9 +69,13 @@ bool FrontRecording::eventFilter(QObject *watched, QEvent *event)
 // ---------------------------------------------------------------------------
 // Log file
 // ---------------------------------------------------------------------------
-void FrontRecording::LogIntervalAdd(double volt, double amp, std::int32_t dioPattern)
+void FrontRecording::TakePoll(double volt, double amp, std::int32_t dioPattern, std::int32_t statRegA,
+                              std::int32_t statRegB)
 {
     m_logFile.interval.add(volt, amp, dioPattern);
+    if (Settings.SaveMeasEvery >= 0)
+        m_recorder->AddMeasurementSample(
+            static_cast<std::uint32_t>(statRegA) + static_cast<std::uint32_t>(statRegB) * 65536u, volt, amp);
 }
 
 std::int64_t FrontRecording::runSeconds() const
@@ -113,7 +116,7 @@ void FrontRecording::showLogOutcome(const LogLineOutcome &out)
             break;
         }
         // A plain box with the application's title (not the warning box).
-        QMessageBox box(QMessageBox::NoIcon, Windows.ApplicationTitle, out.error, QMessageBox::Ok, w);
+        QMessageBox box(QMessageBox::NoIcon, Windows.ApplicationTitle, out.error, QMessageBox::Ok, m_services.DialogParent());
         box.setObjectName(QStringLiteral("logfileerror"));
         box.exec();
         break;
@@ -126,7 +129,7 @@ void FrontRecording::WriteLogLine()
     const std::int64_t seconds = runSeconds();
     if (seconds == m_logFile.lastLogSecond)
         return;
-    w->SetStatusText(LogWritingStatusText);
+    m_services.SetStatusText(LogWritingStatusText);
     showLogOutcome(m_logFile.writeLine(seconds, logContext()));
 }
 
@@ -134,7 +137,7 @@ void FrontRecording::WriteClosingLogLine()
 {
     const LogLineOutcome out = m_logFile.closingLine(runSeconds(), logContext());
     if (out.kind != LogLineOutcome::Skipped)
-        w->SetStatusText(LogWritingStatusText);
+        m_services.SetStatusText(LogWritingStatusText);
     showLogOutcome(out);
 }
 
@@ -157,16 +160,11 @@ void FrontRecording::selprglDblClick()
 // ---------------------------------------------------------------------------
 // Measurement files
 // ---------------------------------------------------------------------------
-void FrontRecording::AddMeasurementSample(std::uint32_t status, double volt, double amp)
-{
-    m_recorder->AddMeasurementSample(status, volt, amp);
-}
-
 void FrontRecording::outindpanClick()
 {
     const int code = m_recorder->SaveMeasurements();
-    w->SetStatusText(MeasurementStatusText(code));
-    w->ui->frontstb->repaint();
+    m_services.SetStatusText(MeasurementStatusText(code));
+    m_ui.frontstb->repaint();
     Delay(100);
 }
 

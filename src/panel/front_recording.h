@@ -7,8 +7,9 @@
 // message boxes, the connection state and the unit's identity.
 //
 // Who calls what:
-//   UpdateDisplays        LogIntervalAdd for every shown measurement, and
-//                         AddMeasurementSample when SaveMeasEvery >= 0
+//   UpdateDisplays        TakePoll once per shown poll: the measurement goes
+//                         into the log interval, then (SaveMeasEvery >= 0)
+//                         to the measurement files' samples
 //   the main timer        WriteLogLine on every tick at which
 //                         LogFile::lineDue(RunSeconds) holds (the method
 //                         itself writes a second only once)
@@ -27,23 +28,37 @@
 #include <cstdint>
 #include <memory>
 
+class FrontServices;
 class MeasurementRecorder;
 class QLabel;
-class TPsuFrontpF;
+class TPanel;
+class TStatusLine;
 
 class FrontRecording : public QObject
 {
     Q_OBJECT
 public:
+    // The widgets of the form it binds.
+    struct Widgets {
+        TStatusLine *frontstb = nullptr;
+        TPanel *outindpan = nullptr;
+        QLabel *selprgl = nullptr;
+    };
+
     // Binds outindpan and the double-click on selprgl; the interval starts
     // empty (the main window's statistics start).
-    explicit FrontRecording(TPsuFrontpF *window);
+    FrontRecording(QObject *parent, FrontServices &services, const Widgets &widgets);
     ~FrontRecording() override;
 
+    // ---- Each shown poll ------------------------------------------------------
+    // The voltage, the shown current, the digital-output pattern and the two
+    // status registers of one shown measurement: first into the log file's
+    // interval (the flags take the pattern shifted by 16), then, when
+    // SaveMeasEvery >= 0, as a measurement sample (status = register A +
+    // register B * 65536), stored when it is due.
+    void TakePoll(double volt, double amp, std::int32_t dioPattern, std::int32_t statRegA, std::int32_t statRegB);
+
     // ---- Log file ----------------------------------------------------------
-    // One shown measurement into the interval: the voltage, the shown current
-    // and the digital-output pattern (the flags take it shifted by 16).
-    void LogIntervalAdd(double volt, double amp, std::int32_t dioPattern);
     // The line of the program clock's current second: the main timer calls it
     // on each tick at which LogFile::lineDue(RunSeconds) holds. Nothing
     // happens when that second has had its line (written or attempted).
@@ -61,9 +76,6 @@ public:
     const LogInterval &logInterval() const { return m_logFile.interval; }
 
     // ---- Measurement files ---------------------------------------------------
-    // A shown measurement (status = register A + register B * 65536); it is
-    // stored when it is due.
-    void AddMeasurementSample(std::uint32_t status, double volt, double amp);
     // Output indicator click: the samples go to their file now; the status
     // bar shows the code.
     void outindpanClick();
@@ -95,7 +107,8 @@ private:
     void noteQuietly(const QString &text) const;
     std::int64_t runSeconds() const;
 
-    TPsuFrontpF *w;
+    FrontServices &m_services;
+    const Widgets m_ui;
     QLabel *m_selprgl = nullptr;
     LogFile m_logFile;
     std::unique_ptr<MeasurementRecorder> m_recorder;

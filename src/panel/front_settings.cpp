@@ -11,11 +11,9 @@
 #include "link/comm_window.h"
 #include "panel/front_program.h"
 #include "panel/front_program_files.h"
-#include "panel/front_window.h"
+#include "panel/front_services.h"
 #include "program/program_engine.h"
 #include "program/program_file.h"
-
-#include "ui_PsuFrontpF.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -23,6 +21,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -30,7 +29,9 @@ const char *const ProgramFromSettings = "Program loaded from Program configurati
 
 } // namespace
 
-FrontSettings::FrontSettings(TPsuFrontpF *window) : QObject(window), WriteOut(WriteStdout), w(window)
+FrontSettings::FrontSettings(QObject *parent, FrontServices &services, const Widgets &widgets, FrontProgram &program,
+                             FrontProgramFiles &files)
+    : QObject(parent), WriteOut(WriteStdout), m_services(services), m_ui(widgets), m_program(program), m_files(files)
 {
 }
 
@@ -39,8 +40,8 @@ FrontSettings::FrontSettings(TPsuFrontpF *window) : QObject(window), WriteOut(Wr
 // ---------------------------------------------------------------------------
 void FrontSettings::LoadSettings()
 {
-    auto *ui = w->ui;
-    w->Files->ShowProgramName(QString::fromLatin1(ProgramFromSettings));
+    const Widgets *ui = &m_ui;
+    m_files.ShowProgramName(QString::fromLatin1(ProgramFromSettings));
 
     SettingsFile s;
     const SettingsStore::LoadResult loaded =
@@ -84,12 +85,12 @@ void FrontSettings::LoadSettings()
 
     // The computer-side program, only from a file that exists.
     if (loaded.exists && loaded.readable) {
-        w->Program->ReplaceProgram(ProgramFormat::read(loaded.document));
-        w->SetStatusText(SettingsStore::loadedText(SettingsStore::filePath(Folders.ConfigDir), loaded));
+        m_program.ReplaceProgram(ProgramFormat::read(loaded.document));
+        m_services.SetStatusText(SettingsStore::loadedText(SettingsStore::filePath(Folders.ConfigDir), loaded));
     }
 
     // The grids show the records; the step holding the clock is applied.
-    w->Program->ProgramTick();
+    m_program.ProgramTick();
 
     ui->SearchPSuMN->setEnabled(EnableSearchPSU);
     ui->commmn->setEnabled(EnableComm);
@@ -111,7 +112,7 @@ void FrontSettings::applyFonts(const QString &family)
     // An empty name keeps the toolkit's font.
     if (family.isEmpty())
         return;
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     auto setFamily = [&family](QWidget *widget) {
         if (!widget)
             return;
@@ -131,7 +132,7 @@ void FrontSettings::applyFonts(const QString &family)
 
 void FrontSettings::fitDisplayFont()
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     QFont f = ui->stata->font();
     QString tail;
     const int size = SettingsFonts::fitDisplayFontSize(DisplaysFontSize, ui->stata->height(),
@@ -154,7 +155,7 @@ void FrontSettings::fitDisplayFont()
 // ---------------------------------------------------------------------------
 SettingsFile FrontSettings::CurrentSettings() const
 {
-    auto *ui = w->ui;
+    const Widgets *ui = &m_ui;
     SettingsFile s = m_loaded;
 
     // Every key with a shared variable, as the key table says.
@@ -187,16 +188,16 @@ SettingsFile FrontSettings::CurrentSettings() const
 void FrontSettings::SaveSettings()
 {
     // A program with an empty V or A cell is not written anywhere.
-    if (!w->Program->CheckForSave())
+    if (!m_program.CheckForSave())
         return;
-    const ProgramRecords &program = w->Program->Engine().records();
+    const ProgramRecords &program = m_program.Engine().records();
     const SettingsStore::SaveResult result = SettingsStore::save(
         Folders.ConfigDir, CurrentSettings(), [&program](IniDocument &doc) { ProgramFormat::write(doc, program); });
     if (!result.ok) {
         ShowWarningBox(result.error);
         return;
     }
-    w->SetStatusText(result.status);
-    w->ui->frontstb->repaint();
+    m_services.SetStatusText(result.status);
+    m_ui.frontstb->repaint();
     Delay(10);
 }

@@ -13,13 +13,41 @@
 #include <cstdint>
 #include <functional>
 
-class TPsuFrontpF;
+class FrontProgram;
+class FrontProgramFiles;
+class FrontServices;
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class TStatusLine;
 
 class FrontSettings : public QObject
 {
     Q_OBJECT
 public:
-    explicit FrontSettings(TPsuFrontpF *window);
+    // The widgets of the form it binds.
+    struct Widgets {
+        QAction *allowinfirewallMN = nullptr;
+        QAction *commmn = nullptr;
+        QAction *cur_filter_mn = nullptr;
+        TStatusLine *frontstb = nullptr;
+        QPlainTextEdit *MacroMe = nullptr;
+        QAction *OnOutpuClearStatMN = nullptr;
+        QLabel *psuinfost = nullptr;
+        QLabel *psustatusl = nullptr;
+        QLabel *psuwebinfl = nullptr;
+        QAction *SearchPSuMN = nullptr;
+        QAction *ShortDisplayMN = nullptr;
+        QLabel *sruntime = nullptr;
+        QLabel *stata = nullptr;
+        QLabel *statp = nullptr;
+        QLabel *statr = nullptr;
+        QLabel *statv = nullptr;
+        QAction *vatittlemn = nullptr;
+    };
+
+    FrontSettings(QObject *parent, FrontServices &services, const Widgets &widgets, FrontProgram &program,
+                  FrontProgramFiles &files);
 
     void LoadSettings();
     void SaveSettings();
@@ -42,6 +70,9 @@ private:
     void applyFonts(const QString &family);
     void fitDisplayFont();
 
-    TPsuFrontpF *w;
+    FrontServices &m_services;
+    const Widgets m_ui;
+    FrontProgram &m_program;
+    FrontProgramFiles &m_files;
     SettingsFile m_loaded;   // as loaded: the base of what is saved
 };

@@ -22,6 +22,7 @@
 #include "panel/front_program_files.h"
 #include "panel/front_recording.h"
 #include "panel/front_settings.h"
+#include "panel/front_window_areas.h"
 #include "panel/panel_logic.h"
 #include "program/program_file.h"
 #include "recording/graph_window.h"
@@ -186,16 +187,18 @@ void TPsuFrontpF::FormCreate()
     Windows.WindowTitle = windowTitle();
     ForceDecimalPoint();
 
-    // The areas bind their widgets.
-    Displays = new FrontDisplays(this);
-    Manual = new FrontManual(this);
-    IO = new FrontIO(this);
-    Capabilities = new FrontCapabilities(this);
-    Discovery = new FrontDiscovery(this);
-    DevicePrograms = new FrontDevicePrograms(this);
-    Macros = new FrontMacros(this);
-    Recording = new FrontRecording(this);
-    GraphControls = new FrontGraphControls(this);
+    // The areas bind their widgets, given from the form with the areas they
+    // call. The displays call areas made after them: these are handed over
+    // before the displays are first filled.
+    Displays = new FrontDisplays(this, *this, FrontAreaWidgets::Displays(*ui));
+    Manual = new FrontManual(this, *this, FrontAreaWidgets::Manual(*ui), *Displays);
+    IO = new FrontIO(this, FrontAreaWidgets::IO(*ui));
+    Discovery = new FrontDiscovery(this, *this);
+    DevicePrograms = new FrontDevicePrograms(this, FrontAreaWidgets::DevicePrograms(*ui), *Manual);
+    Macros = new FrontMacros(this, *this, FrontAreaWidgets::Macros(*ui));
+    Recording = new FrontRecording(this, *this, FrontAreaWidgets::Recording(*ui));
+    GraphControls = new FrontGraphControls(this, FrontAreaWidgets::GraphControls(*ui));
+    Displays->SetAreas(*Manual, *DevicePrograms, *Recording);
 
     // Statistics start in the cleared state (the displays are filled once
     // first); the energy counters are not touched.
@@ -211,10 +214,13 @@ void TPsuFrontpF::FormCreate()
     ProgramState.LogFileTime = NowDateTime();
     ui->runtimem->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
     ProgramState.ProgramFile = ProgramFiles::defaultProgramFile(Folders.DataDir);
-    Program = new FrontProgram(this);
-    Files = new FrontProgramFiles(this, Program);
-    Configuration = new FrontSettings(this);
-    MainTimer = new FrontMainTimer(this);
+    Program = new FrontProgram(this, *this, FrontAreaWidgets::Program(*ui), *Manual);
+    Files = new FrontProgramFiles(this, *this, FrontAreaWidgets::ProgramFiles(*ui), *Program, OpenDialog1, SaveDialog1);
+    Configuration = new FrontSettings(this, *this, FrontAreaWidgets::Settings(*ui), *Program, *Files);
+    MainTimer = new FrontMainTimer(*this, FrontAreaWidgets::MainTimer(*ui), *Recording, *Program, *Discovery);
+    // Capabilities binds nothing when made; it calls the main timer's area.
+    Capabilities = new FrontCapabilities(*this, FrontAreaWidgets::Capabilities(*ui), *Manual, *DevicePrograms,
+                                         *Recording, *MainTimer);
 
     IO->FormCreateInputs();
 
@@ -249,6 +255,18 @@ void TPsuFrontpF::FormCreate()
     // Key preview: the window sees keys before the focused control.
     qApp->installEventFilter(this);
     ui->centralwidget->installEventFilter(this);
+}
+
+void TPsuFrontpF::ShowInformationText(const QString &host, const QString &helpText)
+{
+    QLabel *info = ui->psuinfost;
+    if (!host.isEmpty()) {
+        Toolkit::SetPlainText(info, QStringLiteral("Connnect to: ") + host);
+        return;
+    }
+    Toolkit::SetPlainText(info, helpText);
+    Toolkit::SetFontColour(info, Windows.DarkTheme ? 0x0000FF : 0x000050);
+    ui->tabInfo->setCurrentWidget(ui->infisheet);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,13 @@
 // The main window: the unit's front panel.
 //
-// The window owns its areas, one class per file pair, each binding its own
-// widgets of the form and holding its own state:
+// The window owns its areas, one class per file pair, each holding its own
+// state. An area is given, where the window makes it (FormCreate), the
+// widgets of the form it binds (its Widgets, plain pointers), the other
+// areas it calls, and of the window itself only what it needs: most take
+// the narrow FrontServices (status bar, connection state, task bar, the
+// parent of boxes); Capabilities and MainTimer take the window for its
+// title, icon, timer and bounds. The form itself is private to the window:
+// only front_window*.cpp include ui_PsuFrontpF.h.
 //   Displays      displays, statistics, status decoding (front_displays)
 //   Capabilities  fitting to the connected unit (front_capabilities)
 //   Manual        set-points, slow change, output, keyboard actions (front_manual)
@@ -17,10 +23,12 @@
 //   GraphControls what the docked graph draws: traces, scales, clear (front_graph_controls)
 // The window itself (front_window.cpp, front_window_shell.cpp) holds the
 // frame, the menus of the frame, the layouts, the close path, the connection
-// state and the front-event dispatch (WMFrontEvent), which calls the areas.
+// state and the front-event dispatch (WMFrontEvent), which calls the areas;
+// front_window_areas.cpp hands each area its widgets.
 #pragma once
 
 #include "core/router.h"
+#include "panel/front_services.h"
 
 #include <QFileDialog>
 #include <QMainWindow>
@@ -77,15 +85,19 @@ private:
     QPointer<QFileDialog> m_dialog;
 };
 
-class TPsuFrontpF : public QMainWindow, public MessageReceiver
+class TPsuFrontpF : public QMainWindow, public MessageReceiver, public FrontServices
 {
     Q_OBJECT
+    Ui::TPsuFrontpF *ui;   // the form (see form()), made first
+
 public:
     explicit TPsuFrontpF(QWidget *parent = nullptr);
     ~TPsuFrontpF() override;
 
-    // Components are reached directly by the window and its areas.
-    Ui::TPsuFrontpF *ui;
+    // The form's components, for the window's own files and for tests (an
+    // area is given the components it binds when it is made).
+    Ui::TPsuFrontpF &form() { return *ui; }
+    const Ui::TPsuFrontpF &form() const { return *ui; }
 
     // Components the form description cannot hold.
     QTimer *HlavnyCasovac = nullptr;      // main timer, 100 ms, off until FE_START_TIMER
@@ -115,11 +127,11 @@ public:
     std::int32_t WideHeight = 580;
 
     // ---- Shell ------------------------------------------------------------
-    // Connection state: the Tag of connectmi (2 not connected, 1 connected).
-    int ConnectTag() const;
-    bool IsConnected() const { return ConnectTag() == 1; }
+    // Connection state: the Tag of connectmi (2 not connected, 1 connected);
+    // IsConnected() comes with FrontServices.
+    int ConnectTag() const override;
     // The status bar frontstb: one plain text line.
-    void SetStatusText(const QString &text);
+    void SetStatusText(const QString &text) override;
     QString StatusText() const;
     // Client area (without the menu bar; the status bar included).
     int ClientWidth() const;
@@ -130,7 +142,8 @@ public:
     // in Taskbar" is ticked, the title and the icon text hold the values;
     // the caption the window holds otherwise (the start-up caption, or one
     // that a session set meanwhile) is kept and returns when it is unticked.
-    void ShowTaskbarValues(const QString &text);
+    void ShowTaskbarValues(const QString &text) override;
+    QWidget *DialogParent() override { return this; }
     QString Caption() const { return m_caption; }
 
     void FormShow();
@@ -165,6 +178,10 @@ public:
     void ShowConnected();
     void ShowDisconnected();
     void Button1Click();
+    // The start-up's text on the information page: "Connnect to: " and the
+    // host when one is set, otherwise the help text (coloured) on the page
+    // brought to the front.
+    void ShowInformationText(const QString &host, const QString &helpText);
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -58,7 +58,7 @@ void SignalOnceRecording()
         MeasurementRecorder *rec = PsuFrontpF->Recording->recorder();
         if (!hooked) {
             hooked = true;
-            QObject::connect(PsuFrontpF->ui->frontstb, &TStatusLine::textSet, PsuFrontpF, [](const QString &text) {
+            QObject::connect(PsuFrontpF->form().frontstb, &TStatusLine::textSet, PsuFrontpF, [](const QString &text) {
                 statusTexts << text;
                 if (text == QLatin1String("System Shut Down...") && !secondSignal) {
                     secondSignal = true;

@@ -150,19 +150,19 @@ private slots:
         start({"-a", "127.0.0.1", "-p", "9001"});
         QCOMPARE(comm->ui->hoste->text(), QStringLiteral("127.0.0.1"));
         QCOMPARE(comm->ui->porte->text(), QStringLiteral("9001"));
-        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: 127.0.0.1"));
+        QCOMPARE(front->form().psuinfost->text(), QStringLiteral("Connnect to: 127.0.0.1"));
 
         // The address from the settings stays unless -a replaces it.
         start({}, false, QStringLiteral("127.0.0.9"));
-        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: 127.0.0.9"));
+        QCOMPARE(front->form().psuinfost->text(), QStringLiteral("Connnect to: 127.0.0.9"));
 
         start({});
-        QCOMPARE(front->ui->psuinfost->text(), QString::fromLatin1(ConnectionHelpText));
+        QCOMPARE(front->form().psuinfost->text(), QString::fromLatin1(ConnectionHelpText));
         QCOMPARE(int(qstrlen(ConnectionHelpText)), 507);
-        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->infisheet);
-        QCOMPARE(front->ui->psuinfost->textFormat(), Qt::PlainText);
+        QCOMPARE(front->form().tabInfo->currentWidget(), front->form().infisheet);
+        QCOMPARE(front->form().psuinfost->textFormat(), Qt::PlainText);
         // Dark red, or plain red on a dark desktop.
-        QCOMPARE(front->ui->psuinfost->palette().color(QPalette::WindowText),
+        QCOMPARE(front->form().psuinfost->palette().color(QPalette::WindowText),
                  Windows.DarkTheme ? QColor(0xFF, 0, 0) : QColor(0x50, 0, 0));
     }
 
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(comm->HostText(), host);
         QCOMPARE(comm->PortText(), port);
         QVERIFY(comm->FastModeChecked());
-        QCOMPARE(front->ui->psuinfost->text(), QStringLiteral("Connnect to: ") + host);
+        QCOMPARE(front->form().psuinfost->text(), QStringLiteral("Connnect to: ") + host);
         QList<int> expected;
         if (args.contains(QStringLiteral("-f")))
             expected << CC_FAST_MODE_ON;

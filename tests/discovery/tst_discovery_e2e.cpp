@@ -130,7 +130,7 @@ private slots:
         QVERIFY(scpi.start(ScpiPort));
 
         QVERIFY(comm->HostText().isEmpty());
-        front->ui->connectmi->trigger();
+        front->form().connectmi->trigger();
         QVERIFY(DiscoveryF);
         QVERIFY(DiscoveryF->isVisible());
         QCOMPARE(hDiscovery.load(), DiscoveryF->handle());
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(scpi.start(ScpiPort));
         QVERIFY(ConnectAndWait(scpi, comm, ConnectBy::Command, front));
 
-        front->ui->SearchPSuMN->trigger();
+        front->form().SearchPSuMN->trigger();
         QVERIFY(DiscoveryF && DiscoveryF->isVisible());
         QPointer<TDiscoveryF> w = DiscoveryF;
         w->FormDblClick();   // verbose: hex dumps of the datagrams in the log
@@ -240,7 +240,7 @@ private slots:
         // The pending close takes effect now; the menu item makes a new window.
         QVERIFY(WaitUntil([&] { return !w && !DiscoveryF && hDiscovery.load() == 0; }));
         QVERIFY(Unit.SessionOnline);
-        front->ui->SearchPSuMN->trigger();
+        front->form().SearchPSuMN->trigger();
         QVERIFY(DiscoveryF && DiscoveryF->isVisible());
         QCOMPARE(hDiscovery.load(), DiscoveryF->handle());
         QCOMPARE(DiscoveryF->grid()->RowCount(), 255);

@@ -143,7 +143,7 @@ bool ConnectAndWait(FakeUnit &unit, Tpsucomf *comm, ConnectBy by, TPsuFrontpF *f
     case ConnectBy::MainMenu:
         if (!front)
             return false;
-        front->ui->connectmi->trigger();
+        front->form().connectmi->trigger();
         break;
     }
     return WaitUntil([&] { return Unit.SessionOnline && unit.pollCount() >= polls; }, ms);

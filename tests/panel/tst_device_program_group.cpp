@@ -48,7 +48,7 @@ class TestDeviceProgramGroup : public QObject
     TNgrafF *graph = nullptr;
     FakeUnit *unit = nullptr;
 
-    Ui::TPsuFrontpF *ui() const { return front->ui; }
+    Ui::TPsuFrontpF *ui() const { return &front->form(); }
 
     // Waits for the unit's command lines (polls left out) to end with the
     // read-back of the state, and for the state to reach the window.

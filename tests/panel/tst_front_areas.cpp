@@ -204,7 +204,7 @@ private slots:
         Unit.MaxVolt = 60;
         Unit.MaxAmp = volt == 59.0 ? 100 : 10;
         Unit.MaxPow = 3000;
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->output->setFocus();
         ui->ShortDisplayMN->setChecked(less);
         // The output was on before this poll (the indicator shows a change).
@@ -266,7 +266,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, fault);
         unit(true);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->output->setFocus();   // no set-point edit has the focus
         ui->ShortDisplayMN->setChecked(true);
         Publish(5.0, 1.0, regA);
@@ -309,7 +309,7 @@ private slots:
     void outputIndicatorFollowsTheFrame()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         front->WMFrontEvent(FE_OUTPUT_CHECKING, 0);
         QCOMPARE(ui->outpan->colour(), 0x0080FF);
         QCOMPARE(ui->outindpan->colour(), clDefault);   // register A has not changed yet
@@ -339,7 +339,7 @@ private slots:
     // dark theme's and the settings' colours come after the window was made.
     void statisticsCellsTakeTheirColoursWhenPainted()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
         Publish(12.0, 1.5, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
@@ -376,7 +376,7 @@ private slots:
         Unit.MaxVolt = 60;
         Unit.MaxAmp = 10;
         Unit.MaxPow = 600;
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Publish(30, -5, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QCOMPARE(ui->voltbarp->width(), 105);   // 103.5 -> 104 (halves to even) + 1
@@ -418,7 +418,7 @@ private slots:
         QFETCH(double, amp);
         QFETCH(double, maximum);
         unit(true);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Unit.MaxVolt = maximum;
         Unit.MaxAmp = maximum;
         Unit.MaxPow = maximum;
@@ -450,7 +450,7 @@ private slots:
 
     void sentinelChangesNothing()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->output->setFocus();
         Publish(5, 1, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
@@ -468,7 +468,7 @@ private slots:
 
     void statisticsPauseAndTable()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
         front->Displays->clearstatmnClick();
         QCOMPARE(spy.codes(), QList<int>{CC_RESET_ENERGY});
@@ -523,10 +523,10 @@ private slots:
     {
         Publish(1, 0, 0, 0, 0x81);
         front->WMFrontEvent(FE_POLL_DONE, 0);
-        QVERIFY(front->ui->outsgb->checked(8));
-        QVERIFY(!front->ui->outsgb->checked(9));
-        QVERIFY(front->ui->outsgb->checked(15));
-        QVERIFY(!front->ui->outsgb->itemEnabled(8));
+        QVERIFY(front->form().outsgb->checked(8));
+        QVERIFY(!front->form().outsgb->checked(9));
+        QVERIFY(front->form().outsgb->checked(15));
+        QVERIFY(!front->form().outsgb->itemEnabled(8));
     }
 
     // Every widget that fitting to the unit shows, hides, enables or
@@ -557,7 +557,7 @@ private slots:
         QFETCH(int, iso);
         QFETCH(int, sink);
         QFETCH(QString, enabled);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         auto fit = [&](bool asCp, bool asPsc, bool asP150, int d, int i, int k) {
             Unit.IsCpModel = asCp;
             Unit.IsPscEth = asPsc;
@@ -601,7 +601,7 @@ private slots:
 
     void capabilitiesPlain()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Unit.LimVolt = 61.5;
         Unit.LimVoltOn = true;
         Unit.LimAmpOn = false;
@@ -622,7 +622,7 @@ private slots:
 
     void capabilitiesCp()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Unit.LimAmpOn = false;
         Unit.LimNegAmpOn = true;
         Unit.IsCpModel = true;
@@ -699,7 +699,7 @@ private slots:
     void slaveRefused()
     {
         QFETCH(bool, shift);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Unit.IsSlave = true;
         Unit.MsUnits = 3;
         Unit.MsId = 2;
@@ -735,7 +735,7 @@ private slots:
     void clearStatisticsOnOutputOn()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->OnOutpuClearStatMN->setChecked(true);
         front->Displays->StatPaused = true;
         ui->output->click();
@@ -752,7 +752,7 @@ private slots:
 
     void clipboardOfInfoTexts()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->psuinfost->setText("a\n\n\nb\n\nc");
         QTest::mouseDClick(ui->psuinfost, Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QString("a\n\nb\nc"));
@@ -767,15 +767,15 @@ private slots:
     {
         unit(true);
         front->Capabilities->ApplyDeviceCapabilities();
-        front->ui->output->click();   // the user is quicker than the first poll
+        front->form().output->click();   // the user is quicker than the first poll
         Publish(1, 0, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(spy.codes(), (QList<int>{CC_SEND_SETPOINTS, CC_SEND_NEG_SETPOINTS}));
-        QVERIFY(front->ui->output->isChecked());
+        QVERIFY(front->form().output->isChecked());
         QVERIFY(spy.sent[1].output);
-        front->ui->output->setChecked(false);
+        front->form().output->setChecked(false);
     }
 
     // ---------------------------------------------------------------------
@@ -792,7 +792,7 @@ private slots:
     {
         QFETCH(bool, measureAutoOff);
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Wanted.MeasureAutoOff = measureAutoOff;
         Wanted.ProgramRunning = true;
         ui->output->click();
@@ -828,7 +828,7 @@ private slots:
     void taskbarShowsTheValues()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         const QString start = front->windowTitle();
         QCOMPARE(start, QStringLiteral("Vexal Controller"));
         ui->vatittlemn->trigger();
@@ -883,7 +883,7 @@ private slots:
         QFETCH(double, volt);
         QFETCH(QString, shown);
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Toolkit::SetPosition(ui->voltsb, 10);
         const double before = Wanted.SetpointVolt;
         spy.sent.clear();
@@ -902,7 +902,7 @@ private slots:
 
     void keyFilterOfEdits()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->volted->setFocus();
         ui->volted->clear();
         QTest::keyClicks(ui->volted, "1x2,5 ");
@@ -912,7 +912,7 @@ private slots:
     void negativeCurrentIsSink()
     {
         unit(true);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Toolkit::SetPosition(ui->ampssb, 20);
         enter(ui->amped, "-5");
         QCOMPARE(spy.codes(), QList<int>{CC_SEND_NEG_SETPOINTS});
@@ -938,10 +938,10 @@ private slots:
         QFETCH(double, negAmp);
         QFETCH(QString, shown);
         unit(true);
-        enter(front->ui->negamped, typed);
+        enter(front->form().negamped, typed);
         QCOMPARE(spy.codes(), QList<int>{CC_SEND_NEG_SETPOINTS});
         QCOMPARE(spy.sent[0].negAmp, negAmp);
-        QCOMPARE(front->ui->negamped->text(), shown);
+        QCOMPARE(front->form().negamped->text(), shown);
     }
 
     void sinkEntryRejectsNonNumbers()
@@ -949,7 +949,7 @@ private slots:
         unit(true);
         QString shownMessage;
         Router::setExceptionReporter([&](const QString &t) { shownMessage = t; });
-        enter(front->ui->negamped, "inf");
+        enter(front->form().negamped, "inf");
         Toolkit::InstallExceptionMessageBox();
         QCOMPARE(shownMessage, QString("\"inf\" is an invalid float"));
         QVERIFY(spy.sent.isEmpty());
@@ -958,7 +958,7 @@ private slots:
     void slowChangeFromLastSent()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         // A direct send first (Shift+Enter): 5 V reaches the unit at once.
         enter(ui->volted, "5", Qt::ShiftModifier);
         QCOMPARE(spy.sent.size(), 1);
@@ -985,7 +985,7 @@ private slots:
     void slowChangeGivenUp()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         enter(ui->volted, "1", Qt::ShiftModifier);
         ui->animateMN->setChecked(true);
         spy.sent.clear();
@@ -1001,7 +1001,7 @@ private slots:
     void barMovedByUserSends()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Toolkit::SetPosition(ui->voltsb, 100);
         QVERIFY(spy.sent.isEmpty());   // a bar set by the program sends nothing
         ui->voltsb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -1016,7 +1016,7 @@ private slots:
     void codeMovingABarAfterAClickAtItsEnd()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         enter(ui->volted, "0", Qt::ShiftModifier);
         ui->animateMN->setChecked(true);
         spy.sent.clear();
@@ -1042,7 +1042,7 @@ private slots:
     void wheelOnEdit()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Toolkit::SetPosition(ui->voltsb, 100);
         spy.sent.clear();
         const QPoint c = ui->volted->rect().center();
@@ -1056,7 +1056,7 @@ private slots:
     void outputToggleAndShiftF9()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         QVERIFY(!ui->output->isChecked());
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
         QVERIFY(ui->output->isChecked());
@@ -1072,7 +1072,7 @@ private slots:
     void outputWithCheckOrProgram()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Settings.OutputCheck = true;
         ui->output->click();
         QCOMPARE(spy.codes(), QList<int>{CC_OUTPUT_CHECK});
@@ -1097,7 +1097,7 @@ private slots:
         QFETCH(int, regA);
         QFETCH(bool, on);
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->output->click();
         QVERIFY(Wanted.OutputWanted);
         // The session ends and a new one is ready.
@@ -1119,7 +1119,7 @@ private slots:
     void keyboardActions()
     {
         unit(true);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         front->activateWindow();
         ui->tabInfo->setCurrentWidget(ui->Tabcurve);
         struct { Qt::Key key; QWidget *focus; } cases[] = {
@@ -1141,7 +1141,7 @@ private slots:
     void ioGroups()
     {
         unit(false);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Wanted.DioOutWanted = 0;
         Wanted.IsoRelays = 0;
         ui->outsgb->item(2)->click();
@@ -1176,7 +1176,7 @@ private slots:
     void sinkBoxesOnCp()
     {
         unit(true);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->rsdPsCb->setChecked(false);
         ui->outPsCb->setChecked(false);
         spy.sent.clear();

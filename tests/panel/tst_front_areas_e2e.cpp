@@ -102,7 +102,7 @@ private slots:
         QVERIFY(Windows.MainShown);
         // A first start without a settings file: the computer-side
         // program's first (design) step has set 0 V and 0 A.
-        QCOMPARE(front->ui->amped->text(), QStringLiteral("0.00"));
+        QCOMPARE(front->form().amped->text(), QStringLiteral("0.00"));
     }
 
     void cleanupTestCase()
@@ -114,7 +114,7 @@ private slots:
 
     void init()
     {
-        front->ui->animateMN->setChecked(false);
+        front->form().animateMN->setChecked(false);
         if (unit)
             unit->clearLines();
     }
@@ -122,28 +122,28 @@ private slots:
     void typedVoltageAboveMaximum()
     {
         connectTo(plain60());
-        QCOMPARE(front->ui->voltsb->maximum(), 600);
-        enter(front->ui->volted, QStringLiteral("70"));
+        QCOMPARE(front->form().voltsb->maximum(), 600);
+        enter(front->form().volted, QStringLiteral("70"));
         QCOMPARE(waitCommands(2),
                  (QStringList{Watchdog + "sour:volt 60.000;sour:curr 0.000;output 0", "syst:err?"}));
-        QCOMPARE(front->ui->volted->text(), QString("60.00"));
+        QCOMPARE(front->form().volted->text(), QString("60.00"));
     }
 
     void typedVoltageHalvesToEven()
     {
-        enter(front->ui->volted, QStringLiteral("12.25"));
+        enter(front->form().volted, QStringLiteral("12.25"));
         QCOMPARE(waitCommands(2),
                  (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0", "syst:err?"}));
-        QCOMPARE(front->ui->volted->text(), QString("12.20"));
+        QCOMPARE(front->form().volted->text(), QString("12.20"));
     }
 
     void nonFiniteEntrySendsNothing()
     {
         unit->clearLines();
-        enter(front->ui->volted, QStringLiteral("inf"));
-        enter(front->ui->amped, QStringLiteral("nan"));
+        enter(front->form().volted, QStringLiteral("inf"));
+        enter(front->form().amped, QStringLiteral("nan"));
         QCOMPARE(waitCommands(1, 300), QStringList());
-        QCOMPARE(front->ui->volted->text(), QString("12.20"));
+        QCOMPARE(front->form().volted->text(), QString("12.20"));
     }
 
     void shiftF9SwitchesTheOutput()
@@ -153,13 +153,13 @@ private slots:
         QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 1", "syst:err?"}));
         QTRY_VERIFY(unit->outputOn());
         // The unit reports the output on: the indicator follows.
-        QTRY_COMPARE(front->ui->outindpan->colour(), 0x00FF00);
-        QCOMPARE(front->ui->OutputMN->text(), QString("&OUTPUT !"));
+        QTRY_COMPARE(front->form().outindpan->colour(), 0x00FF00);
+        QCOMPARE(front->form().OutputMN->text(), QString("&OUTPUT !"));
         unit->clearLines();
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
         QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0", "syst:err?"}));
         QTRY_VERIFY(!unit->outputOn());
-        QTRY_COMPARE(front->ui->outindpan->colour(), clDefault);
+        QTRY_COMPARE(front->form().outindpan->colour(), clDefault);
     }
 
     // An output check that finds the load outside its bounds: the unit's
@@ -167,7 +167,7 @@ private slots:
     // output frame turns red.
     void outputLimitFromTheCheck()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         QVERIFY(!ui->output->isChecked());
         Settings.OutputCheck = true;
         Settings.CheckSetVolt = 1.0;
@@ -215,15 +215,15 @@ private slots:
     void slowChangeSendsFiftySteps()
     {
         unit->clearLines();
-        enter(front->ui->volted, QStringLiteral("2"), Qt::ShiftModifier);
+        enter(front->form().volted, QStringLiteral("2"), Qt::ShiftModifier);
         QCOMPARE(waitCommands(2).first(), Watchdog + "sour:volt 2.000;sour:curr 0.000;output 0");
         unit->clearLines();
-        front->ui->animateMN->setChecked(true);
-        front->ui->voltsb->setFocusPolicy(Qt::StrongFocus);
-        enter(front->ui->volted, QStringLiteral("12"));
-        front->ui->voltsb->setFocus();   // a focused bar must not stop the change
+        front->form().animateMN->setChecked(true);
+        front->form().voltsb->setFocusPolicy(Qt::StrongFocus);
+        enter(front->form().volted, QStringLiteral("12"));
+        front->form().voltsb->setFocus();   // a focused bar must not stop the change
         const QStringList lines = waitCommands(100, 20000);
-        front->ui->voltsb->setFocusPolicy(Qt::NoFocus);
+        front->form().voltsb->setFocusPolicy(Qt::NoFocus);
         QStringList setpoints;
         for (const QString &l : lines)
             if (l != QLatin1String("syst:err?"))
@@ -238,7 +238,7 @@ private slots:
 
     void digitalOutputsRelaysSink()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         Wanted.DioOutWanted = 0;
         Wanted.IsoRelays = 0;
         unit->clearLines();
@@ -271,33 +271,33 @@ private slots:
         connectTo(plain60());
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);
         QTRY_VERIFY(unit->outputOn());
-        QTRY_COMPARE(front->ui->outindpan->colour(), 0x00FF00);
+        QTRY_COMPARE(front->form().outindpan->colour(), 0x00FF00);
         disconnectUnit();
         QVERIFY(!unit->outputOn());   // the orderly end switched it off
         // Once the session has ended the indicator does not claim "on".
-        QTRY_COMPARE(front->ui->outindpan->colour(), clDefault);
-        QCOMPARE(front->ui->OutputMN->text(), QString("&output"));
+        QTRY_COMPARE(front->form().outindpan->colour(), clDefault);
+        QCOMPARE(front->form().OutputMN->text(), QString("&output"));
         unit->modify([&](FakeUnitConfig &c) { c.regA = regA; });
         comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
         comm->ui->porte->setText(QString::number(unit->port()));
         Router::sendComm(CC_CONNECT);
         QTRY_VERIFY_WITH_TIMEOUT(Unit.SessionOnline, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(front->ui->output->isChecked(), on, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(front->form().output->isChecked(), on, 5000);
         QCOMPARE(Wanted.OutputWanted.load(), on);
         unit->clearLines();
-        enter(front->ui->volted, QStringLiteral("3"), Qt::ShiftModifier);
+        enter(front->form().volted, QStringLiteral("3"), Qt::ShiftModifier);
         QCOMPARE(waitCommands(2).first(),
                  Watchdog + "sour:volt 3.000;sour:curr 0.000;output " + (on ? "1" : "0"));
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);   // back to off for the next row
         unit->modify([&](FakeUnitConfig &c) { c.regA = QStringLiteral("0"); });
         if (!on)
-            front->ui->output->setChecked(false);
+            front->form().output->setChecked(false);
     }
 
     void cpUnitSinkLines()
     {
         connectTo(FakeUnit::preset(QStringLiteral("cp")));
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         QVERIFY(!ui->NegGB->isHidden());
         Toolkit::SetPosition(ui->ampssb, 15);
         enter(ui->amped, QStringLiteral("-5"));
@@ -344,7 +344,7 @@ private slots:
         QFETCH(QString, regB);
         QFETCH(QStringList, texts);
         QFETCH(int, statrColour);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         ui->ShortDisplayMN->setChecked(true);
         Unit.DeviceError = 0;
         Stats.StatRLast = 0;

@@ -100,7 +100,7 @@ class TestFrontMainTimer : public QObject
     TNgrafF *graph = nullptr;
     MessageRecorder spy;
 
-    Ui::TPsuFrontpF *ui() const { return front->ui; }
+    Ui::TPsuFrontpF *ui() const { return &front->form(); }
     void tick() { front->MainTimer->HlavnyCasovacTimer(); }
 
     // Fresh windows, shown; the timer has been started by the first showing
@@ -197,13 +197,13 @@ private slots:
             return n;
         };
         if (wideFirst)
-            front->ui->wideMN->trigger();
+            front->form().wideMN->trigger();
         tick();
         QVERIFY(picture->pictureDrawn());
         if (!wideFirst) {
             QVERIFY(picture->isVisible());
             QVERIFY(pictureShown() > 100);
-            front->ui->wideMN->trigger();
+            front->form().wideMN->trigger();
         }
         QCoreApplication::processEvents();
         QVERIFY(!picture->isVisible());

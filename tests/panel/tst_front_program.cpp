@@ -131,7 +131,7 @@ private slots:
     // ---- The grids --------------------------------------------------------
     void gridsOnTheirPages()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         QCOMPARE(ui->vacurvesg->parentWidget(), ui->Tabcurve);
         QCOMPARE(ui->programsgrid->parentWidget(), ui->tabSequence);
         QCOMPARE(ui->tabInfo->currentWidget(), ui->Tabcurve);
@@ -170,15 +170,15 @@ private slots:
     void selectionLabels()
     {
         load(curve({{10, 1, 0.5}, {20, 2, 0.5}, {30, 3.25, 0.5}, {40, 4, 0.5}}));
-        QTableView *grid = front->ui->vacurvesg;
+        QTableView *grid = front->form().vacurvesg;
         grid->setCurrentIndex(grid->model()->index(3, 2));
-        QCOMPARE(front->ui->restimel->text(), QStringLiteral("1m 40s"));
-        QCOMPARE(front->ui->vacurla->text(), FormatDurationShort(40));
+        QCOMPARE(front->form().restimel->text(), QStringLiteral("1m 40s"));
+        QCOMPARE(front->form().vacurla->text(), FormatDurationShort(40));
         grid->setCurrentIndex(grid->model()->index(2, 3));
-        QCOMPARE(front->ui->vacurla->text(), QStringLiteral("  3.25"));
-        QCOMPARE(front->ui->restimel->text(), QStringLiteral("1m 0s"));
+        QCOMPARE(front->form().vacurla->text(), QStringLiteral("  3.25"));
+        QCOMPARE(front->form().restimel->text(), QStringLiteral("1m 0s"));
         // The timing grid's Status column is never the current cell.
-        QTableView *timing = front->ui->programsgrid;
+        QTableView *timing = front->form().programsgrid;
         timing->setCurrentIndex(timing->model()->index(2, 1));
         QCOMPARE(timing->currentIndex().column(), 2);
         QCOMPARE(timing->currentIndex().row(), 2);
@@ -189,24 +189,24 @@ private slots:
     void editingButtons()
     {
         load(curve({{10, 1, 0.5}, {20, 2, 0.5}, {30, 3, 0.5}}));
-        QTableView *grid = front->ui->vacurvesg;
+        QTableView *grid = front->form().vacurvesg;
         grid->setCurrentIndex(grid->model()->index(1, 2));
-        front->ui->insertva->click();
+        front->form().insertva->click();
         QCOMPARE(engine().stepCount(), 4);
         QCOMPARE(engine().step(3).Duration, 20);
         QCOMPARE(grid->model()->index(1, 3).data().toString(), QString());   // the new row is empty
         QCOMPARE(grid->model()->index(3, 0).data().toString(), QStringLiteral(" 4"));
-        front->ui->appendva->click();
+        front->form().appendva->click();
         QCOMPARE(engine().stepCount(), 5);
         grid->setCurrentIndex(grid->model()->index(0, 2));
-        front->ui->deleteva->click();
+        front->form().deleteva->click();
         QCOMPARE(engine().stepCount(), 4);
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral(" 1"));
 
         Wanted.ProgramRunning = true;
         front->WMFrontEvent(FE_MEASUREMENT, 100);
-        QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TOP"));
-        for (QPushButton *b : {front->ui->insertva, front->ui->appendva, front->ui->deleteva})
+        QCOMPARE(front->form().statstopmenu->text(), QStringLiteral("S&TOP"));
+        for (QPushButton *b : {front->form().insertva, front->form().appendva, front->form().deleteva})
             QVERIFY(!b->isEnabled());
         QVERIFY(!engine().appendStep());
         QCOMPARE(engine().stepCount(), 4);
@@ -214,8 +214,8 @@ private slots:
         front->WMFrontEvent(FE_MEASUREMENT, 100);
         // No program tick now: the main timer's next tick shows the state.
         front->MainTimer->HlavnyCasovacTimer();
-        QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TART"));
-        QVERIFY(front->ui->appendva->isEnabled());
+        QCOMPARE(front->form().statstopmenu->text(), QStringLiteral("S&TART"));
+        QVERIFY(front->form().appendva->isEnabled());
     }
 
     // ---- The Control menu -----------------------------------------------
@@ -223,18 +223,18 @@ private slots:
     {
         load(curve({{10, 1.5, 0.5}, {20, 2.5, 0.5}}));
         commSpy.clear();
-        front->ui->tabInfo->setCurrentWidget(front->ui->infisheet);
-        front->ui->statstopmenu->trigger();
+        front->form().tabInfo->setCurrentWidget(front->form().infisheet);
+        front->form().statstopmenu->trigger();
         QVERIFY(Wanted.ProgramRunning);
         QVERIFY(!Wanted.ProgramDone);
-        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->Tabcurve);
-        QVERIFY(front->ui->output->isChecked());
+        QCOMPARE(front->form().tabInfo->currentWidget(), front->form().Tabcurve);
+        QVERIFY(front->form().output->isChecked());
         QVERIFY(Wanted.OutputWanted);
         QCOMPARE(Wanted.SetpointVolt.load(), 1.5);
-        QCOMPARE(front->ui->volted->text(), QStringLiteral("1.50"));
-        QCOMPARE(front->ui->vacurla->text(), QStringLiteral("  1.50V   0.50A"));
-        QCOMPARE(front->ui->vacurvesg->currentIndex().row(), 0);
-        QCOMPARE(front->ui->tottimel->text(), QStringLiteral("0m 30s"));
+        QCOMPARE(front->form().volted->text(), QStringLiteral("1.50"));
+        QCOMPARE(front->form().vacurla->text(), QStringLiteral("  1.50V   0.50A"));
+        QCOMPARE(front->form().vacurvesg->currentIndex().row(), 0);
+        QCOMPARE(front->form().tottimel->text(), QStringLiteral("0m 30s"));
         // The set-points go out, then (200 ms later) the resend.
         QVERIFY(commSpy.codes(WM_COMM_COMMAND).contains(CC_SEND_SETPOINTS));
         QTRY_VERIFY(commSpy.codes(WM_COMM_COMMAND).contains(CC_RESEND));
@@ -246,18 +246,18 @@ private slots:
         }
         front->WMFrontEvent(FE_MEASUREMENT, 190);
         QCOMPARE(Wanted.SetpointVolt.load(), 2.5);
-        QCOMPARE(front->ui->curveposmn->text(), QStringLiteral("Active line: 2"));
-        QCOMPARE(front->ui->vacurvesg->model()->index(0, 1).data().toString(), QStringLiteral("Done"));
+        QCOMPARE(front->form().curveposmn->text(), QStringLiteral("Active line: 2"));
+        QCOMPARE(front->form().vacurvesg->model()->index(0, 1).data().toString(), QStringLiteral("Done"));
 
         // STOP pauses: the clock stays, the output goes off.
-        front->ui->statstopmenu->trigger();
+        front->form().statstopmenu->trigger();
         QVERIFY(!Wanted.ProgramRunning);
-        QVERIFY(!front->ui->output->isChecked());
-        QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TART"));
+        QVERIFY(!front->form().output->isChecked());
+        QCOMPARE(front->form().statstopmenu->text(), QStringLiteral("S&TART"));
 
         // Restart: the clock back to 0 (the session's and the window's copy).
         commSpy.clear();
-        front->ui->restartm->trigger();
+        front->form().restartm->trigger();
         QCOMPARE(commSpy.codes(WM_COMM_COMMAND).first(), int(CC_CLOCK_RESET));
         {
             QMutexLocker lock(&SessionLock);
@@ -265,7 +265,7 @@ private slots:
         }
         QVERIFY(Wanted.ProgramRunning);
         QCOMPARE(Wanted.SetpointVolt.load(), 1.5);
-        QCOMPARE(front->ui->curveposmn->text(), QStringLiteral("Active line: 1"));
+        QCOMPARE(front->form().curveposmn->text(), QStringLiteral("Active line: 1"));
     }
 
     // A step far beyond the unit's range puts the set-point bars at their
@@ -273,11 +273,11 @@ private slots:
     void hugeStepValueEndsTheBars()
     {
         load(curve({{10, 1e12, 1e12}}));
-        front->ui->statstopmenu->trigger();
+        front->form().statstopmenu->trigger();
         QVERIFY(Wanted.ProgramRunning);
-        QCOMPARE(front->ui->voltsb->value(), front->ui->voltsb->maximum());
-        QCOMPARE(front->ui->ampssb->value(), front->ui->ampssb->maximum());
-        front->ui->statstopmenu->trigger();
+        QCOMPARE(front->form().voltsb->value(), front->form().voltsb->maximum());
+        QCOMPARE(front->form().ampssb->value(), front->form().ampssb->maximum());
+        front->form().statstopmenu->trigger();
         QVERIFY(!Wanted.ProgramRunning);
     }
 
@@ -292,12 +292,12 @@ private slots:
     {
         QFETCH(int, button);
         load(curve({{0, 1, -1}, {20, 4, 4}, {15, 2, 2}}));
-        QTableView *grid = front->ui->vacurvesg;
+        QTableView *grid = front->form().vacurvesg;
         grid->setCurrentIndex(grid->model()->index(2, 2));
         commSpy.clear();
         QString text, title;
         AnswerNextBox(button, &text, &title);
-        front->ui->setactualmn->trigger();
+        front->form().setactualmn->trigger();
         QCOMPARE(text, QStringLiteral("Do you want to set current line as actual position in the program?"));
         QCOMPARE(title, QStringLiteral("Warning - Reset position!"));
         if (button == QMessageBox::No) {
@@ -306,8 +306,8 @@ private slots:
         }
         QCOMPARE(commSpy.codes(WM_COMM_COMMAND), QList<int>{CC_CLOCK_SET});
         QCOMPARE(commSpy.params(WM_COMM_COMMAND), QList<qintptr>{20});
-        QCOMPARE(front->ui->restimel->text(), QStringLiteral("0m 20s"));
-        QCOMPARE(front->ui->curveposmn->text(), QStringLiteral("Active line: 3"));
+        QCOMPARE(front->form().restimel->text(), QStringLiteral("0m 20s"));
+        QCOMPARE(front->form().curveposmn->text(), QStringLiteral("Active line: 3"));
         QCOMPARE(grid->model()->index(2, 1).data().toString(), QStringLiteral("Waiting"));
         QVERIFY(!Wanted.ProgramRunning);
     }
@@ -316,7 +316,7 @@ private slots:
     void shiftDoubleClick()
     {
         load(curve({{10, 1.5, 0.5}, {20, 2.5, -1.5}}));
-        QTableView *grid = front->ui->vacurvesg;
+        QTableView *grid = front->form().vacurvesg;
         auto doubleClick = [&](int row, int column) {
             grid->setCurrentIndex(grid->model()->index(row, column));
             const QPoint at = grid->visualRect(grid->currentIndex()).center();
@@ -362,11 +362,11 @@ private slots:
         const TDateTime before = ProgramState.LogFileTime;
         QTest::qWait(20);
         chooseInDialog(front->SaveDialog1, Folders.DataDir + QStringLiteral("bench"));
-        front->ui->saveasmn->trigger();
+        front->form().saveasmn->trigger();
         QCOMPARE(front->StatusText(), QStringLiteral(" Saved profile: bench.time"));
         QCOMPARE(ProgramState.ProgramFile, path);
-        QCOMPARE(front->ui->selprgl->text(), QStringLiteral("bench.time"));
-        QCOMPARE(front->ui->selprgmn->text(), QStringLiteral("bench.time"));
+        QCOMPARE(front->form().selprgl->text(), QStringLiteral("bench.time"));
+        QCOMPARE(front->form().selprgmn->text(), QStringLiteral("bench.time"));
         QVERIFY(ProgramState.LogFileTime > before);
 
         QByteArray expected = "[Timing]\n";
@@ -380,11 +380,11 @@ private slots:
 
         // Another program in the grid; loading the file brings back the saved one.
         load(curve({{5, 9, 9}}));
-        front->ui->tabInfo->setCurrentWidget(front->ui->infisheet);
+        front->form().tabInfo->setCurrentWidget(front->form().infisheet);
         chooseInDialog(front->OpenDialog1, path);
-        front->ui->readtimingmn->trigger();
+        front->form().readtimingmn->trigger();
         QCOMPARE(front->StatusText(), QStringLiteral(" Loaded profile: bench.time"));
-        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->Tabcurve);
+        QCOMPARE(front->form().tabInfo->currentWidget(), front->form().Tabcurve);
         QCOMPARE(engine().stepCount(), 2);
         for (int k = 1; k <= 2; ++k) {
             const CurveStep &s = engine().step(k);
@@ -393,13 +393,13 @@ private slots:
             QCOMPARE(s.Volt, w.Volt);
             QCOMPARE(s.Amp, w.Amp);
         }
-        QCOMPARE(front->ui->vacurvesg->model()->index(0, 2).data().toString(), QStringLiteral("1h 2m"));
+        QCOMPARE(front->form().vacurvesg->model()->index(0, 2).data().toString(), QStringLiteral("1h 2m"));
         // Saved again without a question: the same text (3725 s stays).
-        front->ui->savetimesmn->trigger();
+        front->form().savetimesmn->trigger();
         QCOMPARE(ReadFileBytes(path), expected);
         // A cancelled dialog changes nothing.
         chooseInDialog(front->OpenDialog1, QString());
-        front->ui->readtimingmn->trigger();
+        front->form().readtimingmn->trigger();
         QCOMPARE(ProgramState.ProgramFile, path);
     }
 
@@ -414,21 +414,21 @@ private slots:
         const QString other = Folders.DataDir + QStringLiteral("other.Time");
         QVERIFY(WriteFileBytes(other, "[Timing]\nOn001=7\n"));
         chooseInDialog(front->SaveDialog1, first);
-        front->ui->saveasmn->trigger();
+        front->form().saveasmn->trigger();
         QCOMPARE(ProgramState.ProgramFile, first);
 
         QString text, title;
         AnswerNextBox(QMessageBox::No, &text, &title);
         chooseInDialog(front->SaveDialog1, other);
-        front->ui->saveasmn->trigger();
+        front->form().saveasmn->trigger();
         QCOMPARE(text, QStringLiteral("Do you want to overwrite existing file?\n\n") + other);
         QCOMPARE(title, QStringLiteral("Warning - file exists!"));
         QCOMPARE(front->StatusText(), QStringLiteral(" Aborted "));
         QCOMPARE(ProgramState.ProgramFile, first);
-        QCOMPARE(front->ui->selprgl->text(), QStringLiteral("first.time"));
+        QCOMPARE(front->form().selprgl->text(), QStringLiteral("first.time"));
 
         load(curve({{10, 2, 2}}));
-        front->ui->savetimesmn->trigger();
+        front->form().savetimesmn->trigger();
         QCOMPARE(ReadFileBytes(other), QByteArray("[Timing]\nOn001=7\n"));
         QVERIFY(ReadFileBytes(first).contains("Volt001=2000\n"));
         QCOMPARE(front->StatusText(), QStringLiteral(" Saved profile: first.time"));
@@ -463,7 +463,7 @@ private slots:
         const QString path = Folders.DataDir + QStringLiteral("half.time");
         QVERIFY(WriteFileBytes(path, text));
 
-        front->ui->tabInfo->setCurrentWidget(front->ui->infisheet);
+        front->form().tabInfo->setCurrentWidget(front->form().infisheet);
         // A message box (a refusal) is closed and reported instead of
         // waiting for a click.
         QString refusal;
@@ -477,15 +477,15 @@ private slots:
         });
         boxes.start();
         chooseInDialog(front->OpenDialog1, path);
-        front->ui->readtimingmn->trigger();
+        front->form().readtimingmn->trigger();
         boxes.stop();
         QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
         QCOMPARE(front->StatusText(), QStringLiteral(" Loaded profile: half.time"));
         QCOMPARE(ProgramState.ProgramFile, path);
-        QCOMPARE(front->ui->selprgl->text(), QStringLiteral("half.time"));
-        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->Tabcurve);
-        QAbstractItemModel *timingGrid = front->ui->programsgrid->model();
-        QAbstractItemModel *curveGrid = front->ui->vacurvesg->model();
+        QCOMPARE(front->form().selprgl->text(), QStringLiteral("half.time"));
+        QCOMPARE(front->form().tabInfo->currentWidget(), front->form().Tabcurve);
+        QAbstractItemModel *timingGrid = front->form().programsgrid->model();
+        QAbstractItemModel *curveGrid = front->form().vacurvesg->model();
 
         for (int i = 1; i <= 8; ++i) {
             const TimingChannel &c = engine().channel(i);
@@ -515,7 +515,7 @@ private slots:
             QCOMPARE(curveGrid->index(k - 1, 4).data().toString(), QString::number(w[2], 'f', 2));
         }
         // Saved again, the file holds both sections with what was loaded.
-        front->ui->savetimesmn->trigger();
+        front->form().savetimesmn->trigger();
         const ProgramFiles::LoadResult back = ProgramFiles::load(path);
         QVERIFY(back.ok);
         QCOMPARE(back.program.CurveSteps.size(), size_t(2));
@@ -535,11 +535,11 @@ private slots:
         QString message;
         AnswerNextBox(QMessageBox::Ok, &message);
         chooseInDialog(front->OpenDialog1, notes);
-        front->ui->readtimingmn->trigger();
+        front->form().readtimingmn->trigger();
         QVERIFY2(message.startsWith(QStringLiteral("Program not loaded")), qPrintable(message));
         QCOMPARE(engine().stepCount(), 2);
         QCOMPARE(ProgramState.ProgramFile, Folders.DataDir + QStringLiteral("Default.time"));
-        front->ui->savetimesmn->trigger();
+        front->form().savetimesmn->trigger();
         QCOMPARE(ReadFileBytes(notes), QByteArray("shopping list\n"));
         QVERIFY(QFileInfo::exists(Folders.DataDir + QStringLiteral("Default.time")));
     }

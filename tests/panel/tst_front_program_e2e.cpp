@@ -144,7 +144,7 @@ class TestFrontProgramE2e : public QObject
         QVERIFY(unit->start());
         QVERIFY(ConnectAndWait(*unit, comm, ConnectBy::MainMenu, front));
         QTRY_COMPARE_WITH_TIMEOUT(front->ConnectTag(), 1, 5000);
-        QVERIFY(front->ui->contrlm->menuAction()->isEnabled());
+        QVERIFY(front->form().contrlm->menuAction()->isEnabled());
         QTest::qWait(300);   // the set-up's last lines (sink set-points of -CP- units)
         unit->clearLines();
     }
@@ -208,14 +208,14 @@ private slots:
               "Duration003=2\nVolt003=3500\nAmpe003=900\n",
               QStringLiteral("plain"));
         QCOMPARE(front->Program->Engine().stepCount(), 3);
-        QCOMPARE(front->ui->tottimel->text(), QStringLiteral("0m 6s"));
+        QCOMPARE(front->form().tottimel->text(), QStringLiteral("0m 6s"));
 
         const QStringList played{setpointLine("1.500", "0.500", true), setpointLine("2.500", "0.700", true),
                                  setpointLine("3.500", "0.900", true), setpointLine("3.500", "0.900", false)};
 
         auto steps = std::make_unique<StepRecorder>(front->Program->Engine());
         QObject scope;
-        connect(front->ui->output, &QAbstractButton::toggled, &scope, [&steps] {
+        connect(front->form().output, &QAbstractButton::toggled, &scope, [&steps] {
             if (!steps)
                 return;
             std::int64_t clock;
@@ -225,10 +225,10 @@ private slots:
             }
             steps->noteAt(clock);
         });
-        front->ui->statstopmenu->trigger();
+        front->form().statstopmenu->trigger();
         QVERIFY(Wanted.ProgramRunning);
-        QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TOP"));
-        QVERIFY(!front->ui->insertva->isEnabled());
+        QCOMPARE(front->form().statstopmenu->text(), QStringLiteral("S&TOP"));
+        QVERIFY(!front->form().insertva->isEnabled());
         QVERIFY(waitForLines(4, 15000));
         QList<Received> got = programLines();
         QCOMPARE(texts(got), played);
@@ -246,16 +246,16 @@ private slots:
             QVERIFY2(bad.isEmpty(), qPrintable(bad));
         }
         QTRY_VERIFY(!unit->outputOn());
-        QVERIFY(!front->ui->output->isChecked());
+        QVERIFY(!front->form().output->isChecked());
         front->Program->ShowRunState();
-        QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TART"));
-        QVERIFY(front->ui->insertva->isEnabled());
+        QCOMPARE(front->form().statstopmenu->text(), QStringLiteral("S&TART"));
+        QVERIFY(front->form().insertva->isEnabled());
 
         // Restart: from the first step again, with the clock at 0.
         QTest::qWait(500);
         unit->clearLines();
         steps = std::make_unique<StepRecorder>(front->Program->Engine());
-        front->ui->restartm->trigger();
+        front->form().restartm->trigger();
         QVERIFY(Wanted.ProgramRunning);
         QVERIFY(waitForLines(2, 5000));
         got = programLines();
@@ -297,7 +297,7 @@ private slots:
               "Duration001=2\nVolt001=1500\nAmpe001=-1000\n"
               "Duration002=2\nVolt002=2000\nAmpe002=500\n",
               QStringLiteral("cp"));
-        front->ui->statstopmenu->trigger();
+        front->form().statstopmenu->trigger();
         QVERIFY(WaitUntil([&] {
             for (const Received &r : programLines())
                 if (r.line.startsWith(SetpointHead + QStringLiteral("2.000")))
@@ -320,7 +320,7 @@ private slots:
         QVERIFY(got.mid(firstSetpoint + 1, step2 - firstSetpoint - 1).filter(SinkHead).size() >= 1);
         QTest::qWait(600);
         QCOMPARE(texts(programLines()).mid(step2 + 1).filter(SinkHead).size(), 0);
-        front->ui->statstopmenu->trigger();   // STOP
+        front->form().statstopmenu->trigger();   // STOP
         QVERIFY(!Wanted.ProgramRunning);
         QTRY_VERIFY(!unit->outputOn());
     }
@@ -335,7 +335,7 @@ private slots:
               "Duration001=4\nVolt001=1500\nAmpe001=-1000\n"
               "Duration002=2\nVolt002=2000\nAmpe002=500\n",
               QStringLiteral("cp"));
-        front->ui->restartm->trigger();
+        front->form().restartm->trigger();
         front->Program->ProgramTick();
         const auto setpointThenSink = [&] {
             const QStringList got = texts(programLines());
@@ -349,7 +349,7 @@ private slots:
         QVERIFY2(arrived, qPrintable(got.join(QLatin1Char('|'))));
         QVERIFY2(got.first().startsWith(SinkHead + QStringLiteral("-1.000;")), qPrintable(got.first()));
         QVERIFY2(got.filter(SetpointHead + QStringLiteral("2.000;")).isEmpty(), qPrintable(got.join(QLatin1Char('|'))));
-        front->ui->statstopmenu->trigger();   // STOP
+        front->form().statstopmenu->trigger();   // STOP
         QVERIFY(!Wanted.ProgramRunning);
         QTRY_VERIFY(!unit->outputOn());
     }

@@ -64,15 +64,15 @@ private slots:
             c.OnTime = c.OffTime = c.Blink = c.Total = -1;
         front->Program->ReplaceProgram(p);
         front->Program->ProgramTick();
-        front->ui->tabInfo->setCurrentWidget(front->ui->Tabcurve);
+        front->form().tabInfo->setCurrentWidget(front->form().Tabcurve);
         front->SetStatusText(QStringLiteral(" Loaded profile: charge.time"));
-        QTableView *grid = front->ui->vacurvesg;
+        QTableView *grid = front->form().vacurvesg;
         grid->setCurrentIndex(grid->model()->index(3, 3));
-        QCOMPARE(front->ui->vacurla->text(), QStringLiteral("  3.90"));
+        QCOMPARE(front->form().vacurla->text(), QStringLiteral("  3.90"));
         save("curve-loaded.png");
 
         // Running, 1000 s into the curve: step 5 is active.
-        front->ui->statstopmenu->trigger();
+        front->form().statstopmenu->trigger();
         {
             QMutexLocker lock(&SessionLock);
             Published.SessionValues.RunSeconds = 1000;
@@ -82,10 +82,10 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), 4);
         QCOMPARE(grid->model()->index(4, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0x00, 0x80, 0x00));
         QCOMPARE(grid->model()->index(1, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
-        QCOMPARE(front->ui->statstopmenu->text(), QStringLiteral("S&TOP"));
+        QCOMPARE(front->form().statstopmenu->text(), QStringLiteral("S&TOP"));
         save("curve-running.png");
 
-        front->ui->statstopmenu->trigger();
+        front->form().statstopmenu->trigger();
         DeleteWindows(front, comm, graph);
     }
 };

@@ -180,7 +180,7 @@ private slots:
         SetRunSeconds(361);
         rec()->selprglDblClick();
         QCOMPARE(ReadFileBytes(name), file);
-        QTest::mouseDClick(front->ui->selprgl, Qt::LeftButton);
+        QTest::mouseDClick(front->form().selprgl, Qt::LeftButton);
         file = ReadFileBytes(name);
         QCOMPARE(LogValues(file),
                  (QStringList{QStringLiteral("12.00\t11.00\t10.00\t2.00\t1.17\t0.50\t2A0000"),
@@ -244,7 +244,7 @@ private slots:
         Session.DisplayBusy = false;
         QCOMPARE(rec()->logInterval().Count, 0);
         // Every other page counts as well.
-        front->ui->tabInfo->setCurrentWidget(front->ui->Tabstatistic);
+        front->form().tabInfo->setCurrentWidget(front->form().Tabstatistic);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QCOMPARE(rec()->logInterval().Count, 1);
     }
@@ -257,12 +257,12 @@ private slots:
         front->WMFrontEvent(FE_CONNECTED, 0);
         QElapsedTimer t;
         t.start();
-        QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
+        QTest::mouseClick(front->form().outindpan, Qt::LeftButton);
         QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -3"));
         QVERIFY(t.elapsed() >= 100);   // the status shows for a moment
         // Switched off.
         Settings.SaveMeasEvery = -1;
-        QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
+        QTest::mouseClick(front->form().outindpan, Qt::LeftButton);
         QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -2"));
         PublishPoll(4, 1);
         front->WMFrontEvent(FE_POLL_DONE, 0);
@@ -292,13 +292,13 @@ private slots:
         front->WMFrontEvent(FE_POLL_DONE, 0);
         PublishPoll(6.125, 1.5, 0x2000, 2);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
-        QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
+        QTest::mouseClick(front->form().outindpan, Qt::LeftButton);
         QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -4"));
         QCOMPARE(rec()->recorder()->samples().size(), 2);   // kept for the next attempt
 
         PublishPoll(7, -0.25, 1, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);
-        QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
+        QTest::mouseClick(front->form().outindpan, Qt::LeftButton);
         QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file 1"));
         rec()->WaitForWriters(5000);
         const QString name = dataDir + QStringLiteral("Measured/1234/") + MeasurementFileStamp(Folders.AppStartTime)
@@ -397,9 +397,9 @@ private slots:
         Settings.SaveMeasEvery = 0;
         Settings.DirForSN = false;
         // The user ticks the menu item (it checks itself).
-        QCOMPARE(front->ui->cur_filter_mn->isChecked(), false);
+        QCOMPARE(front->form().cur_filter_mn->isChecked(), false);
         if (filter)
-            front->ui->cur_filter_mn->trigger();
+            front->form().cur_filter_mn->trigger();
         QCOMPARE(Session.CurrentFilter.load(), filter);
         front->WMFrontEvent(FE_CONNECTED, 0);
         const double measured[] = {2.0, 4.0, 3.0};
@@ -474,7 +474,7 @@ private slots:
         QFETCH(int, trace);
         auto *label = front->findChild<QWidget *>(display);
         auto *action = front->findChild<QAction *>(item);
-        QWidget *other = display == QLatin1String("statv") ? front->ui->statr : front->ui->statv;
+        QWidget *other = display == QLatin1String("statv") ? front->form().statr : front->form().statv;
         const std::array<SharedAtomic<bool> *, 4> flags{&Graph.ShowVolt, &Graph.ShowAmp, &Graph.ShowPow, &Graph.ShowOhm};
         const QPoint inside = label->rect().center();
         // Only the display's own trace may differ from shown.
@@ -539,17 +539,17 @@ private slots:
         front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
         const int shown = voltPixels();
         QVERIFY(shown > 50);
-        QTest::mouseClick(front->ui->statv, Qt::LeftButton);
+        QTest::mouseClick(front->form().statv, Qt::LeftButton);
         QCOMPARE(voltPixels(), shown);   // the switch draws nothing itself: the next point does
         front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
         QCOMPARE(voltPixels(), 0);
-        front->ui->graphtimevisMN->trigger();
+        front->form().graphtimevisMN->trigger();
         QVERIFY(!Graph.ShowTimeSpan);
     }
 
     void scaleItems()
     {
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         // The flags take the items' start states when the window is shown.
         QVERIFY(!Graph.FixedScale && Graph.AdaptiveScale);
         QVERIFY(ui->adaptfixmn->isEnabled());
@@ -586,8 +586,8 @@ private slots:
         QCOMPARE(Stats.StatVMin, -1.6);
         QCOMPARE(Stats.StatAMin, -7.9);
         QCOMPARE(Stats.StatWMin, 0.3 * -7.9);
-        QVERIFY(front->ui->adaptfixmn->isChecked());
-        front->ui->fixedscalemn->trigger();
+        QVERIFY(front->form().adaptfixmn->isChecked());
+        front->form().fixedscalemn->trigger();
         QVERIFY(Graph.FixedScale && Graph.AdaptiveScale);
         front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
         const GraphRenderer &r = graph->view()->renderer();
@@ -612,7 +612,7 @@ private slots:
         QVERIFY(bar->minimum() < -100);
         bar->setValue(bar->minimum());
         const GraphPoint last = Graph.GraphHistory[8192];
-        front->ui->ClerGraphMN->trigger();
+        front->form().ClerGraphMN->trigger();
         {
             QMutexLocker lock(&GraphLock);
             QCOMPARE(Graph.GraphCount, 0);
@@ -648,14 +648,14 @@ private slots:
         GraphView *view = graph->view();
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(Graph.GraphPaused);
-        QTRY_VERIFY(front->ui->freezel->isVisible());
-        QCOMPARE(front->ui->freezel->text(), QStringLiteral("Graph Paused!"));
+        QTRY_VERIFY(front->form().freezel->isVisible());
+        QCOMPARE(front->form().freezel->text(), QStringLiteral("Graph Paused!"));
         QTest::mouseMove(view, QPoint(10, 30));
         QTRY_COMPARE(front->StatusText(),
                      QStringLiteral(" 12.00V  1.50A  18.00W  8.00Ω  14:07:09.000"));
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(!Graph.GraphPaused);
-        QTRY_VERIFY(!front->ui->freezel->isVisible());
+        QTRY_VERIFY(!front->form().freezel->isVisible());
     }
 };
 

@@ -103,12 +103,12 @@ private slots:
         // Two flushes by the output indicator, the last by the disconnection.
         for (int flush = 1; flush <= 2; ++flush) {
             QVERIFY(WaitUntil([&] { return rec->samples().size() >= 3; }, 15000));
-            QTest::mouseClick(front->ui->outindpan, Qt::LeftButton);
+            QTest::mouseClick(front->form().outindpan, Qt::LeftButton);
             QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file 1"));
             QVERIFY(WaitUntil([&] { return rec->batchesWritten() == flush; }, 10000));
         }
         QVERIFY(WaitUntil([&] { return rec->samples().size() >= 2; }, 15000));
-        front->ui->connectmi->trigger();
+        front->form().connectmi->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(front->ConnectTag(), 2, 10000);
         QVERIFY(TClntTcpTh::waitForAllSessions(10000));
         front->Recording->WaitForWriters(5000);
@@ -174,7 +174,7 @@ private slots:
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
         front->SetStatusText(QString());
-        front->ui->timerinf->setText(QString());
+        front->form().timerinf->setText(QString());
         const CommandLine cl({QStringLiteral("-a"), QStringLiteral("127.0.0.1"), QStringLiteral("-c")});
         ApplyStartOptions(StartOptions::parse(cl));
         // The attempt starts and ends.
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(WaitUntil([&] { return comm->ui->LogMemo->toPlainText().contains(QStringLiteral("Connection refused")); },
                           10000));
         QVERIFY(TClntTcpTh::waitForAllSessions(15000));
-        QTRY_COMPARE(front->ui->timerinf->text(), QStringLiteral("Not Connected"));
+        QTRY_COMPARE(front->form().timerinf->text(), QStringLiteral("Not Connected"));
         QCOMPARE(front->ConnectTag(), 2);
         // Nothing was stored: the refusal's code, no notice, no folder.
         QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -4"));

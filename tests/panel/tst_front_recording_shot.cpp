@@ -81,7 +81,7 @@ private slots:
         QVERIFY(ConnectAndWait(unit, comm, ConnectBy::MainMenu, front));
         QTRY_VERIFY_WITH_TIMEOUT(graph->isVisible(), 5000);
         Router::postComm(CC_FAST_MODE_ON);   // a point every 10 ms needs the fast polls
-        QCOMPARE(graph->parentWidget(), front->ui->centralwidget);
+        QCOMPARE(graph->parentWidget(), front->form().centralwidget);
         QTest::qWait(4500);
 
         // The traces move: two pictures a second apart differ, and all four

@@ -280,12 +280,12 @@ private slots:
         QCOMPARE(Settings.DefNegAmp.load(), 1.0);
         QCOMPARE(Settings.CheckSetAmp.load(), 2.0);
         QVERIFY(Settings.DirForSN);
-        QVERIFY(front->ui->ShortDisplayMN->isChecked());
+        QVERIFY(front->form().ShortDisplayMN->isChecked());
         QVERIFY(!comm->FastModeChecked() && !comm->AutoConnectChecked() && !comm->RestartAtEndChecked());
         QCOMPARE(Settings.MacroCaptions[3], QStringLiteral("Read Identification"));
         QCOMPARE(Settings.MacroCommands[3], QStringLiteral("*idn?"));
         QCOMPARE(Settings.MacroCaptions[1], QString());
-        QVERIFY(front->ui->SearchPSuMN->isEnabled() && front->ui->commmn->isEnabled());
+        QVERIFY(front->form().SearchPSuMN->isEnabled() && front->form().commmn->isEnabled());
 
         const QString font = SettingsFonts::detectMonospaceFont(QFontDatabase::families());
         QCOMPARE(Settings.MonospaceFont, font);
@@ -294,12 +294,12 @@ private slots:
         QVERIFY(StartupOutput().endsWith(QLatin1Char('\n')));
         QCOMPARE(StartupOutput().count(QLatin1Char('\n')), 1);
 
-        QCOMPARE(front->ui->selprgl->text(), QStringLiteral("Program loaded from Program configuration..."));
-        QCOMPARE(front->ui->selprgmn->text(), QStringLiteral("Program loaded from Program configuration..."));
+        QCOMPARE(front->form().selprgl->text(), QStringLiteral("Program loaded from Program configuration..."));
+        QCOMPARE(front->form().selprgmn->text(), QStringLiteral("Program loaded from Program configuration..."));
         QVERIFY(!front->StatusText().contains(QStringLiteral("Loaded configuration")));
         // The five design steps stay; the tick applied the first.
         QCOMPARE(front->Program->Engine().stepCount(), 5);
-        QCOMPARE(front->ui->curveposmn->text(), QStringLiteral("Active line: 1"));
+        QCOMPARE(front->form().curveposmn->text(), QStringLiteral("Active line: 1"));
         QCOMPARE(Wanted.SetpointVolt.load(), 0.0);
         QCOMPARE(Wanted.SetpointAmp.load(), 0.0);
         QVERIFY(!Wanted.ProgramRunning && !Wanted.OutputWanted);
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(Settings.SearchOnShow);
         QVERIFY(comm->RestartAtEndChecked() && comm->FastModeChecked() && comm->AutoConnectChecked()
                 && comm->WebStatusChecked());
-        QVERIFY(front->ui->cur_filter_mn->isChecked());
+        QVERIFY(front->form().cur_filter_mn->isChecked());
         QVERIFY(Session.CurrentFilter);
         QCOMPARE(Settings.WebPort, QStringLiteral("8080"));
         QVERIFY(!Settings.Pud2Title);
@@ -334,23 +334,23 @@ private slots:
         QCOMPARE(Settings.ResMin.load(), 0.4);
         QCOMPARE(Settings.CheckSetVolt.load(), 12.345);
         // [Program]
-        QVERIFY(front->ui->vatittlemn->isChecked());
-        QVERIFY(front->ui->OnOutpuClearStatMN->isChecked());
-        QVERIFY(!front->ui->ShortDisplayMN->isChecked());
-        QVERIFY(!front->ui->SearchPSuMN->isEnabled());
-        QVERIFY(!front->ui->commmn->isEnabled());
+        QVERIFY(front->form().vatittlemn->isChecked());
+        QVERIFY(front->form().OnOutpuClearStatMN->isChecked());
+        QVERIFY(!front->form().ShortDisplayMN->isChecked());
+        QVERIFY(!front->form().SearchPSuMN->isEnabled());
+        QVERIFY(!front->form().commmn->isEnabled());
         QCOMPARE(Settings.DefaultWatt.load(), 250.5);
         QCOMPARE(front->Configuration->DisplaysFontSize, 500);
         // The font: named in the file, on the displays and the log; the
         // display size lowered until the font fits stata, each size written.
         QCOMPARE(Settings.MonospaceFont, QStringLiteral("Liberation Mono"));
-        QCOMPARE(front->ui->statv->font().family(), QStringLiteral("Liberation Mono"));
-        QCOMPARE(front->ui->frontstb->label()->font().family(), QStringLiteral("Liberation Mono"));
+        QCOMPARE(front->form().statv->font().family(), QStringLiteral("Liberation Mono"));
+        QCOMPARE(front->form().frontstb->label()->font().family(), QStringLiteral("Liberation Mono"));
         QCOMPARE(comm->ui->LogMemo->font().family(), QStringLiteral("Liberation Mono"));
-        const int size = front->ui->stata->font().pointSize();
+        const int size = front->form().stata->font().pointSize();
         QVERIFY(size >= 1 && size < 500);
-        QVERIFY(QFontInfo(front->ui->stata->font()).pixelSize() + 1 < front->ui->stata->height());
-        for (QLabel *l : {front->ui->statv, front->ui->statr, front->ui->statp})
+        QVERIFY(QFontInfo(front->form().stata->font()).pixelSize() + 1 < front->form().stata->height());
+        for (QLabel *l : {front->form().statv, front->form().statr, front->form().statp})
             QCOMPARE(l->font().pointSize(), size);
         const QString out = StartupOutput();
         QVERIFY2(out.startsWith(QStringLiteral("500 Found Monospace Font: Liberation Mono 499 498 ")), qPrintable(out));
@@ -402,7 +402,7 @@ private slots:
         QTRY_COMPARE(Windows.WideLayout, v["WideWindow"] == "1");
         if (v["FastMode"] == "1")
             QTRY_COMPARE(Session.PollInterval.load(), 7);
-        auto *ui = front->ui;
+        auto *ui = &front->form();
         auto *cui = comm->ui;
         const ProgramEngine &engine = front->Program->Engine();
         QAbstractItemModel *timingGrid = ui->programsgrid->model();
@@ -611,7 +611,7 @@ private slots:
     {
         start(KnownFile);
         const QByteArray before = ReadFileBytes(settingsPath());
-        front->ui->appendva->click();
+        front->form().appendva->click();
         QCOMPARE(front->Program->Engine().stepCount(), 10);
         QString message;
         AnswerNextBox(QMessageBox::Ok, &message);

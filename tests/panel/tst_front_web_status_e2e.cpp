@@ -51,8 +51,8 @@ class TestFrontWebStatusE2e : public QObject
     FakeUnit *unit = nullptr;
     FakeWebServer web;
 
-    QString label() const { return front->ui->psuwebinfl->text(); }
-    QString statusLabel() const { return front->ui->statuslabel->text(); }
+    QString label() const { return front->form().psuwebinfl->text(); }
+    QString statusLabel() const { return front->form().statuslabel->text(); }
     QString log() const { return comm->ui->LogMemo->toPlainText(); }
     int logCount(const QString &line) const { return int(log().count(line)); }
     bool readerIdle() const { return !comm->WebReader().busy() && comm->WebReader().runningWorkers() == 0; }
@@ -82,10 +82,10 @@ class TestFrontWebStatusE2e : public QObject
     {
         if (!settle())
             return -1;
-        front->ui->psuwebinfl->setText(QStringLiteral("asked"));
+        front->form().psuwebinfl->setText(QStringLiteral("asked"));
         QElapsedTimer t;
         t.start();
-        QTest::mouseClick(front->ui->psuwebinfl, Qt::LeftButton);
+        QTest::mouseClick(front->form().psuwebinfl, Qt::LeftButton);
         if (!WaitUntil([&] { return label() != QLatin1String("asked"); }, ms))
             return -1;
         return t.elapsed();
@@ -100,7 +100,7 @@ class TestFrontWebStatusE2e : public QObject
     {
         if (!settle() || !Unit.SessionOnline || !comm->WebStatusChecked() || front->HlavnyCasovac->isActive())
             return -1;
-        front->ui->psuwebinfl->setText(QStringLiteral("ticked"));
+        front->form().psuwebinfl->setText(QStringLiteral("ticked"));
         for (int i = 1; i <= maxTicks; ++i) {
             front->MainTimer->HlavnyCasovacTimer();
             QCoreApplication::sendPostedEvents();
@@ -139,7 +139,7 @@ class TestFrontWebStatusE2e : public QObject
     // poll since (the status label is set by every display update).
     bool statusLabelAfterNextPoll()
     {
-        front->ui->statuslabel->setText(QStringLiteral("mark"));
+        front->form().statuslabel->setText(QStringLiteral("mark"));
         return WaitUntil([&] { return statusLabel() != QLatin1String("mark"); }, 10000);
     }
 
@@ -153,7 +153,7 @@ private slots:
         // The first case counts the timer's ticks from the start by hand.
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
         front->HlavnyCasovac->stop();
-        front->ui->tabInfo->setCurrentWidget(front->ui->infisheet);
+        front->form().tabInfo->setCurrentWidget(front->form().infisheet);
         QVERIFY(web.start());
         Settings.WebPort = QString::number(web.port());
         unit = new FakeUnit(FakeUnit::preset(QStringLiteral("plain")));
@@ -333,7 +333,7 @@ private slots:
         QVERIFY(settle());
         web.clearRequests();
         const int conflicts = logCount(QStringLiteral("Web communication socket Conflict."));
-        front->ui->psuwebinfl->setText(QStringLiteral("asked"));
+        front->form().psuwebinfl->setText(QStringLiteral("asked"));
         Router::postComm(CC_WEB_STATUS);
         Router::postComm(CC_WEB_STATUS);
         QVERIFY(WaitUntil([&] { return logCount(QStringLiteral("Web communication socket Conflict.")) == conflicts + 1; }));
@@ -423,7 +423,7 @@ private slots:
         Unit.IsPscEth = true;
         web.clearRequests();
         const QString before = label();
-        QTest::mouseClick(front->ui->psuwebinfl, Qt::LeftButton);
+        QTest::mouseClick(front->form().psuwebinfl, Qt::LeftButton);
         QTest::qWait(500);
         QCOMPARE(web.requests().size(), size_t(0));
         QCOMPARE(label(), before);
@@ -435,7 +435,7 @@ private slots:
     {
         web.setMode(FakeWebServer::Mode::Stall);
         QVERIFY(settle());
-        front->ui->psuwebinfl->setText(QStringLiteral("asked"));
+        front->form().psuwebinfl->setText(QStringLiteral("asked"));
         Router::postComm(CC_WEB_STATUS);
         QVERIFY(WaitUntil([&] { return comm->WebReader().busy(); }));
         Router::sendComm(CC_DISCONNECT);

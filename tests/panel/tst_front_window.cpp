@@ -237,10 +237,10 @@ private slots:
         QCOMPARE(front->maximumWidth(), 520);
         QCOMPARE(front->minimumWidth(), 520);
         QCOMPARE(front->minimumHeight() - (front->height() - front->ClientHeight()), 238);
-        QCOMPARE(front->ui->frontstb->height(), 23);
-        QVERIFY(front->ui->frontstb->label()->font().fixedPitch());
-        QCOMPARE(front->ui->frontstb->label()->textFormat(), Qt::PlainText);
-        QCOMPARE(front->ui->tabInfo->minimumHeight(), 60);
+        QCOMPARE(front->form().frontstb->height(), 23);
+        QVERIFY(front->form().frontstb->label()->font().fixedPitch());
+        QCOMPARE(front->form().frontstb->label()->textFormat(), Qt::PlainText);
+        QCOMPARE(front->form().tabInfo->minimumHeight(), 60);
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(front->HlavnyCasovac->interval(), 100);
         // The program file dialogs are made when first used, not with the
@@ -257,7 +257,7 @@ private slots:
         // The first showing started the main timer through FE_START_TIMER.
         QVERIFY(Windows.MainShown);
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
-        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->Tabcurve);
+        QCOMPARE(front->form().tabInfo->currentWidget(), front->form().Tabcurve);
     }
 
     void pages()
@@ -268,14 +268,14 @@ private slots:
             {"TabSheet1", "Modu&les", true},   {"tabDIO", "Di&gital IO", false}, {"Tabstatistic", "Statistic", true},
             {"TabMacro", "Macro", true},       {"infisheet", "&Info", true},
         };
-        QTabWidget *tabs = front->ui->tabInfo;
+        QTabWidget *tabs = front->form().tabInfo;
         QCOMPARE(tabs->count(), 8);
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(tabs->widget(i)->objectName(), QString::fromLatin1(expected[i].name));
             QCOMPARE(tabs->tabText(i), QString::fromUtf8(expected[i].caption));
             QCOMPARE(tabs->isTabVisible(i), expected[i].visible);
         }
-        QCOMPARE(front->ui->psuinfost->parentWidget(), front->ui->infisheet);
+        QCOMPARE(front->form().psuinfost->parentWidget(), front->form().infisheet);
     }
 
     void menu_data()
@@ -379,17 +379,17 @@ private slots:
         QStringList titles;
         for (QAction *a : top)
             titles << a->text();
-        QCOMPARE(titles, QStringList({"&File", "&Settings", "Vie&w", "&Control", front->ui->runtimem->text(),
+        QCOMPARE(titles, QStringList({"&File", "&Settings", "Vie&w", "&Control", front->form().runtimem->text(),
                                       "&OUTPUT", "Disconnected"}));
-        QCOMPARE(front->ui->MenuItem1->title(), QStringLiteral("Visible Graph Elements"));
-        QCOMPARE(front->ui->MenuItem1->menuAction()->toolTip(), QStringLiteral(" Show or Hide traces on Graph "));
+        QCOMPARE(front->form().MenuItem1->title(), QStringLiteral("Visible Graph Elements"));
+        QCOMPARE(front->form().MenuItem1->menuAction()->toolTip(), QStringLiteral(" Show or Hide traces on Graph "));
         QVERIFY(!front->windowIcon().isNull());
         // narrowMN and wideMN are one radio group.
-        QVERIFY(front->ui->narrowMN->actionGroup());
-        QCOMPARE(front->ui->narrowMN->actionGroup(), front->ui->wideMN->actionGroup());
-        QVERIFY(front->ui->narrowMN->actionGroup()->isExclusive());
+        QVERIFY(front->form().narrowMN->actionGroup());
+        QCOMPARE(front->form().narrowMN->actionGroup(), front->form().wideMN->actionGroup());
+        QVERIFY(front->form().narrowMN->actionGroup()->isExclusive());
         // Control menu: disabled while not connected.
-        QVERIFY(!front->ui->contrlm->menuAction()->isEnabled());
+        QVERIFY(!front->form().contrlm->menuAction()->isEnabled());
         QCOMPARE(front->ConnectTag(), 2);
     }
 
@@ -402,18 +402,18 @@ private slots:
         Folders.DataDir = dataDir;
         CreateWindows(front, comm, graph);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\w+\\.\\d{4}$"))
-                    .match(front->ui->runtimem->text()).hasMatch());
+                    .match(front->form().runtimem->text()).hasMatch());
         commOwnHandle = hComm;
         hComm = commSpy.handle();
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
-        QTRY_COMPARE(front->ui->runtimem->text(), QStringLiteral("0s"));
+        QTRY_COMPARE(front->form().runtimem->text(), QStringLiteral("0s"));
     }
 
     // ---- Layouts ----------------------------------------------------------
     void narrowLayoutDocksGraphBelowTheDisplays()
     {
-        QCOMPARE(graph->parentWidget(), front->ui->centralwidget);
+        QCOMPARE(graph->parentWidget(), front->form().centralwidget);
         // top = panelp top + panelv height + 5; left = panelp left;
         // width = window width - 2 * panelp left; bottom = runpan top.
         QCOMPARE(graph->geometry(), QRect(17, 112 + 95 + 5, 520 - 34, 424 - (112 + 95 + 5) - 8));
@@ -426,19 +426,19 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(Windows.WideLayout);
         QVERIFY(Graph.GraphShown);
-        QVERIFY(front->ui->wideMN->isChecked());
-        QVERIFY(!front->ui->narrowMN->isChecked());
+        QVERIFY(front->form().wideMN->isChecked());
+        QVERIFY(!front->form().narrowMN->isChecked());
         QCOMPARE(front->maximumWidth(), QWIDGETSIZE_MAX);
         QVERIFY(front->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(front->ClientWidth(), 900);
         QCOMPARE(front->ClientHeight(), 580);
-        QCOMPARE(front->ui->tabInfo->y(), 248);
-        QCOMPARE(front->ui->tabInfo->height(), 580 - 23 - 248 - 8);
+        QCOMPARE(front->form().tabInfo->y(), 248);
+        QCOMPARE(front->form().tabInfo->height(), 580 - 23 - 248 - 8);
         // Status row: tabInfo top - 40 (client height at least 270).
-        QCOMPARE(front->ui->outindpan->y(), 208);
-        QCOMPARE(front->ui->runpan->y(), 208);
-        QCOMPARE(front->ui->freezel->y(), 208);
-        QCOMPARE(front->ui->seqstl->y(), 214);
+        QCOMPARE(front->form().outindpan->y(), 208);
+        QCOMPARE(front->form().runpan->y(), 208);
+        QCOMPARE(front->form().freezel->y(), 208);
+        QCOMPARE(front->form().seqstl->y(), 214);
         // Graph right of the pages: top = panelv top, left = 17 + 8 + 504,
         // width = client width - left - 17, bottom = client height - status bar.
         QVERIFY(graph->isVisible());
@@ -448,7 +448,7 @@ private slots:
         front->SetClientSize(900, 269);
         QCoreApplication::processEvents();
         QCOMPARE(front->ClientHeight(), 269);
-        QCOMPARE(front->ui->outindpan->y(), 269 - 23 - 32 - 8);
+        QCOMPARE(front->form().outindpan->y(), 269 - 23 - 32 - 8);
 
         // Back to narrow: the wide size is remembered.
         front->SetClientSize(1000, 600);
@@ -458,12 +458,12 @@ private slots:
         QCOMPARE(front->WideWidth, 1000);
         QCOMPARE(front->WideHeight, 600);
         QVERIFY(!Windows.WideLayout);
-        QVERIFY(front->ui->narrowMN->isChecked());
+        QVERIFY(front->form().narrowMN->isChecked());
         QCOMPARE(front->ClientWidth(), 520);
         QCOMPARE(front->ClientHeight(), 792);
         QCOMPARE(front->maximumWidth(), 520);
-        QCOMPARE(front->ui->tabInfo->y(), 464);
-        QCOMPARE(front->ui->outindpan->y(), 424);
+        QCOMPARE(front->form().tabInfo->y(), 464);
+        QCOMPARE(front->form().outindpan->y(), 424);
         QCOMPARE(graph->geometry(), QRect(17, 212, 486, 204));
 
         // FE_WIDE_LAYOUT switches as the menu does, with the remembered size.
@@ -499,12 +499,12 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(front->ClientHeight(), clientHeight);
         QCOMPARE(graph->isVisible(), graphVisible);
-        QCOMPARE(front->ui->outindpan->y(), rowTop);
-        QCOMPARE(front->ui->runpan->y(), rowTop);
-        QCOMPARE(front->ui->freezel->y(), rowTop);
-        QCOMPARE(front->ui->seqstl->y(), rowTop + 6);
+        QCOMPARE(front->form().outindpan->y(), rowTop);
+        QCOMPARE(front->form().runpan->y(), rowTop);
+        QCOMPARE(front->form().freezel->y(), rowTop);
+        QCOMPARE(front->form().seqstl->y(), rowTop + 6);
         // The graph ends above the status row.
-        QCOMPARE(graph->geometry().bottom() + 1, front->ui->runpan->y() - 8);
+        QCOMPARE(graph->geometry().bottom() + 1, front->form().runpan->y() - 8);
     }
 
     void resizeKeepingTheHeightChangesNothing()
@@ -512,11 +512,11 @@ private slots:
         Windows.StartPicturePending = false;
         front->wideMNClick();
         QCoreApplication::processEvents();
-        front->ui->outindpan->move(392, 100);   // where a same-height resize must leave it
+        front->form().outindpan->move(392, 100);   // where a same-height resize must leave it
         graph->hide();
         front->SetClientSize(950, 580);
         QCoreApplication::processEvents();
-        QCOMPARE(front->ui->outindpan->y(), 100);
+        QCOMPARE(front->form().outindpan->y(), 100);
         QVERIFY(!graph->isVisible());
     }
 
@@ -524,7 +524,7 @@ private slots:
     {
         front->SetClientSize(520, 400);
         QCoreApplication::processEvents();
-        QTest::mouseDClick(front->ui->centralwidget, Qt::LeftButton, {}, QPoint(5, 300));
+        QTest::mouseDClick(front->form().centralwidget, Qt::LeftButton, {}, QPoint(5, 300));
         QCoreApplication::processEvents();
         QCOMPARE(front->height(), 792 + (front->height() - front->ClientHeight()));
     }
@@ -586,7 +586,7 @@ private slots:
 
     void exitItemCloses()
     {
-        front->ui->exitmn->trigger();
+        front->form().exitmn->trigger();
         QVERIFY(!front->isVisible());
         QCOMPARE(commSpy.codes(), QList<int>({CC_DISCONNECT}));
     }
@@ -632,8 +632,8 @@ private slots:
             Unit.SeqName = QStringLiteral("Discharge");
             Published.MacroReply = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
         }
-        front->ui->MacroMe->setPlainText(QStringLiteral("Running Macro Beep"));
-        front->ui->seqbpan->setGeometry(0, 0, 1, 1);
+        front->form().MacroMe->setPlainText(QStringLiteral("Running Macro Beep"));
+        front->form().seqbpan->setGeometry(0, 0, 1, 1);
         BoxAnswer about;
         if (effect == QLatin1String("about"))
             answerNextBox(&about, QMessageBox::Ok);
@@ -648,13 +648,13 @@ private slots:
         else if (effect == QLatin1String("disconnected"))
             QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -4"));   // nothing was stored
         else if (effect == QLatin1String("wide"))
-            QVERIFY(Windows.WideLayout && front->ui->wideMN->isChecked());
+            QVERIFY(Windows.WideLayout && front->form().wideMN->isChecked());
         else if (effect == QLatin1String("statistics cleared"))
             QCOMPARE(commSpy.codes(), QList<int>({CC_RESET_ENERGY}));
         else if (effect == QLatin1String("capabilities"))
-            QCOMPARE(front->ui->psuwebinfl->text(), QStringLiteral("Waiting for data..."));
+            QCOMPARE(front->form().psuwebinfl->text(), QStringLiteral("Waiting for data..."));
         else if (effect == QLatin1String("web status"))
-            QCOMPARE(front->ui->psuwebinfl->text(), Web.WebStatusText);
+            QCOMPARE(front->form().psuwebinfl->text(), Web.WebStatusText);
         else if (effect == QLatin1String("discovery shown"))
             QVERIFY(discoveryShown && !discoverySearching);
         else if (effect == QLatin1String("discovery hidden"))
@@ -662,14 +662,14 @@ private slots:
         else if (effect == QLatin1String("discovery searching"))
             QVERIFY(discoveryShown && discoverySearching);
         else if (effect == QLatin1String("sequencer buttons"))   // state unknown: the frame hides behind Stop
-            QCOMPARE(front->ui->seqbpan->geometry(),
-                     QRect(front->ui->seqstopb->x() + 2, front->ui->seqrunb->y() + 2, 4, 4));
+            QCOMPARE(front->form().seqbpan->geometry(),
+                     QRect(front->form().seqstopb->x() + 2, front->form().seqrunb->y() + 2, 4, 4));
         else if (effect == QLatin1String("catalogue"))
-            QVERIFY(front->ui->SeqCB->count() == 2 && front->ui->SeqCB->currentText() == QLatin1String("Discharge"));
+            QVERIFY(front->form().SeqCB->count() == 2 && front->form().SeqCB->currentText() == QLatin1String("Discharge"));
         else if (effect == QLatin1String("macro reply"))
-            QCOMPARE(front->ui->MacroMe->toPlainText(), QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
+            QCOMPARE(front->form().MacroMe->toPlainText(), QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
         else if (effect == QLatin1String("macro done"))
-            QCOMPARE(front->ui->MacroMe->toPlainText(), QStringLiteral("Running Macro Beep\nDone."));
+            QCOMPARE(front->form().MacroMe->toPlainText(), QStringLiteral("Running Macro Beep\nDone."));
         else if (effect == QLatin1String("about"))
             QVERIFY(about.seen && about.text.startsWith(QStringLiteral("Ulvo Vexaline power supply controller\n\nVersion:\n")));
         else
@@ -680,25 +680,25 @@ private slots:
     {
         Router::postFront(FE_CONNECTED, 2);
         QTRY_COMPARE(front->ConnectTag(), 1);
-        QCOMPARE(front->ui->connectmi->text(), QStringLiteral("&Disconnect!"));
-        QVERIFY(front->ui->contrlm->menuAction()->isEnabled());
-        QCOMPARE(front->ui->timerinf->text(), QStringLiteral("Connected"));
+        QCOMPARE(front->form().connectmi->text(), QStringLiteral("&Disconnect!"));
+        QVERIFY(front->form().contrlm->menuAction()->isEnabled());
+        QCOMPARE(front->form().timerinf->text(), QStringLiteral("Connected"));
         front->WMFrontEvent(FE_RECV_TIMEOUT, 1);
-        QCOMPARE(front->ui->timerinf->text(), QStringLiteral("TCP Error"));
+        QCOMPARE(front->form().timerinf->text(), QStringLiteral("TCP Error"));
         front->WMFrontEvent(FE_RECV_TIMEOUT, 0);
-        QCOMPARE(front->ui->timerinf->text(), QStringLiteral("Connected"));
-        front->ui->colorpan_top->show();
-        front->ui->colorpan_bottom->show();
+        QCOMPARE(front->form().timerinf->text(), QStringLiteral("Connected"));
+        front->form().colorpan_top->show();
+        front->form().colorpan_bottom->show();
         Router::postFront(FE_DISCONNECTED, 2);
         QTRY_COMPARE(front->ConnectTag(), 2);
-        QCOMPARE(front->ui->connectmi->text(), QStringLiteral("&Connect!"));
-        QVERIFY(!front->ui->contrlm->menuAction()->isEnabled());
-        QCOMPARE(front->ui->timerinf->text(), QStringLiteral("Not Connected"));
+        QCOMPARE(front->form().connectmi->text(), QStringLiteral("&Connect!"));
+        QVERIFY(!front->form().contrlm->menuAction()->isEnabled());
+        QCOMPARE(front->form().timerinf->text(), QStringLiteral("Not Connected"));
         // No sample was stored, so no file was written: the status bar shows
         // the refusal's code.
         QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -4"));
-        QVERIFY(!front->ui->colorpan_top->isVisible());
-        QVERIFY(!front->ui->colorpan_bottom->isVisible());
+        QVERIFY(!front->form().colorpan_top->isVisible());
+        QVERIFY(!front->form().colorpan_bottom->isVisible());
     }
 
     void connectItem_data()
@@ -716,7 +716,7 @@ private slots:
         comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
         if (tag == 1)
             front->ShowConnected();
-        front->ui->connectmi->trigger();
+        front->form().connectmi->trigger();
         QCOMPARE(commSpy.codes(), codes);   // sent: there when the click returns
         // The captions wait for the window's report.
         QCOMPARE(front->ConnectTag(), tag);
@@ -789,29 +789,29 @@ private slots:
     void outputCheckNotices()
     {
         front->WMFrontEvent(FE_GRAPH_PAUSED, 0);
-        QVERIFY(front->ui->freezel->isVisible());
-        QCOMPARE(front->ui->freezel->text(), QStringLiteral("Graph Paused!"));
+        QVERIFY(front->form().freezel->isVisible());
+        QCOMPARE(front->form().freezel->text(), QStringLiteral("Graph Paused!"));
         front->WMFrontEvent(FE_OUTPUT_CHECKING, 0);
-        QCOMPARE(front->ui->freezel->text(), QStringLiteral("Checking Output..."));
-        QCOMPARE(front->ui->freezel->palette().color(QPalette::WindowText), QColor(0xFF, 0x80, 0x00));
+        QCOMPARE(front->form().freezel->text(), QStringLiteral("Checking Output..."));
+        QCOMPARE(front->form().freezel->palette().color(QPalette::WindowText), QColor(0xFF, 0x80, 0x00));
         front->WMFrontEvent(FE_OUTPUT_OK, 0);
-        QCOMPARE(front->ui->freezel->text(), QStringLiteral("Output OK"));
-        QCOMPARE(front->ui->freezel->palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0x00));
+        QCOMPARE(front->form().freezel->text(), QStringLiteral("Output OK"));
+        QCOMPARE(front->form().freezel->palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0x00));
         QTRY_COMPARE(commSpy.codes(), QList<int>({CC_OUTPUT_OK_ACK}));
         Wanted.ProgramRunning = true;
         front->WMFrontEvent(FE_OUTPUT_LIMIT, 0);
-        QCOMPARE(front->ui->freezel->text(), QStringLiteral("Output LIMIT!"));
-        QCOMPARE(front->ui->freezel->palette().color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
+        QCOMPARE(front->form().freezel->text(), QStringLiteral("Output LIMIT!"));
+        QCOMPARE(front->form().freezel->palette().color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
         QVERIFY(!Wanted.ProgramRunning);
         // The chain 129 .. 125 hides the notice after five steps of 70 ms.
         QElapsedTimer t;
         t.start();
         Router::postFront(FE_LABEL_CHAIN_LAST);
-        QTRY_VERIFY(!front->ui->freezel->isVisible());
+        QTRY_VERIFY(!front->form().freezel->isVisible());
         QVERIFY(t.elapsed() >= 5 * 70);
         // Hiding it again changes nothing.
         front->WMFrontEvent(FE_FREEZE_LABEL_OFF, 0);
-        QVERIFY(!front->ui->freezel->isVisible());
+        QVERIFY(!front->form().freezel->isVisible());
     }
 
     void simpleEvents()
@@ -825,7 +825,7 @@ private slots:
         Graph.CursorText = QStringLiteral("<b>12.00 V</b>");
         front->WMFrontEvent(FE_CURSOR_TEXT, 0);
         QCOMPARE(front->StatusText(), QStringLiteral(" <b>12.00 V</b>"));
-        QCOMPARE(front->ui->frontstb->label()->textFormat(), Qt::PlainText);
+        QCOMPARE(front->form().frontstb->label()->textFormat(), Qt::PlainText);
         Graph.GraphShown = false;
         graph->hide();
         front->WMFrontEvent(FE_SHOW_GRAPH, 0);
@@ -833,7 +833,7 @@ private slots:
         QVERIFY(Graph.GraphShown);
         // The hidden test button steps the serial number's colour.
         Unit.SerialNo = 4;
-        front->ui->Button1->click();
+        front->form().Button1->click();
         QCOMPARE(Unit.SerialNo.load(), 5);
         QCOMPARE(Colours.BarColour.load(), ColorBySerial(5));
         front->WMFrontEvent(FE_DECIMAL_SEPARATOR, 0);
@@ -882,7 +882,7 @@ private slots:
         QFETCH(int, redraws);
         front->WMFrontEvent(FE_SHOW_GRAPH, 0);
         QVERIFY(graph->isVisible());
-        front->ui->autostop->setChecked(autostop);
+        front->form().autostop->setChecked(autostop);
         Published.PeakPow = peak;
         const qint64 before = graph->view()->picturesDrawn();
         front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
@@ -955,7 +955,7 @@ private slots:
         QCOMPARE(front->pos(), pos);
         QCOMPARE(front->size(), size);
         QCOMPARE(front->ConnectTag(), 2);
-        QVERIFY(!front->ui->freezel->isVisible());
+        QVERIFY(!front->form().freezel->isVisible());
     }
 
     // ---- Menu items of the frame ----------------------------------------
@@ -964,9 +964,9 @@ private slots:
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-        front->ui->opendatadirmn->trigger();
+        front->form().opendatadirmn->trigger();
         QCOMPARE(catcher.urls.size(), 1);
-        front->ui->ulvoMN->trigger();
+        front->form().ulvoMN->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(Folders.DataDir), QUrl(QString::fromLatin1(MakerWebAddress))}));
@@ -974,35 +974,35 @@ private slots:
 
     void smallMenuItems()
     {
-        front->ui->timerinf->trigger();
+        front->form().timerinf->trigger();
         QTRY_COMPARE(commSpy.codes(), QList<int>({CC_FAST_MODE_TOGGLE}));
 
-        front->ui->tabInfo->setCurrentWidget(front->ui->Tabstatistic);
-        front->ui->staytop_mn->trigger();
+        front->form().tabInfo->setCurrentWidget(front->form().Tabstatistic);
+        front->form().staytop_mn->trigger();
         QVERIFY(front->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         // Shown again, but not a new first showing: the page stays.
-        QCOMPARE(front->ui->tabInfo->currentWidget(), front->ui->Tabstatistic);
+        QCOMPARE(front->form().tabInfo->currentWidget(), front->form().Tabstatistic);
         QVERIFY(front->isVisible());
-        front->ui->staytop_mn->trigger();
+        front->form().staytop_mn->trigger();
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
         Windows.TitleText = QStringLiteral("Bench");
         Windows.ApplicationTitle = QStringLiteral("12.00V 1.000A");
-        front->ui->vatittlemn->trigger();
-        QVERIFY(front->ui->vatittlemn->isChecked());
+        front->form().vatittlemn->trigger();
+        QVERIFY(front->form().vatittlemn->isChecked());
         QCOMPARE(Windows.ApplicationTitle, QStringLiteral("12.00V 1.000A"));
-        front->ui->vatittlemn->trigger();
-        QVERIFY(!front->ui->vatittlemn->isChecked());
+        front->form().vatittlemn->trigger();
+        QVERIFY(!front->form().vatittlemn->isChecked());
         QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Vexal - Bench"));
         Windows.TitleText.clear();
-        front->ui->vatittlemn->trigger();
-        front->ui->vatittlemn->trigger();
+        front->form().vatittlemn->trigger();
+        front->form().vatittlemn->trigger();
         QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
 
-        front->ui->tabInfo->setCurrentWidget(front->ui->TabMacro);
+        front->form().tabInfo->setCurrentWidget(front->form().TabMacro);
         QCOMPARE(front->StatusText(), QStringLiteral("For Macro editing, look into configuration file please..."));
 
-        front->ui->commmn->trigger();
+        front->form().commmn->trigger();
         QVERIFY(comm->isVisible());
         comm->hide();
     }
@@ -1011,16 +1011,16 @@ private slots:
     // the menus show them.
     void menuHints()
     {
-        QCOMPARE(front->ui->OutputMN->toolTip(), QStringLiteral(" turn Output On / Off "));
-        QCOMPARE(front->ui->animateMN->toolTip(),
+        QCOMPARE(front->form().OutputMN->toolTip(), QStringLiteral(" turn Output On / Off "));
+        QCOMPARE(front->form().animateMN->toolTip(),
                  QStringLiteral(" When checked, Voltage, Current and Power is changed slowly (5 seconds) "));
-        QCOMPARE(front->ui->singlemeasuremn->toolTip(),
+        QCOMPARE(front->form().singlemeasuremn->toolTip(),
                  QStringLiteral(" Measure single time when automatic measurement is OFF "));
         for (QMenu *m : front->menuBar()->findChildren<QMenu *>())
             QVERIFY2(m->toolTipsVisible(), qPrintable(m->objectName()));
         // The output item's hint shows over the menu bar.
         QMenuBar *bar = front->menuBar();
-        const QPoint at = bar->actionGeometry(front->ui->OutputMN).center();
+        const QPoint at = bar->actionGeometry(front->form().OutputMN).center();
         QHelpEvent e(QEvent::ToolTip, at, bar->mapToGlobal(at));
         QApplication::sendEvent(bar, &e);
         QTRY_VERIFY(QToolTip::isVisible());
@@ -1033,7 +1033,7 @@ private slots:
     void outputItemShowsItsCaption()
     {
         QMenuBar *bar = front->menuBar();
-        QAction *item = front->ui->OutputMN;
+        QAction *item = front->form().OutputMN;
         auto show = [&](int regA) {
             {
                 QMutexLocker lock(&SessionLock);
@@ -1078,12 +1078,12 @@ private slots:
         QFETCH(int, key);
         front->activateWindow();
         QApplication::setActiveWindow(front);
-        front->ui->tabInfo->setFocus();
+        front->form().tabInfo->setFocus();
         QStringList fired;
-        for (QAction *a : {front->ui->nastprud, front->ui->nastvolt, front->ui->nastwatt, front->ui->manualmodea,
-                           front->ui->nastavnegi, front->ui->nastavnegw})
+        for (QAction *a : {front->form().nastprud, front->form().nastvolt, front->form().nastwatt, front->form().manualmodea,
+                           front->form().nastavnegi, front->form().nastavnegw})
             connect(a, &QAction::triggered, this, [&fired, a] { fired << a->objectName(); });
-        QTest::keyClick(front->ui->tabInfo, Qt::Key(key), Qt::AltModifier);
+        QTest::keyClick(front->form().tabInfo, Qt::Key(key), Qt::AltModifier);
         QCOMPARE(fired, QStringList({action}));
         QVERIFY(!QApplication::activePopupWidget());   // no menu opened
         for (QAction *a : front->findChildren<QAction *>())
@@ -1094,7 +1094,7 @@ private slots:
     {
         Session.ShiftHeld = false;
         front->activateWindow();
-        QWidget *target = front->ui->tabInfo;
+        QWidget *target = front->form().tabInfo;
         auto key = [target](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
             QKeyEvent e(type, k, mods);
             QApplication::sendEvent(target, &e);

@@ -51,9 +51,9 @@ class TestFrontWindowE2e : public QObject
     {
         QVERIFY(ConnectAndWait(*unit, comm, ConnectBy::MainMenu, front));
         QTRY_COMPARE_WITH_TIMEOUT(front->ConnectTag(), 1, 10000);
-        QCOMPARE(front->ui->connectmi->text(), QStringLiteral("&Disconnect!"));
-        QVERIFY(front->ui->contrlm->menuAction()->isEnabled());
-        QCOMPARE(front->ui->timerinf->text(), QStringLiteral("Connected"));
+        QCOMPARE(front->form().connectmi->text(), QStringLiteral("&Disconnect!"));
+        QVERIFY(front->form().contrlm->menuAction()->isEnabled());
+        QCOMPARE(front->form().timerinf->text(), QStringLiteral("Connected"));
     }
 
 private slots:
@@ -112,12 +112,12 @@ private slots:
     void disconnectItemRestoresTheCaptions()
     {
         connectWithTheMenu();
-        front->ui->connectmi->trigger();
+        front->form().connectmi->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(front->ConnectTag(), 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(unit->lines().contains(QStringLiteral("SYST:COM:WAT STOP")), 10000);
-        QCOMPARE(front->ui->connectmi->text(), QStringLiteral("&Connect!"));
-        QCOMPARE(front->ui->timerinf->text(), QStringLiteral("Not Connected"));
-        QVERIFY(!front->ui->contrlm->menuAction()->isEnabled());
+        QCOMPARE(front->form().connectmi->text(), QStringLiteral("&Connect!"));
+        QCOMPARE(front->form().timerinf->text(), QStringLiteral("Not Connected"));
+        QVERIFY(!front->form().contrlm->menuAction()->isEnabled());
         // The session's end restores the start captions.
         QTRY_COMPARE_WITH_TIMEOUT(front->windowTitle(), QStringLiteral("Vexal Controller"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(comm->windowTitle(), QStringLiteral("PSU Communication"), 5000);

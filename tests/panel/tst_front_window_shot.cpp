@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(shot.width(), front->width());
         // The docked graph window lies between the displays and the status row.
         QVERIFY(graph->isVisible());
-        QCOMPARE(graph->parentWidget(), front->ui->centralwidget);
+        QCOMPARE(graph->parentWidget(), front->form().centralwidget);
 
         const QByteArray path = qgetenv("VARDIX_SCREENSHOT");
         if (!path.isEmpty())
@@ -157,59 +157,59 @@ private slots:
     void menuBarCaptions()
     {
         fitTo(false);
-        QAction *item = front->ui->OutputMN;
+        QAction *item = front->form().OutputMN;
         QVERIFY(front->menuBar()->actions().contains(item));
         QCOMPARE(item->text(), QStringLiteral("&OUTPUT"));
         Save(ScreenShot(front->menuBar()), "menubar-start.png");
         Publish(12.0, 1.5, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(item->text(), QStringLiteral("&OUTPUT !"));
-        QCOMPARE(item->icon().cacheKey(), front->ui->enabledoutmn->icon().cacheKey());
-        QCOMPARE(front->ui->outpan->colour(), Colour(0x00FF00));
+        QCOMPARE(item->icon().cacheKey(), front->form().enabledoutmn->icon().cacheKey());
+        QCOMPARE(front->form().outpan->colour(), Colour(0x00FF00));
         Save(ScreenShot(front->menuBar()), "menubar-on.png");
         Publish(12.0, 0.0, 0);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(item->text(), QStringLiteral("&output"));
-        QCOMPARE(item->icon().cacheKey(), front->ui->disabledoutmn->icon().cacheKey());
-        QCOMPARE(front->ui->outpan->colour(), clDefault);
+        QCOMPARE(item->icon().cacheKey(), front->form().disabledoutmn->icon().cacheKey());
+        QCOMPARE(front->form().outpan->colour(), clDefault);
         Save(ScreenShot(front->menuBar()), "menubar-off.png");
     }
 
     void ioPage()
     {
         fitTo(false);
-        front->ui->tabInfo->setCurrentWidget(front->ui->TabSheet1);
-        front->ui->outsgb->setChecked(2, true);
-        front->ui->outsgb->setChecked(7, true);
+        front->form().tabInfo->setCurrentWidget(front->form().TabSheet1);
+        front->form().outsgb->setChecked(2, true);
+        front->form().outsgb->setChecked(7, true);
         Publish(1.0, 0.0, 0, 0x81);   // inputs 1a and 1h
         front->WMFrontEvent(FE_POLL_DONE, 0);
-        front->ui->relaygb->setChecked(1, true);
-        QVERIFY(front->ui->outsgb->isVisible());
-        QVERIFY(front->ui->outsgb->isEnabled());
-        QVERIFY(front->ui->relaygb->isEnabled());
+        front->form().relaygb->setChecked(1, true);
+        QVERIFY(front->form().outsgb->isVisible());
+        QVERIFY(front->form().outsgb->isEnabled());
+        QVERIFY(front->form().relaygb->isEnabled());
         // Outputs c and h, inputs a and h (items 8 to 15), relay 2: nothing else.
         QList<int> ticked;
-        for (int i = 0; i < front->ui->outsgb->count(); ++i)
-            if (front->ui->outsgb->checked(i))
+        for (int i = 0; i < front->form().outsgb->count(); ++i)
+            if (front->form().outsgb->checked(i))
                 ticked << i;
         QCOMPARE(ticked, (QList<int>{2, 7, 8, 15}));
         ticked.clear();
-        for (int i = 0; i < front->ui->relaygb->count(); ++i)
-            if (front->ui->relaygb->checked(i))
+        for (int i = 0; i < front->form().relaygb->count(); ++i)
+            if (front->form().relaygb->checked(i))
                 ticked << i;
         QCOMPARE(ticked, QList<int>{1});
-        Save(ScreenShot(front->ui->tabInfo), "io-page.png");
+        Save(ScreenShot(front->form().tabInfo), "io-page.png");
     }
 
     void manualPage()
     {
         fitTo(false);
-        front->ui->tabInfo->setCurrentWidget(front->ui->Tabmanual);
-        QVERIFY(front->ui->output->isVisible());
-        QVERIFY(!front->ui->output->isChecked());
+        front->form().tabInfo->setCurrentWidget(front->form().Tabmanual);
+        QVERIFY(front->form().output->isVisible());
+        QVERIFY(!front->form().output->isChecked());
         // Not a -CP- unit: the power sink group, not the negative set-points.
-        QVERIFY(!front->ui->NegGB->isVisible());
-        TCheckGroup *sink = front->ui->powersinkgb;
+        QVERIFY(!front->form().NegGB->isVisible());
+        TCheckGroup *sink = front->form().powersinkgb;
         QVERIFY(sink->isVisible());
         QVERIFY(sink->isEnabled());
         QCOMPARE(sink->count(), 4);
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!sink->checked(1));
         QVERIFY(!sink->checked(2));
         QVERIFY(sink->checked(3));
-        Save(ScreenShot(front->ui->tabInfo), "manual-page.png");
+        Save(ScreenShot(front->form().tabInfo), "manual-page.png");
     }
 
     void statisticsDark()
@@ -231,7 +231,7 @@ private slots:
         open();
         QVERIFY(Windows.DarkTheme);
         fitTo(false);
-        front->ui->tabInfo->setCurrentWidget(front->ui->Tabstatistic);
+        front->form().tabInfo->setCurrentWidget(front->form().Tabstatistic);
         Publish(12.0, 1.5, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         Publish(12.5, 1.25, 0x2000);
@@ -239,7 +239,7 @@ private slots:
         // The rows of voltage and current in the dark theme's colours.
         QCOMPARE(Colours.ColourVolt, Colour(0xFF6040));
         QCOMPARE(Colours.ColourAmp, Colour(0x4040FF));
-        QTableWidget *grid = front->ui->StatSG;
+        QTableWidget *grid = front->form().StatSG;
         QCOMPARE(grid->item(1, 1)->text().trimmed(), QStringLiteral("12.000"));
         QCOMPARE(grid->item(1, 3)->text().trimmed(), QStringLiteral("12.500"));
         QCOMPARE(grid->item(2, 1)->text().trimmed(), QStringLiteral("1.2500"));
@@ -253,7 +253,7 @@ private slots:
         QVERIFY(PixelsOf(painted, voltRow, ToQColor(0xFF6040)) > 10);
         QVERIFY(PixelsOf(painted, ampRow, ToQColor(0x4040FF)) > 10);
         QCOMPARE(PixelsOf(painted, voltRow, ToQColor(0x4040FF)), 0);
-        Save(ScreenShot(front->ui->tabInfo), "statistics-dark.png");
+        Save(ScreenShot(front->form().tabInfo), "statistics-dark.png");
         cleanup();
         QApplication::setPalette(light);
         open();
@@ -262,7 +262,7 @@ private slots:
     void taskbarTitle()
     {
         fitTo(false);
-        front->ui->vatittlemn->trigger();
+        front->form().vatittlemn->trigger();
         Publish(12.0, 1.5, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QTest::qWait(200);
@@ -273,7 +273,7 @@ private slots:
                                                   QStringLiteral("_NET_WM_NAME"), QStringLiteral("_NET_WM_ICON_NAME")});
             QVERIFY(xprop.waitForFinished(5000));
             qInfo().noquote() << "ticked:\n" + QString::fromUtf8(xprop.readAllStandardOutput());
-            front->ui->vatittlemn->trigger();
+            front->form().vatittlemn->trigger();
             QTest::qWait(200);
             xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(front->winId()),
                                                   QStringLiteral("_NET_WM_NAME"), QStringLiteral("_NET_WM_ICON_NAME")});

@@ -56,7 +56,7 @@ class TestMacroPage : public QObject
     FakeUnit *unit = nullptr;
 
     QPushButton *button(int n) const { return front->Macros->Buttons().value(n - 1); }
-    QString memo() const { return front->ui->MacroMe->toPlainText(); }
+    QString memo() const { return front->form().MacroMe->toPlainText(); }
 
     // Clicks macro n and waits until the memo no longer shows "Running".
     void run(int n)
@@ -95,7 +95,7 @@ private slots:
         CreateWindows(front, comm, graph);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
-        front->ui->tabInfo->setCurrentWidget(front->ui->TabMacro);
+        front->form().tabInfo->setCurrentWidget(front->form().TabMacro);
         unit = new FakeUnit(FakeUnit::preset(QStringLiteral("plain")));
         QVERIFY(unit->start());
     }
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(front->Macros->Buttons().size(), 12);
         for (int n = 1; n <= 12; ++n) {
             QPushButton *b = button(n);
-            QCOMPARE(b->parentWidget(), front->ui->TabMacro);
+            QCOMPARE(b->parentWidget(), front->form().TabMacro);
             QCOMPARE(b->property("Tag").toInt(), n);
             QCOMPARE(b->geometry(), MacroRules::ButtonGeometry(n));
             QVERIFY(b->isVisible());
@@ -129,17 +129,17 @@ private slots:
         QCOMPARE(button(6)->toolTip(), QStringLiteral("For Macro editing, look into configuration file please..."));
         // A command that looks like markup is shown as written.
         QVERIFY(button(8)->toolTip().contains(QStringLiteral("syst:beep &lt;b&gt;1&lt;/b&gt;")));
-        QCOMPARE(front->ui->MacroMe->toolTip(), QStringLiteral(" Result of last Macro command "));
-        QVERIFY(front->ui->MacroMe->isReadOnly());
+        QCOMPARE(front->form().MacroMe->toolTip(), QStringLiteral(" Result of last Macro command "));
+        QVERIFY(front->form().MacroMe->isReadOnly());
         // Choosing the page tells where macros are edited.
-        front->ui->tabInfo->setCurrentWidget(front->ui->Tabcurve);
-        front->ui->tabInfo->setCurrentWidget(front->ui->TabMacro);
+        front->form().tabInfo->setCurrentWidget(front->form().Tabcurve);
+        front->form().tabInfo->setCurrentWidget(front->form().TabMacro);
         QCOMPARE(front->StatusText(), QStringLiteral("For Macro editing, look into configuration file please..."));
     }
 
     void notConnectedChangesOnlyTheStatusBar()
     {
-        front->ui->MacroMe->setPlainText(QStringLiteral("kept"));
+        front->form().MacroMe->setPlainText(QStringLiteral("kept"));
         front->SetStatusText(QString());
         QTest::mouseClick(button(1), Qt::LeftButton);
         QCOMPARE(front->StatusText(), QStringLiteral(" Error: The PSU is Not Connected!"));
@@ -150,7 +150,7 @@ private slots:
     void connect()
     {
         QVERIFY(ConnectAndWait(*unit, comm));
-        front->ui->MacroMe->clear();
+        front->form().MacroMe->clear();
     }
 
     // Each macro's line on the wire, and what the memo shows afterwards.
@@ -294,11 +294,11 @@ private slots:
     void screenshot()
     {
         run(3);
-        front->ui->tabInfo->setCurrentWidget(front->ui->TabMacro);
+        front->form().tabInfo->setCurrentWidget(front->form().TabMacro);
         QTest::qWait(50);
         const QByteArray out = qgetenv("VARDIX_SCREENSHOT");
         if (!out.isEmpty())
-            QVERIFY(front->ui->tabInfo->grab().save(QString::fromLocal8Bit(out)));
+            QVERIFY(front->form().tabInfo->grab().save(QString::fromLocal8Bit(out)));
     }
 };
 
