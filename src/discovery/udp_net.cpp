@@ -8,7 +8,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QNetworkInterface>
 
 #include <cerrno>
 
@@ -303,18 +302,4 @@ void SendUdpConfig(const QString &address, const ConfigDatagram &datagram, Inter
         }
     }
     UdpNotify::LogVerbose(UdpText::ConfigStopped);
-}
-
-QString LocalIPList()
-{
-    QStringList addresses;
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
-        if (!(iface.flags() & QNetworkInterface::IsUp))
-            continue;
-        for (const QNetworkAddressEntry &e : iface.addressEntries())
-            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                addresses << e.ip().toString();
-    }
-    return LocalIpListText(BroadcastableAddresses(addresses));
 }

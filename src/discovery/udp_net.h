@@ -194,7 +194,4 @@ void SendUdpConfig(const QString &address, const ConfigDatagram &datagram);
 // it started with).
 void SendUdpConfig(const QString &address, const ConfigDatagram &datagram, InterfaceMode mode);
 
-// This machine's IPv4 interface addresses as a comma-terminated list (no
-// name lookup): the non-loopback ones, or the loopback ones when there are
-// no others; "," when there is none.
-QString LocalIPList();
+// This machine's address list (LocalIPList): core/local_addresses.h.

@@ -199,24 +199,6 @@ QStringList SendAddressEntries(const QString &listText)
     return entries;
 }
 
-QString LocalIpListText(const QStringList &addresses)
-{
-    QStringList kept;
-    for (const QString &a : addresses)
-        if (!a.contains(QLatin1Char(':')))
-            kept << a;
-    return kept.join(QLatin1Char(',')) + QLatin1Char(',');
-}
-
-QStringList BroadcastableAddresses(const QStringList &addresses)
-{
-    QStringList others;
-    for (const QString &a : addresses)
-        if (!a.startsWith(QLatin1String("127.")))
-            others << a;
-    return others.isEmpty() ? addresses : others;
-}
-
 // ---------------------------------------------------------------------------
 // Log texts
 // ---------------------------------------------------------------------------

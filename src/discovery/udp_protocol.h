@@ -7,6 +7,8 @@
 // limited broadcast address, port 7024; units answer to port 7025.
 #pragma once
 
+#include "core/local_addresses.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -156,12 +158,8 @@ QString SendAddressText(const InterfaceChoice &choice, const QString &localIpLis
 // characters, the text before the first ',' is the next entry.
 QStringList SendAddressEntries(const QString &listText);
 
-// The local address list text: the entries without the IPv6 ones (any
-// containing ':'), joined by ',' with a final ','. None left gives ",".
-QString LocalIpListText(const QStringList &addresses);
-// Of a machine's IPv4 addresses those worth broadcasting from: the
-// non-loopback ones, or the loopback ones when there are no others.
-QStringList BroadcastableAddresses(const QStringList &addresses);
+// The local address list text (LocalIpListText) and the addresses worth
+// broadcasting from (BroadcastableAddresses): core/local_addresses.h.
 
 // ---------------------------------------------------------------------------
 // Log texts of the workers

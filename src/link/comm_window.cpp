@@ -3,9 +3,9 @@
 #include "link/comm_window.h"
 
 #include "core/application.h"
+#include "core/local_addresses.h"
 #include "core/shared_state.h"
 #include "core/text_formats.h"
-#include "discovery/udp_net.h"
 #include "link/composers.h"
 #include "link/session_thread.h"
 
