@@ -88,14 +88,14 @@ bool processGone(qint64 pid)
 
 TWUlvoMsg::TWUlvoMsg(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
-      instanceKey_(QString::number(QCoreApplication::applicationPid()))
+      m_instanceKey(QString::number(QCoreApplication::applicationPid()))
 {
     FormCreate();
 }
 
 TWUlvoMsg::TWUlvoMsg(QWidget *mainWindow, Handle mainHandle, const QString &instanceKey, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
-      useGlobals_(false), mainWindow_(mainWindow), mainHandle_(mainHandle), instanceKey_(instanceKey)
+      m_useGlobals(false), m_mainWindow(mainWindow), m_mainHandle(mainHandle), m_instanceKey(instanceKey)
 {
     FormCreate();
 }
@@ -110,15 +110,15 @@ void TWUlvoMsg::FormCreate()
     setWindowTitle(PlacementCaption);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setEnabled(false);
-    registration_.registerReceiver(this, useGlobals_ ? &hPlacement : nullptr);
-    if (useGlobals_)
+    m_registration.registerReceiver(this, m_useGlobals ? &hPlacement : nullptr);
+    if (m_useGlobals)
         WUlvoMsg = this;
     if (!Windows.PositionFixed)
         Router::postMessage(ownHandle(), WM_FRONT_EVENT, FE_PLACEMENT_ACK, 0);
     // Windows of the offscreen platform are on no screen that instances
     // share: the program neither asks nor answers there (so runs under test
     // never move each other's windows, nor a user's).
-    if (useGlobals_ && QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (m_useGlobals && QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
     startServer();
     if (!Windows.PositionFixed)
@@ -127,8 +127,8 @@ void TWUlvoMsg::FormCreate()
 
 void TWUlvoMsg::FormDestroy()
 {
-    registration_.release();
-    if (useGlobals_ && WUlvoMsg == this)
+    m_registration.release();
+    if (m_useGlobals && WUlvoMsg == this)
         WUlvoMsg = nullptr;
     // Sockets go first, without their handlers, so that nothing reaches
     // this half-destroyed window; closing the server removes its file.
@@ -138,22 +138,22 @@ void TWUlvoMsg::FormDestroy()
         s->abort();
         delete s;
     }
-    if (server_) {
-        server_->disconnect();
-        server_->close();
+    if (m_server) {
+        m_server->disconnect();
+        m_server->close();
     }
 }
 
 QWidget *TWUlvoMsg::ownMain() const
 {
-    if (useGlobals_)
+    if (m_useGlobals)
         return PsuFrontpF;
-    return mainWindow_.data();
+    return m_mainWindow.data();
 }
 
 Handle TWUlvoMsg::ownHandle() const
 {
-    return useGlobals_ ? Handle(hMain) : mainHandle_;
+    return m_useGlobals ? Handle(hMain) : m_mainHandle;
 }
 
 void TWUlvoMsg::handleMessage(int msg, qintptr wParam, qintptr lParam)
@@ -188,7 +188,7 @@ QString TWUlvoMsg::SocketFolder()
 
 QString TWUlvoMsg::serverPath() const
 {
-    return server_ && server_->isListening() ? server_->fullServerName() : QString();
+    return m_server && m_server->isListening() ? m_server->fullServerName() : QString();
 }
 
 void TWUlvoMsg::startServer()
@@ -196,19 +196,19 @@ void TWUlvoMsg::startServer()
     const QString folder = SocketFolder();
     if (folder.isEmpty())
         return;
-    const QString path = folder + QLatin1Char('/') + PlacementCaption + QLatin1Char('-') + instanceKey_;
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString path = folder + QLatin1Char('/') + PlacementCaption + QLatin1Char('-') + m_instanceKey;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // The name carries this process's id: a file of that name was left by an
     // earlier process and is stale.
     QLocalServer::removeServer(path);
-    if (!server_->listen(path)) {
-        delete server_;
-        server_ = nullptr;
+    if (!m_server->listen(path)) {
+        delete m_server;
+        m_server = nullptr;
         return;
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = server_->nextPendingConnection())
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection())
             serveConnection(socket);
     });
 }
@@ -247,9 +247,9 @@ void TWUlvoMsg::serveConnection(QLocalSocket *socket)
 
 void TWUlvoMsg::AskPeers()
 {
-    if (!server_)
+    if (!m_server)
         return;
-    const QString own = QFileInfo(server_->fullServerName()).fileName();
+    const QString own = QFileInfo(m_server->fullServerName()).fileName();
     const QDir folder(SocketFolder());
     const QStringList names = folder.entryList({PlacementCaption + QStringLiteral("-*")},
                                                QDir::System | QDir::Files | QDir::Hidden);

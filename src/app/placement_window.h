@@ -50,7 +50,7 @@ public:
     // Asks every other running instance for its position.
     void AskPeers();
 
-    Handle handle() const { return registration_.handle(); }
+    Handle handle() const { return m_registration.handle(); }
     // Full path of this instance's socket; empty when it is not listening.
     QString serverPath() const;
 
@@ -67,10 +67,10 @@ private:
     void serveConnection(QLocalSocket *socket);
     void askPeer(const QString &path);
 
-    bool useGlobals_ = true;
-    QPointer<QWidget> mainWindow_;
-    Handle mainHandle_ = 0;
-    QString instanceKey_;
-    ReceiverRegistration registration_;
-    QLocalServer *server_ = nullptr;
+    bool m_useGlobals = true;
+    QPointer<QWidget> m_mainWindow;
+    Handle m_mainHandle = 0;
+    QString m_instanceKey;
+    ReceiverRegistration m_registration;
+    QLocalServer *m_server = nullptr;
 };

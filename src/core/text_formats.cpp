@@ -233,7 +233,7 @@ std::int32_t ParseDuration(const QString &text)
 
 // ---------------------------------------------------------------------------
 
-NumericKeyFilter::NumericKeyFilter(Kind kind, QObject *parent) : QObject(parent), kind_(kind)
+NumericKeyFilter::NumericKeyFilter(Kind kind, QObject *parent) : QObject(parent), m_kind(kind)
 {
 }
 
@@ -253,7 +253,7 @@ QString NumericKeyFilter::filterText(Kind kind, const QString &typed)
 
 bool NumericKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || resending_)
+    if (event->type() != QEvent::KeyPress || m_resending)
         return QObject::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const QString typed = key->text();
@@ -268,16 +268,16 @@ bool NumericKeyFilter::eventFilter(QObject *watched, QEvent *event)
     }
     if (!printable)
         return false;
-    const QString result = filterText(kind_, typed);
+    const QString result = filterText(m_kind, typed);
     if (result == typed)
         return false;
     if (!result.isEmpty()) {
         // Insert the replacement as if it had been typed.
         QKeyEvent replaced(QEvent::KeyPress, result.at(0).toUpper().unicode(), key->modifiers(), result,
                            key->isAutoRepeat(), static_cast<ushort>(result.size()));
-        resending_ = true;
+        m_resending = true;
         QCoreApplication::sendEvent(watched, &replaced);
-        resending_ = false;
+        m_resending = false;
     }
     return true;
 }

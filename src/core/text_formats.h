@@ -84,6 +84,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Kind kind_;
-    bool resending_ = false;
+    Kind m_kind;
+    bool m_resending = false;
 };

@@ -26,7 +26,7 @@ constexpr int RawTextRole = Qt::UserRole + 1;
 class DiscoveryGridDelegate : public QStyledItemDelegate
 {
 public:
-    explicit DiscoveryGridDelegate(DiscoveryGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    explicit DiscoveryGridDelegate(DiscoveryGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -34,9 +34,9 @@ public:
             return nullptr;
         auto *edit = new QLineEdit(parent);
         edit->setFrame(false);
-        QObject::connect(edit, &QLineEdit::textEdited, grid_, [g = grid_](const QString &text) {
-            if (g->status_)
-                g->status_(text);
+        QObject::connect(edit, &QLineEdit::textEdited, m_grid, [g = m_grid](const QString &text) {
+            if (g->m_status)
+                g->m_status(text);
         });
         Q_UNUSED(option);
         return edit;
@@ -86,66 +86,66 @@ private:
         const QString text = index.data(Qt::DisplayRole).toString();
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           opt.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
-        if (const auto mark = grid_->MarkOf(index.row() + 1))
+        if (const auto mark = m_grid->MarkOf(index.row() + 1))
             painter->fillRect(QRect(opt.rect.left(), opt.rect.top() + 1, 8, opt.rect.height() - 2), ToQColor(*mark));
         painter->restore();
     }
 
-    DiscoveryGrid *grid_;
+    DiscoveryGrid *m_grid;
 };
 
 DiscoveryGrid::DiscoveryGrid(QTableWidget *table, std::function<bool()> allowPudColour,
                              std::function<void(const QString &)> statusText, QObject *parent)
-    : QObject(parent), table_(table), allowPudColour_(std::move(allowPudColour)), status_(std::move(statusText))
+    : QObject(parent), m_table(table), m_allowPudColour(std::move(allowPudColour)), m_status(std::move(statusText))
 {
-    table_->setColumnCount(ColumnCount);
+    m_table->setColumnCount(ColumnCount);
     for (int c = 0; c < ColumnCount; ++c) {
-        if (!table_->horizontalHeaderItem(c))
-            table_->setHorizontalHeaderItem(c, new QTableWidgetItem);
-        table_->horizontalHeaderItem(c)->setText(QString::fromLatin1(Headings[c]));
-        table_->setColumnWidth(c, ColumnWidths[c]);
+        if (!m_table->horizontalHeaderItem(c))
+            m_table->setHorizontalHeaderItem(c, new QTableWidgetItem);
+        m_table->horizontalHeaderItem(c)->setText(QString::fromLatin1(Headings[c]));
+        m_table->setColumnWidth(c, ColumnWidths[c]);
     }
-    table_->verticalHeader()->setVisible(false);
-    table_->verticalHeader()->setMinimumSectionSize(16);
-    table_->verticalHeader()->setDefaultSectionSize(20);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    table_->horizontalHeader()->setStretchLastSection(false);
-    table_->horizontalHeader()->setHighlightSections(false);
-    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table_->setShowGrid(false);
-    table_->setWordWrap(false);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+    m_table->verticalHeader()->setVisible(false);
+    m_table->verticalHeader()->setMinimumSectionSize(16);
+    m_table->verticalHeader()->setDefaultSectionSize(20);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
-    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    delegate_ = new DiscoveryGridDelegate(this);
-    table_->setItemDelegate(delegate_);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_delegate = new DiscoveryGridDelegate(this);
+    m_table->setItemDelegate(m_delegate);
     SetRowCount(DesignRows);
-    connect(table_, &QTableWidget::cellClicked, this, &DiscoveryGrid::cellClicked);
+    connect(m_table, &QTableWidget::cellClicked, this, &DiscoveryGrid::cellClicked);
     // Rows resizable: the cursor shows the grip over a row's lower edge.
-    viewport_ = table_->viewport();
-    viewport_->setMouseTracking(true);
-    viewport_->installEventFilter(this);
+    m_viewport = m_table->viewport();
+    m_viewport->setMouseTracking(true);
+    m_viewport->installEventFilter(this);
 }
 
 int DiscoveryGrid::RowCount() const
 {
-    return table_->rowCount() + 1;
+    return m_table->rowCount() + 1;
 }
 
 void DiscoveryGrid::SetRowCount(int rows)
 {
-    table_->setRowCount(qMax(0, rows - 1));
+    m_table->setRowCount(qMax(0, rows - 1));
 }
 
 void DiscoveryGrid::ClearRows()
 {
-    table_->clearContents();
+    m_table->clearContents();
 }
 
 void DiscoveryGrid::ClearRow(int row)
@@ -153,7 +153,7 @@ void DiscoveryGrid::ClearRow(int row)
     if (row < 1 || row >= RowCount())
         return;
     for (int c = 0; c < ColumnCount; ++c)
-        delete table_->takeItem(row - 1, c);
+        delete m_table->takeItem(row - 1, c);
 }
 
 void DiscoveryGrid::ShowReply(int row, const ParsedReply &reply)
@@ -169,15 +169,15 @@ void DiscoveryGrid::ShowReply(int row, const ParsedReply &reply)
     SetCell(ColSerial, row, reply.serial);
     SetCell(ColUserData, row, reply.userData);
     SetCell(ColDhcp, row, reply.dhcp);
-    table_->item(row - 1, ColSerial)->setData(RawTextRole, reply.serialRaw);
-    table_->item(row - 1, ColUserData)->setData(RawTextRole, reply.userDataRaw);
+    m_table->item(row - 1, ColSerial)->setData(RawTextRole, reply.serialRaw);
+    m_table->item(row - 1, ColUserData)->setData(RawTextRole, reply.userDataRaw);
 }
 
 QString DiscoveryGrid::Cell(int col, int row) const
 {
     if (row < 1 || row >= RowCount() || col < 0 || col >= ColumnCount)
         return {};
-    const QTableWidgetItem *item = table_->item(row - 1, col);
+    const QTableWidgetItem *item = m_table->item(row - 1, col);
     return item ? item->text() : QString();
 }
 
@@ -185,14 +185,14 @@ void DiscoveryGrid::SetCell(int col, int row, const QString &text)
 {
     if (row < 1 || row >= RowCount() || col < 0 || col >= ColumnCount)
         return;
-    QTableWidgetItem *item = table_->item(row - 1, col);
+    QTableWidgetItem *item = m_table->item(row - 1, col);
     if (!item) {
         item = new QTableWidgetItem;
         Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
         if (Editable(col))
             flags |= Qt::ItemIsEditable;
         item->setFlags(flags);
-        table_->setItem(row - 1, col, item);
+        m_table->setItem(row - 1, col, item);
     }
     item->setText(text);
     item->setData(RawTextRole, QVariant());
@@ -200,7 +200,7 @@ void DiscoveryGrid::SetCell(int col, int row, const QString &text)
 
 int DiscoveryGrid::SelectedRow() const
 {
-    const int r = table_->currentRow();
+    const int r = m_table->currentRow();
     return r >= 0 ? r + 1 : 1;
 }
 
@@ -209,21 +209,21 @@ std::optional<Colour> DiscoveryGrid::MarkOf(int row) const
     if (row < 1 || row >= RowCount())
         return std::nullopt;
     auto raw = [&](int col) {
-        const QTableWidgetItem *item = table_->item(row - 1, col);
+        const QTableWidgetItem *item = m_table->item(row - 1, col);
         if (!item)
             return QString();
         const QVariant v = item->data(RawTextRole);
         return v.isValid() ? v.toString() : item->text();
     };
-    return ColourMark(raw(ColUserData), raw(ColSerial), allowPudColour_ && allowPudColour_());
+    return ColourMark(raw(ColUserData), raw(ColSerial), m_allowPudColour && m_allowPudColour());
 }
 
 void DiscoveryGrid::FillLastColumn(int scrollBarWidth)
 {
     int others = 0;
     for (int c = 0; c < ColumnCount - 1; ++c)
-        others += table_->columnWidth(c);
-    table_->setColumnWidth(ColumnCount - 1, qMax(0, table_->width() - others - scrollBarWidth - 5));
+        others += m_table->columnWidth(c);
+    m_table->setColumnWidth(ColumnCount - 1, qMax(0, m_table->width() - others - scrollBarWidth - 5));
 }
 
 QString DiscoveryGrid::EditedText(int col, const QString &text)
@@ -233,15 +233,15 @@ QString DiscoveryGrid::EditedText(int col, const QString &text)
 
 int DiscoveryGrid::RowEdgeAt(int y) const
 {
-    const int rows = table_->rowCount();
+    const int rows = m_table->rowCount();
     if (rows == 0)
         return -1;
-    auto bottom = [&](int r) { return table_->rowViewportPosition(r) + table_->rowHeight(r); };
-    int r = table_->rowAt(y);
+    auto bottom = [&](int r) { return m_table->rowViewportPosition(r) + m_table->rowHeight(r); };
+    int r = m_table->rowAt(y);
     if (r < 0) {
         // Below the last row: its edge may still be near.
         r = rows - 1;
-        if (y < table_->rowViewportPosition(r))
+        if (y < m_table->rowViewportPosition(r))
             return -1;
     }
     if (qAbs(bottom(r) - y) <= RowGripPx)
@@ -261,7 +261,7 @@ bool DiscoveryGrid::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
     case QEvent::Leave:
-        if (watched == viewport_ && RowResizeEvent(event))
+        if (watched == m_viewport && RowResizeEvent(event))
             return true;
         break;
     default:
@@ -274,7 +274,7 @@ bool DiscoveryGrid::eventFilter(QObject *watched, QEvent *event)
 // until the button is released; the press selects nothing.
 bool DiscoveryGrid::RowResizeEvent(QEvent *event)
 {
-    QWidget *viewport = viewport_;
+    QWidget *viewport = m_viewport;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -285,22 +285,22 @@ bool DiscoveryGrid::RowResizeEvent(QEvent *event)
         const int row = RowEdgeAt(y);
         if (row < 0)
             return false;
-        resizingRow_ = row;
-        resizeStartY_ = y;
-        resizeStartHeight_ = table_->rowHeight(row);
+        m_resizingRow = row;
+        m_resizeStartY = y;
+        m_resizeStartHeight = m_table->rowHeight(row);
         viewport->setCursor(Qt::SplitVCursor);
         return true;
     }
     case QEvent::MouseMove: {
         auto *e = static_cast<QMouseEvent *>(event);
         const int y = qRound(e->position().y());
-        if (resizingRow_ >= 0) {
+        if (m_resizingRow >= 0) {
             if (!(e->buttons() & Qt::LeftButton)) {
-                resizingRow_ = -1;   // the release went elsewhere
+                m_resizingRow = -1;   // the release went elsewhere
                 return false;
             }
-            const int minimum = table_->verticalHeader()->minimumSectionSize();
-            table_->setRowHeight(resizingRow_, qMax(minimum, resizeStartHeight_ + y - resizeStartY_));
+            const int minimum = m_table->verticalHeader()->minimumSectionSize();
+            m_table->setRowHeight(m_resizingRow, qMax(minimum, m_resizeStartHeight + y - m_resizeStartY));
             return true;
         }
         if (e->buttons() == Qt::NoButton) {
@@ -312,12 +312,12 @@ bool DiscoveryGrid::RowResizeEvent(QEvent *event)
         return false;
     }
     case QEvent::MouseButtonRelease:
-        if (resizingRow_ < 0)
+        if (m_resizingRow < 0)
             return false;
-        resizingRow_ = -1;
+        m_resizingRow = -1;
         return true;
     case QEvent::Leave:
-        if (resizingRow_ < 0)
+        if (m_resizingRow < 0)
             viewport->unsetCursor();
         return false;
     default:
@@ -327,6 +327,6 @@ bool DiscoveryGrid::RowResizeEvent(QEvent *event)
 
 void DiscoveryGrid::cellClicked(int row, int col)
 {
-    if (status_)
-        status_(DiscoveryText::CellClicked(Cell(ColMac, row + 1), Cell(col, row + 1)));
+    if (m_status)
+        m_status(DiscoveryText::CellClicked(Cell(ColMac, row + 1), Cell(col, row + 1)));
 }

@@ -38,7 +38,7 @@ public:
     DiscoveryGrid(QTableWidget *table, std::function<bool()> allowPudColour,
                   std::function<void(const QString &)> statusText, QObject *parent = nullptr);
 
-    QTableWidget *table() const { return table_; }
+    QTableWidget *table() const { return m_table; }
 
     // Rows with the heading.
     int RowCount() const;
@@ -85,14 +85,14 @@ private:
     void cellClicked(int row, int col);
     bool RowResizeEvent(QEvent *event);
 
-    QTableWidget *table_;
-    std::function<bool()> allowPudColour_;
-    std::function<void(const QString &)> status_;
-    QStyledItemDelegate *delegate_;
-    QWidget *viewport_ = nullptr; // the table's viewport, watched for row resizing
-    int resizingRow_ = -1;        // the row being resized, -1 while none
-    int resizeStartY_ = 0;
-    int resizeStartHeight_ = 0;
+    QTableWidget *m_table;
+    std::function<bool()> m_allowPudColour;
+    std::function<void(const QString &)> m_status;
+    QStyledItemDelegate *m_delegate;
+    QWidget *m_viewport = nullptr; // the table's viewport, watched for row resizing
+    int m_resizingRow = -1;        // the row being resized, -1 while none
+    int m_resizeStartY = 0;
+    int m_resizeStartHeight = 0;
 
     friend class DiscoveryGridDelegate;
 };

@@ -30,17 +30,17 @@ constexpr int StatusBarHeight = 21;
 class TypedLengthValidator : public QValidator
 {
 public:
-    TypedLengthValidator(QLineEdit *edit, int max) : QValidator(edit), edit_(edit), max_(max) {}
+    TypedLengthValidator(QLineEdit *edit, int max) : QValidator(edit), m_edit(edit), m_max(max) {}
     State validate(QString &input, int &) const override
     {
-        if (input.size() > max_ && input.size() > edit_->text().size())
+        if (input.size() > m_max && input.size() > m_edit->text().size())
             return Invalid;
         return Acceptable;
     }
 
 private:
-    QLineEdit *edit_;
-    int max_;
+    QLineEdit *m_edit;
+    int m_max;
 };
 
 } // namespace
@@ -50,7 +50,7 @@ TDiscoveryF *DiscoveryF = nullptr;
 TDiscoveryF::TDiscoveryF(QWidget *parent) : TDiscoveryF(CurrentDiscoveryHooks(), parent) {}
 
 TDiscoveryF::TDiscoveryF(const DiscoveryHooks &hooks, QWidget *parent)
-    : QWidget(parent), ui(new Ui::TDiscoveryF), hooks_(WithDefaults(hooks))
+    : QWidget(parent), ui(new Ui::TDiscoveryF), m_hooks(WithDefaults(hooks))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -58,21 +58,21 @@ TDiscoveryF::TDiscoveryF(const DiscoveryHooks &hooks, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(DiscoveryText::Caption);
 
-    statusLabel_ = new QLabel(ui->DiscSTB);
-    statusLabel_->setTextFormat(Qt::PlainText);
-    statusLabel_->setObjectName(QStringLiteral("DiscSTBText"));
-    ui->DiscSTB->addWidget(statusLabel_, 1);
+    m_statusLabel = new QLabel(ui->DiscSTB);
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setObjectName(QStringLiteral("DiscSTBText"));
+    ui->DiscSTB->addWidget(m_statusLabel, 1);
 
-    grid_ = new DiscoveryGrid(ui->PSUsSG, hooks_.allowPudColour, [this](const QString &t) { SetStatusText(t); }, this);
+    m_grid = new DiscoveryGrid(ui->PSUsSG, m_hooks.allowPudColour, [this](const QString &t) { SetStatusText(t); }, this);
 
     ui->AdrListCB->setInsertPolicy(QComboBox::NoInsert);
     ui->AdrListCB->lineEdit()->setValidator(
         new TypedLengthValidator(ui->AdrListCB->lineEdit(), InterfaceList::MaxTypedLength));
 
-    timer_ = new QTimer(this);
-    timer_->setInterval(TimerIntervalMs);
-    timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_, &QTimer::timeout, this, [this] { Router::guarded([this] { DiscoveryTimerTimer(); }); });
+    m_timer = new QTimer(this);
+    m_timer->setInterval(TimerIntervalMs);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, [this] { Router::guarded([this] { DiscoveryTimerTimer(); }); });
 
     Toolkit::bindClick(ui->SearchB, [this] { SearchBClick(); });
     Toolkit::bindClick(ui->connectb, [this] { connectbClick(); });
@@ -88,31 +88,31 @@ TDiscoveryF::TDiscoveryF(const DiscoveryHooks &hooks, QWidget *parent)
 TDiscoveryF::~TDiscoveryF()
 {
     // FormDestroy. Notifications of workers still ending find no window.
-    registration_.release();
-    timer_->stop();
-    if (broadcaster_)
-        broadcaster_->Stop();
-    broadcaster_.reset();
-    if (listener_)
-        listener_->Stop();
-    listener_.reset();
+    m_registration.release();
+    m_timer->stop();
+    if (m_broadcaster)
+        m_broadcaster->Stop();
+    m_broadcaster.reset();
+    if (m_listener)
+        m_listener->Stop();
+    m_listener.reset();
     if (DiscoveryF == this)
         DiscoveryF = nullptr;
     // The grid watches its table's mouse: it goes before the table does.
-    delete grid_;
-    grid_ = nullptr;
+    delete m_grid;
+    m_grid = nullptr;
     delete ui;
 }
 
 void TDiscoveryF::FormCreate()
 {
-    registration_.registerReceiver(this, hDiscovery);
+    m_registration.registerReceiver(this, hDiscovery);
     // One block per line; a bounded document keeps no undo history either.
     ui->nlogm->setMaximumBlockCount(MaxLogLines);
     ui->nlogm->setUndoRedoEnabled(false);
     ui->nlogm->clear();
-    grid_->ClearRow(1);
-    closePending_ = false;
+    m_grid->ClearRow(1);
+    m_closePending = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -138,8 +138,8 @@ void TDiscoveryF::WMDiscovery(int code, qintptr lParam)
         ShowResponseFrom(lParam);
         break;
     case DN_BROADCAST_DONE:
-        if (broadcaster_)
-            broadcaster_->Stop();
+        if (m_broadcaster)
+            m_broadcaster->Stop();
         break;
     case DN_NEW_REPLY:
         ShowReply();
@@ -178,16 +178,16 @@ void TDiscoveryF::ShowReply()
     const ParsedReply reply = ParseReply(replies.LastDatagram());
     if (reply.tooShort) {
         AddLogLine(DiscoveryText::TooShort);
-        grid_->ClearRow(row);
+        m_grid->ClearRow(row);
         return;
     }
-    grid_->ShowReply(row, reply);
+    m_grid->ShowReply(row, reply);
 }
 
 void TDiscoveryF::ShowResponseFrom(qintptr ip)
 {
     SetStatusText(DiscoveryText::ResponseFrom(UdpNet().Replies.ReplyCount(), quint32(ip)));
-    searchTick_ = Search::TickAfterReply(searchTick_);
+    m_searchTick = Search::TickAfterReply(m_searchTick);
 }
 
 void TDiscoveryF::LogHexDump()
@@ -202,18 +202,18 @@ void TDiscoveryF::LogHexDump()
 
 bool TDiscoveryF::Searching() const
 {
-    return timer_->isActive();
+    return m_timer->isActive();
 }
 
 void TDiscoveryF::SearchBClick()
 {
-    searchTick_ = 0;
-    timer_->start();
+    m_searchTick = 0;
+    m_timer->start();
 }
 
 void TDiscoveryF::DiscoveryTimerTimer()
 {
-    switch (Search::StepFor(searchTick_)) {
+    switch (Search::StepFor(m_searchTick)) {
     case Search::Step::Start:
         StartSearch();
         break;
@@ -224,8 +224,8 @@ void TDiscoveryF::DiscoveryTimerTimer()
     case Search::Step::Wait:
         break;
     case Search::Step::StopBroadcaster:
-        if (broadcaster_)
-            broadcaster_->Stop();
+        if (m_broadcaster)
+            m_broadcaster->Stop();
         break;
     case Search::Step::SecondRequest:
         UdpNet().RequestByte = Udp::SecondPhaseRequest;
@@ -235,16 +235,16 @@ void TDiscoveryF::DiscoveryTimerTimer()
         FinishSearch();
         break;
     }
-    ui->SearchPB->setValue(searchTick_);
-    ++searchTick_;
+    ui->SearchPB->setValue(m_searchTick);
+    ++m_searchTick;
 }
 
 void TDiscoveryF::StartSearch()
 {
     UpdateBusyButtons();
     ui->nlogm->clear();
-    grid_->ClearRows();
-    grid_->SetRowCount(DiscoveryGrid::SearchRows);
+    m_grid->ClearRows();
+    m_grid->SetRowCount(DiscoveryGrid::SearchRows);
     UdpNet().Replies.StartSearch();
     ApplyInterfaceMode();
     const InterfaceChoice choice = UdpNet().Interface;
@@ -252,36 +252,36 @@ void TDiscoveryF::StartSearch()
         Router::sendMessage(handle(), WM_DISCOVERY, DN_SEARCHING_ON, qintptr(choice.chosenIp));
     // The listener still running (a search started over) ends first and
     // gives the port free.
-    if (listener_)
-        listener_->Stop();
-    listener_ = std::make_unique<TUDPls>();
-    listener_->Start();
+    if (m_listener)
+        m_listener->Stop();
+    m_listener = std::make_unique<TUDPls>();
+    m_listener->Start();
 }
 
 void TDiscoveryF::NewBroadcaster()
 {
-    if (broadcaster_)
-        broadcaster_->Stop();
-    broadcaster_ = std::make_unique<TUDPcl>();
-    broadcaster_->Start();
+    if (m_broadcaster)
+        m_broadcaster->Stop();
+    m_broadcaster = std::make_unique<TUDPcl>();
+    m_broadcaster->Start();
 }
 
 void TDiscoveryF::FinishSearch()
 {
-    grid_->SetRowCount(UdpNet().Replies.ReplyCount() + 1);
-    if (listener_ && listener_->IsRunning())
-        listener_->Stop();
-    timer_->stop();
+    m_grid->SetRowCount(UdpNet().Replies.ReplyCount() + 1);
+    if (m_listener && m_listener->IsRunning())
+        m_listener->Stop();
+    m_timer->stop();
     UpdateBusyButtons();
-    if (closePending_ && handle() != 0)
+    if (m_closePending && handle() != 0)
         Router::postMessage(handle(), WM_DISCOVERY, DN_CLOSE, 0);
     SetStatusText(DiscoveryText::SearchDone);
-    searchTick_ = 0;
+    m_searchTick = 0;
 }
 
 void TDiscoveryF::UpdateBusyButtons()
 {
-    const bool idle = !Searching() && !commandRunning_;
+    const bool idle = !Searching() && !m_commandRunning;
     ui->SearchB->setEnabled(idle);
     ui->SetDHCPb->setEnabled(idle);
     ui->SetStaticAddrB->setEnabled(idle);
@@ -306,10 +306,10 @@ void TDiscoveryF::ApplyInterfaceMode()
 
 void TDiscoveryF::connectbClick()
 {
-    const QByteArray &stored = UdpNet().Replies.Slot(grid_->SelectedRow());
+    const QByteArray &stored = UdpNet().Replies.Slot(m_grid->SelectedRow());
     const QString host = DottedBytes(stored, 6);
-    if (hooks_.setUnitAddress)
-        hooks_.setUnitAddress(host, DiscoveryText::DefaultPort);
+    if (m_hooks.setUnitAddress)
+        m_hooks.setUnitAddress(host, DiscoveryText::DefaultPort);
     Router::postFront(FE_TOGGLE_CONNECTION);
     Router::postFront(FE_ACTIVATE);
 }
@@ -320,12 +320,12 @@ void TDiscoveryF::connectbClick()
 
 QString TDiscoveryF::StatusText() const
 {
-    return statusLabel_->text();
+    return m_statusLabel->text();
 }
 
 void TDiscoveryF::SetStatusText(const QString &text)
 {
-    statusLabel_->setText(text);
+    m_statusLabel->setText(text);
 }
 
 bool TDiscoveryF::event(QEvent *event)
@@ -351,7 +351,7 @@ void TDiscoveryF::showEvent(QShowEvent *event)
 
 void TDiscoveryF::FormShow()
 {
-    if (hooks_.shiftHeld())
+    if (m_hooks.shiftHeld())
         FormDblClick();
 
     const QString previous = ui->AdrListCB->currentText();
@@ -369,16 +369,16 @@ void TDiscoveryF::FormShow()
         }
     }
 
-    if (hooks_.connectionState)
-        SetConnectCaption(hooks_.connectionState());
-    if (hooks_.searchOnShow())
+    if (m_hooks.connectionState)
+        SetConnectCaption(m_hooks.connectionState());
+    if (m_hooks.searchOnShow())
         Router::postFront(FE_DISCOVERY_SEARCH);
 }
 
 void TDiscoveryF::FormDblClick()
 {
     ui->nlogm->setVisible(true);
-    gridDesignHeight_ = 240;
+    m_gridDesignHeight = 240;
     Arrange();
     UdpNet().UdpVerbose = true;
 }
@@ -416,7 +416,7 @@ void TDiscoveryF::Arrange()
 {
     const int dw = width() - DesignWidth;
     const int dh = height() - DesignHeight;
-    ui->PSUsSG->setGeometry(16, 16, qMax(0, 909 + dw), qMax(0, gridDesignHeight_ + dh));
+    ui->PSUsSG->setGeometry(16, 16, qMax(0, 909 + dw), qMax(0, m_gridDesignHeight + dh));
     ui->nlogm->setGeometry(16, 184 + dh, qMax(0, 908 + dw), 184);
     const int row = 382 + dh;
     ui->SearchB->move(16, row);
@@ -432,7 +432,7 @@ void TDiscoveryF::Arrange()
 
 void TDiscoveryF::FormResize()
 {
-    grid_->FillLastColumn(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->PSUsSG));
+    m_grid->FillLastColumn(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->PSUsSG));
 }
 
 void TDiscoveryF::closeEvent(QCloseEvent *event)
@@ -447,9 +447,9 @@ void TDiscoveryF::closeEvent(QCloseEvent *event)
 
 bool TDiscoveryF::FormCloseQuery()
 {
-    if (!Searching() && !commandRunning_)
+    if (!Searching() && !m_commandRunning)
         return true;
-    closePending_ = true;
+    m_closePending = true;
     setWindowTitle(DiscoveryText::ClosingCaption);
     Router::postFront(FE_ACTIVATE);
     Router::postFront(FE_HIDE_DISCOVERY);

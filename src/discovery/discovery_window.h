@@ -45,7 +45,7 @@ public:
 
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
     void WMDiscovery(int code, qintptr lParam);
-    Handle handle() const { return registration_.handle(); }
+    Handle handle() const { return m_registration.handle(); }
 
     // Handlers
     void SearchBClick();            // also FE_DISCOVERY_SEARCH
@@ -62,16 +62,16 @@ public:
     void ShowResponseFrom(qintptr ip);
     void LogHexDump();
 
-    DiscoveryGrid *grid() const { return grid_; }
-    QTimer *DiscoveryTimer() const { return timer_; }
-    int SearchTick() const { return searchTick_; }
-    bool ClosePending() const { return closePending_; }
+    DiscoveryGrid *grid() const { return m_grid; }
+    QTimer *DiscoveryTimer() const { return m_timer; }
+    int SearchTick() const { return m_searchTick; }
+    bool ClosePending() const { return m_closePending; }
     bool Searching() const;
-    bool CommandRunning() const { return commandRunning_; }
+    bool CommandRunning() const { return m_commandRunning; }
     QString StatusText() const;
     void SetStatusText(const QString &text);
-    TUDPls *ReplyListener() const { return listener_.get(); }
-    TUDPcl *RequestBroadcaster() const { return broadcaster_.get(); }
+    TUDPls *ReplyListener() const { return m_listener.get(); }
+    TUDPcl *RequestBroadcaster() const { return m_broadcaster.get(); }
 
     static constexpr int TimerIntervalMs = 100;
     static constexpr int ConnectState_Connected = 1;
@@ -110,17 +110,17 @@ private:
     void RunSetup(Setup kind);
     void SetConnectCaption(qintptr state);
 
-    DiscoveryHooks hooks_;
-    DiscoveryGrid *grid_ = nullptr;
-    QLabel *statusLabel_ = nullptr;
-    QTimer *timer_ = nullptr;
-    ReceiverRegistration registration_;
-    std::unique_ptr<TUDPls> listener_;
-    std::unique_ptr<TUDPcl> broadcaster_;
+    DiscoveryHooks m_hooks;
+    DiscoveryGrid *m_grid = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QTimer *m_timer = nullptr;
+    ReceiverRegistration m_registration;
+    std::unique_ptr<TUDPls> m_listener;
+    std::unique_ptr<TUDPcl> m_broadcaster;
 
-    int searchTick_ = 0;
-    bool closePending_ = false;
-    bool commandRunning_ = false;
-    quint32 staticIp_ = 0, staticMask_ = 0, staticGateway_ = 0;
-    int gridDesignHeight_ = 352;
+    int m_searchTick = 0;
+    bool m_closePending = false;
+    bool m_commandRunning = false;
+    quint32 m_staticIp = 0, m_staticMask = 0, m_staticGateway = 0;
+    int m_gridDesignHeight = 352;
 };

@@ -33,28 +33,28 @@ void TDiscoveryF::SetStaticAddrBClick()
 // window freed from outside meanwhile ends the command at once.
 void TDiscoveryF::RunSetup(Setup kind)
 {
-    if (commandRunning_) {
+    if (m_commandRunning) {
         SetStatusText(DiscoveryText::CommandBusy);
         return;
     }
-    commandRunning_ = true;
+    m_commandRunning = true;
     UpdateBusyButtons();
     const QPointer<TDiscoveryF> self(this);
 
     // The command works on this row, and on the unit it lists now, to its
     // end (a search during its waits may refill the row's slot).
-    const int row = grid_->SelectedRow();
+    const int row = m_grid->SelectedRow();
     const QByteArray mac = MacOfReply(UdpNet().Replies.Slot(row));
     if (kind == Setup::StaticAddress) {
-        staticIp_ = StrToIp(grid_->Cell(DiscoveryGrid::ColIp, row));
-        staticMask_ = StrToIp(grid_->Cell(DiscoveryGrid::ColMask, row));
-        staticGateway_ = StrToIp(grid_->Cell(DiscoveryGrid::ColGateway, row));
+        m_staticIp = StrToIp(m_grid->Cell(DiscoveryGrid::ColIp, row));
+        m_staticMask = StrToIp(m_grid->Cell(DiscoveryGrid::ColMask, row));
+        m_staticGateway = StrToIp(m_grid->Cell(DiscoveryGrid::ColGateway, row));
     }
     ApplyInterfaceMode();
     const InterfaceChoice choice = UdpNet().Interface;
     const QStringList entries =
         SendAddressEntries(SendAddressText(choice, choice.mode == InterfaceMode::All ? LocalIPList() : QString()));
-    const QString code = hooks_.configAccessCode();
+    const QString code = m_hooks.configAccessCode();
 
     if (!IsValidAccessCode(code)) {
         SetStatusText(DiscoveryText::BadAccessCode);
@@ -74,7 +74,7 @@ void TDiscoveryF::RunSetup(Setup kind)
                 Delay(StaticSwitchWaitMs);
                 if (!self)
                     return;
-                const auto address = StaticAddressDatagram(mac, staticIp_, staticMask_, staticGateway_);
+                const auto address = StaticAddressDatagram(mac, m_staticIp, m_staticMask, m_staticGateway);
                 if (!address) {
                     SetStatusText(DiscoveryText::AddressTooShort);
                     Delay(NextEntryWaitMs);
@@ -87,15 +87,15 @@ void TDiscoveryF::RunSetup(Setup kind)
                 if (!self)
                     return;
                 SendUdpConfig(entry, CommitDatagram(mac), choice.mode);
-                SetStatusText(DiscoveryText::StaticIpOn(entry, staticIp_));
+                SetStatusText(DiscoveryText::StaticIpOn(entry, m_staticIp));
                 break;
             }
             }
         }
     }
 
-    commandRunning_ = false;
+    m_commandRunning = false;
     UpdateBusyButtons();
-    if (closePending_)
+    if (m_closePending)
         Router::postMessage(handle(), WM_DISCOVERY, DN_CLOSE, 0);
 }

@@ -185,12 +185,12 @@ void StopHeld(Thread *&thread, bool &stopping, int boundMs, const StopTexts &tex
 
 void TUDPlsThread::Execute()
 {
-    Router::syncCall([&] { UdpNet().UdpListenPort = port_; });
-    UdpSocket &socket = *socket_;
-    if (!bound_) {
+    Router::syncCall([&] { UdpNet().UdpListenPort = m_port; });
+    UdpSocket &socket = *m_socket;
+    if (!m_bound) {
         UdpNotify::Log(UdpText::BindFailed(socket.lastError()));
     } else {
-        UdpNotify::Log(UdpText::ListenerStarted(port_));
+        UdpNotify::Log(UdpText::ListenerStarted(m_port));
         while (!TerminateRequested()) {
             QByteArray datagram;
             QString from;
@@ -206,16 +206,16 @@ void TUDPlsThread::Execute()
 
 void TUDPclThread::Execute()
 {
-    const QString local = choice_.mode == InterfaceMode::All ? LocalIPList() : QString();
-    const QStringList entries = SendAddressEntries(SendAddressText(choice_, local));
+    const QString local = m_choice.mode == InterfaceMode::All ? LocalIPList() : QString();
+    const QStringList entries = SendAddressEntries(SendAddressText(m_choice, local));
     for (const QString &entry : entries) {
         {
             UdpSocket socket;
-            if (!SetUpEntrySocket(socket, entry, choice_.mode, bindPort_, requestPort_)) {
+            if (!SetUpEntrySocket(socket, entry, m_choice.mode, m_bindPort, m_requestPort)) {
                 UdpNotify::Log(UdpText::ClientFailed(socket.lastError()));
             } else {
                 UdpNotify::Log(UdpText::ClientStarted(entry, socket.localPort()));
-                if (!socket.send(QByteArray(1, char(requestByte_))))
+                if (!socket.send(QByteArray(1, char(m_requestByte))))
                     UdpNotify::Log(UdpText::ClientSendFailed(socket.lastError()));
                 QThread::msleep(100);
                 socket.close();
@@ -232,47 +232,47 @@ void TUDPclThread::Execute()
 
 TUDPls::~TUDPls()
 {
-    if (thread_)
+    if (m_thread)
         Stop();
 }
 
 void TUDPls::Start()
 {
-    if (thread_)
+    if (m_thread)
         Stop();
     const quint16 port = UdpNet().ListenPort;
     auto socket = std::make_unique<UdpSocket>();
     const bool bound = socket->valid() && socket->bind(Udp::AnyAddress, port);
-    thread_ = new TUDPlsThread(port, std::move(socket), bound);
-    thread_->start();
+    m_thread = new TUDPlsThread(port, std::move(socket), bound);
+    m_thread->start();
     UdpNotify::LogVerbose(UdpText::ListenerCreated);
 }
 
 void TUDPls::Stop()
 {
-    StopHeld(thread_, stopping_, StopBoundMs,
+    StopHeld(m_thread, m_stopping, StopBoundMs,
              {UdpText::ListenerTerminated, UdpText::ListenerStopped, QStringLiteral("UDP listener")});
 }
 
 TUDPcl::~TUDPcl()
 {
-    if (thread_)
+    if (m_thread)
         Stop();
 }
 
 void TUDPcl::Start()
 {
-    if (thread_)
+    if (m_thread)
         Stop();
     const UdpNetState &st = UdpNet();
-    thread_ = new TUDPclThread(st.RequestByte, st.Interface, st.ListenPort, st.RequestPort);
-    thread_->start();
+    m_thread = new TUDPclThread(st.RequestByte, st.Interface, st.ListenPort, st.RequestPort);
+    m_thread->start();
     UdpNotify::LogVerbose(UdpText::SendCreated);
 }
 
 void TUDPcl::Stop()
 {
-    StopHeld(thread_, stopping_, StopBoundMs, {UdpText::SendTerminated, UdpText::SendStopped, QStringLiteral("UDP send")});
+    StopHeld(m_thread, m_stopping, StopBoundMs, {UdpText::SendTerminated, UdpText::SendStopped, QStringLiteral("UDP send")});
 }
 
 // ---------------------------------------------------------------------------

@@ -78,15 +78,15 @@ void TakeListenerReply(const QByteArray &datagram, const QString &fromAddress, q
 class UdpWorkerThread : public QThread
 {
 public:
-    void RequestTerminate() { terminate_ = true; }
-    bool TerminateRequested() const { return terminate_; }
+    void RequestTerminate() { m_terminate = true; }
+    bool TerminateRequested() const { return m_terminate; }
 
 protected:
     void run() final;
     virtual void Execute() = 0;
 
 private:
-    std::atomic<bool> terminate_{false};
+    std::atomic<bool> m_terminate{false};
 };
 
 // Asks the worker to end and waits for it on the GUI thread, running the
@@ -102,15 +102,15 @@ public:
     // from the start of the search on and a request socket of the interface
     // modes can never take it first (it would then receive the replies).
     TUDPlsThread(quint16 port, std::unique_ptr<UdpSocket> socket, bool bound)
-        : port_(port), socket_(std::move(socket)), bound_(bound) {}
+        : m_port(port), m_socket(std::move(socket)), m_bound(bound) {}
 
 protected:
     void Execute() override;
 
 private:
-    const quint16 port_;
-    std::unique_ptr<UdpSocket> socket_;
-    const bool bound_;
+    const quint16 m_port;
+    std::unique_ptr<UdpSocket> m_socket;
+    const bool m_bound;
 };
 
 class TUDPclThread : public UdpWorkerThread
@@ -119,16 +119,16 @@ public:
     // The request byte, the interface mode and the ports are taken when the
     // broadcaster is created (on the GUI thread).
     TUDPclThread(quint8 requestByte, InterfaceChoice choice, quint16 bindPort, quint16 requestPort)
-        : requestByte_(requestByte), choice_(choice), bindPort_(bindPort), requestPort_(requestPort) {}
+        : m_requestByte(requestByte), m_choice(choice), m_bindPort(bindPort), m_requestPort(requestPort) {}
 
 protected:
     void Execute() override;
 
 private:
-    const quint8 requestByte_;
-    const InterfaceChoice choice_;
-    const quint16 bindPort_;
-    const quint16 requestPort_;
+    const quint8 m_requestByte;
+    const InterfaceChoice m_choice;
+    const quint16 m_bindPort;
+    const quint16 m_requestPort;
 };
 
 // ---------------------------------------------------------------------------
@@ -150,13 +150,13 @@ public:
     // listener stopped" when none was held.
     void Stop();
     // A thread is held (also after it has ended by itself, until Stop).
-    bool IsRunning() const { return thread_ != nullptr; }
+    bool IsRunning() const { return m_thread != nullptr; }
 
     static constexpr int StopBoundMs = 5000;
 
 private:
-    TUDPlsThread *thread_ = nullptr;
-    bool stopping_ = false;
+    TUDPlsThread *m_thread = nullptr;
+    bool m_stopping = false;
 };
 
 class TUDPcl
@@ -172,13 +172,13 @@ public:
     void Start();
     // Verbose: "UDP send terminated", or "UDP send stopped" when none was held.
     void Stop();
-    bool IsRunning() const { return thread_ != nullptr; }
+    bool IsRunning() const { return m_thread != nullptr; }
 
     static constexpr int StopBoundMs = 5000;
 
 private:
-    TUDPclThread *thread_ = nullptr;
-    bool stopping_ = false;
+    TUDPclThread *m_thread = nullptr;
+    bool m_stopping = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -88,16 +88,16 @@ quint32 IpFromBytes(const QByteArray &data, int offset)
 
 ReplyTable::Accepted ReplyTable::Accept(const QByteArray &datagram)
 {
-    if (count_ > Udp::MaxReplies - 1)
-        count_ = Udp::MaxReplies - 1;
+    if (m_count > Udp::MaxReplies - 1)
+        m_count = Udp::MaxReplies - 1;
     Accepted a;
     a.reportLength = int(qMin<qsizetype>(datagram.size(), Udp::SlotBytes));
-    last_ = datagram;
+    m_last = datagram;
     a.duplicate = IsDuplicateReply(datagram);
     if (!a.duplicate) {
-        ++count_;
-        slots_[size_t(count_)] = datagram.left(Udp::SlotBytes);
-        a.slot = count_;
+        ++m_count;
+        m_slots[size_t(m_count)] = datagram.left(Udp::SlotBytes);
+        a.slot = m_count;
     }
     return a;
 }
@@ -107,8 +107,8 @@ bool ReplyTable::IsDuplicateReply(const QByteArray &datagram) const
     if (datagram.isEmpty())
         return true;
     const QByteArray key = FoldedKey(datagram);
-    for (int i = 1; i <= count_ && i < Udp::SlotCount; ++i)
-        if (FoldedKey(slots_[size_t(i)]) == key)
+    for (int i = 1; i <= m_count && i < Udp::SlotCount; ++i)
+        if (FoldedKey(m_slots[size_t(i)]) == key)
             return true;
     return false;
 }
@@ -118,13 +118,13 @@ const QByteArray &ReplyTable::Slot(int n) const
     static const QByteArray none;
     if (n < 0 || n >= Udp::SlotCount)
         return none;
-    return slots_[size_t(n)];
+    return m_slots[size_t(n)];
 }
 
 void ReplyTable::SetSlotForTest(int n, const QByteArray &reply)
 {
     if (n >= 0 && n < Udp::SlotCount)
-        slots_[size_t(n)] = reply.left(Udp::SlotBytes);
+        m_slots[size_t(n)] = reply.left(Udp::SlotBytes);
 }
 
 // ---------------------------------------------------------------------------

@@ -98,20 +98,20 @@ public:
     // always a duplicate.
     bool IsDuplicateReply(const QByteArray &datagram) const;
 
-    void StartSearch() { count_ = 0; }
-    int ReplyCount() const { return count_; }
+    void StartSearch() { m_count = 0; }
+    int ReplyCount() const { return m_count; }
     // The stored reply of slot n; empty for a slot out of range.
     const QByteArray &Slot(int n) const;
-    const QByteArray &LastDatagram() const { return last_; }
+    const QByteArray &LastDatagram() const { return m_last; }
 
     // For tests: put a reply into a slot and set the count.
     void SetSlotForTest(int n, const QByteArray &reply);
-    void SetReplyCountForTest(int count) { count_ = count; }
+    void SetReplyCountForTest(int count) { m_count = count; }
 
 private:
-    std::array<QByteArray, Udp::SlotCount> slots_;
-    int count_ = 0;
-    QByteArray last_;
+    std::array<QByteArray, Udp::SlotCount> m_slots;
+    int m_count = 0;
+    QByteArray m_last;
 };
 
 // ---------------------------------------------------------------------------

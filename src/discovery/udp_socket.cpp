@@ -10,8 +10,8 @@
 
 UdpSocket::UdpSocket()
 {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    error_ = fd_ < 0 ? errno : 0;
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    m_error = m_fd < 0 ? errno : 0;
 }
 
 UdpSocket::~UdpSocket()
@@ -21,9 +21,9 @@ UdpSocket::~UdpSocket()
 
 void UdpSocket::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 bool UdpSocket::toSockaddr(const QString &address, quint16 port, sockaddr_in &out)
@@ -38,11 +38,11 @@ bool UdpSocket::toSockaddr(const QString &address, quint16 port, sockaddr_in &ou
 bool UdpSocket::enableBroadcast()
 {
     const int on = 1;
-    if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
-        error_ = errno;
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        m_error = errno;
         return false;
     }
-    error_ = 0;
+    m_error = 0;
     return true;
 }
 
@@ -50,68 +50,68 @@ bool UdpSocket::bind(const QString &address, quint16 port)
 {
     sockaddr_in a;
     if (!toSockaddr(address, port, a)) {
-        error_ = EINVAL;
+        m_error = EINVAL;
         return false;
     }
-    if (::bind(fd_, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0) {
-        error_ = errno;
+    if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0) {
+        m_error = errno;
         return false;
     }
-    error_ = 0;
+    m_error = 0;
     return true;
 }
 
 bool UdpSocket::setDestination(const QString &address, quint16 port)
 {
-    if (!toSockaddr(address, port, dest_)) {
-        hasDest_ = false;
-        error_ = EINVAL;
+    if (!toSockaddr(address, port, m_dest)) {
+        m_hasDest = false;
+        m_error = EINVAL;
         return false;
     }
-    hasDest_ = true;
-    error_ = 0;
+    m_hasDest = true;
+    m_error = 0;
     return true;
 }
 
 bool UdpSocket::send(const QByteArray &datagram)
 {
-    if (!hasDest_) {
-        error_ = EDESTADDRREQ;
+    if (!m_hasDest) {
+        m_error = EDESTADDRREQ;
         return false;
     }
-    const ssize_t n = ::sendto(fd_, datagram.constData(), size_t(datagram.size()), MSG_NOSIGNAL,
-                               reinterpret_cast<const sockaddr *>(&dest_), sizeof dest_);
+    const ssize_t n = ::sendto(m_fd, datagram.constData(), size_t(datagram.size()), MSG_NOSIGNAL,
+                               reinterpret_cast<const sockaddr *>(&m_dest), sizeof m_dest);
     if (n < 0) {
-        error_ = errno;
+        m_error = errno;
         return false;
     }
-    error_ = 0;
+    m_error = 0;
     return true;
 }
 
 quint16 UdpSocket::localPort() const
 {
-    if (fd_ < 0)
+    if (m_fd < 0)
         return 0;
     sockaddr_in a{};
     socklen_t len = sizeof a;
-    if (::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+    if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
         return 0;
     return ntohs(a.sin_port);
 }
 
 UdpSocket::Wait UdpSocket::receive(int ms, QByteArray &datagram, QString &fromAddress, quint16 &fromPort)
 {
-    if (fd_ < 0) {
-        error_ = EBADF;
+    if (m_fd < 0) {
+        m_error = EBADF;
         return Wait::Error;
     }
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{m_fd, POLLIN, 0};
     const int r = ::poll(&p, 1, ms);
     if (r == 0)
         return Wait::Timeout;
     if (r < 0) {
-        error_ = errno;
+        m_error = errno;
         return errno == EINTR ? Wait::Timeout : Wait::Error;
     }
     // The largest UDP payload over IPv4.
@@ -119,9 +119,9 @@ UdpSocket::Wait UdpSocket::receive(int ms, QByteArray &datagram, QString &fromAd
     std::vector<char> buf(MaxDatagram);
     sockaddr_in from{};
     socklen_t len = sizeof from;
-    const ssize_t n = ::recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr *>(&from), &len);
+    const ssize_t n = ::recvfrom(m_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr *>(&from), &len);
     if (n < 0) {
-        error_ = errno;
+        m_error = errno;
         return Wait::Error;
     }
     datagram = QByteArray(buf.data(), qsizetype(n));
@@ -129,6 +129,6 @@ UdpSocket::Wait UdpSocket::receive(int ms, QByteArray &datagram, QString &fromAd
     ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
     fromAddress = QString::fromLatin1(text);
     fromPort = ntohs(from.sin_port);
-    error_ = 0;
+    m_error = 0;
     return Wait::Datagram;
 }

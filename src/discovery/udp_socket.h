@@ -18,9 +18,9 @@ public:
     UdpSocket(const UdpSocket &) = delete;
     UdpSocket &operator=(const UdpSocket &) = delete;
 
-    bool valid() const { return fd_ >= 0; }
+    bool valid() const { return m_fd >= 0; }
     // errno of the last failed operation, 0 after a success.
-    int lastError() const { return error_; }
+    int lastError() const { return m_error; }
 
     bool enableBroadcast();
     bool bind(const QString &address, quint16 port);
@@ -41,8 +41,8 @@ public:
     static bool toSockaddr(const QString &address, quint16 port, sockaddr_in &out);
 
 private:
-    int fd_ = -1;
-    int error_ = 0;
-    sockaddr_in dest_{};
-    bool hasDest_ = false;
+    int m_fd = -1;
+    int m_error = 0;
+    sockaddr_in m_dest{};
+    bool m_hasDest = false;
 };

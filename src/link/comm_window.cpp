@@ -78,14 +78,14 @@ Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
 
     // FormCreate
     Wanted.MeasureAutoOff = false;
-    registration_.registerReceiver(this, hComm);
+    m_registration.registerReceiver(this, hComm);
     clearLog();
 }
 
 Tpsucomf::~Tpsucomf()
 {
     // FormDestroy
-    registration_.release();
+    m_registration.release();
     if (psucomf == this)
         psucomf = nullptr;
     delete ui;

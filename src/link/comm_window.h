@@ -137,9 +137,9 @@ private:
     // written by one of these command codes.
     bool pendingFrom(std::initializer_list<int> sources) const;
 
-    ReceiverRegistration registration_;
-    std::unique_ptr<WebStatusReader> webReader_;   // made by the first request
-    int lastRequest_ = CMD_NONE;
-    QString lastText_;
-    int lastSource_ = -1;
+    ReceiverRegistration m_registration;
+    std::unique_ptr<WebStatusReader> m_webReader;   // made by the first request
+    int m_lastRequest = CMD_NONE;
+    QString m_lastText;
+    int m_lastSource = -1;
 };

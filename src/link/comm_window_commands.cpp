@@ -31,9 +31,9 @@ constexpr int NoSource = -1;
 
 void Tpsucomf::rememberRequest(int source)
 {
-    lastRequest_ = Mailbox.PendingCmd;
-    lastText_ = Mailbox.PendingCmdText;
-    lastSource_ = source;
+    m_lastRequest = Mailbox.PendingCmd;
+    m_lastText = Mailbox.PendingCmdText;
+    m_lastSource = source;
 }
 
 void Tpsucomf::queueRequest(int request, int source)
@@ -52,12 +52,12 @@ void Tpsucomf::queueText(int request, const QString &text, int source, bool logI
 
 bool Tpsucomf::pendingFrom(std::initializer_list<int> sources) const
 {
-    if (Mailbox.PendingCmd != lastRequest_ || Mailbox.PendingCmdText != lastText_)
+    if (Mailbox.PendingCmd != m_lastRequest || Mailbox.PendingCmdText != m_lastText)
         return false;
     if (!Mailbox.HoldsCommand())
         return false;
     for (int s : sources)
-        if (s == lastSource_)
+        if (s == m_lastSource)
             return true;
     return false;
 }
@@ -285,7 +285,7 @@ void Tpsucomf::SetSequenceState(qintptr action)
 
 WebStatusReader &Tpsucomf::WebReader()
 {
-    if (!webReader_) {
+    if (!m_webReader) {
         WebStatusReader::Hooks hooks;
         hooks.log = [this](const QString &line) { AddLog(line); };
         // Runs on this window's thread: the three results change together,
@@ -297,9 +297,9 @@ WebStatusReader &Tpsucomf::WebReader()
             Web.WebError = r.error;
             Router::postFront(FE_WEB_STATUS, 0);
         };
-        webReader_ = std::make_unique<WebStatusReader>(std::move(hooks), &Web.WebPollTicks);
+        m_webReader = std::make_unique<WebStatusReader>(std::move(hooks), &Web.WebPollTicks);
     }
-    return *webReader_;
+    return *m_webReader;
 }
 
 void Tpsucomf::StartWebStatus()
@@ -309,8 +309,8 @@ void Tpsucomf::StartWebStatus()
 
 void Tpsucomf::ReleaseWebStatusSocket()
 {
-    if (webReader_)
-        webReader_->releaseSocket();
+    if (m_webReader)
+        m_webReader->releaseSocket();
 }
 
 // ---------------------------------------------------------------------------

@@ -248,7 +248,7 @@ class PageRead
 {
 public:
     PageRead(TBlockSocket &sock, const WebStatusLimits &lim, const std::atomic<bool> &abort)
-        : sock_(sock), lim_(lim), abort_(abort), t0_(Clock::now())
+        : m_sock(sock), m_lim(lim), m_abort(abort), m_t0(Clock::now())
     {
     }
 
@@ -256,34 +256,34 @@ public:
 
     End run()
     {
-        take(lim_.firstWaitMs);
+        take(m_lim.firstWaitMs);
         for (;;) {
-            if (ended_ != End::Normal)
-                return ended_;
-            sleep(lim_.pauseMs);
-            if (ended_ != End::Normal)
-                return ended_;
-            take(lim_.moreWaitMs);
-            if (ended_ != End::Normal)
-                return ended_;
-            if (!sock_.canRead(0))
-                return sock_.peerClosed() ? End::Eof : End::Normal;
+            if (m_ended != End::Normal)
+                return m_ended;
+            sleep(m_lim.pauseMs);
+            if (m_ended != End::Normal)
+                return m_ended;
+            take(m_lim.moreWaitMs);
+            if (m_ended != End::Normal)
+                return m_ended;
+            if (!m_sock.canRead(0))
+                return m_sock.peerClosed() ? End::Eof : End::Normal;
         }
     }
 
     QList<QByteArray> pieces;
 
 private:
-    std::int64_t timeLeft() const { return lim_.maxReadMs - msSince(t0_); }
+    std::int64_t timeLeft() const { return m_lim.maxReadMs - msSince(m_t0); }
 
     bool stopNow()
     {
-        if (abort_.load()) {
-            ended_ = End::Aborted;
+        if (m_abort.load()) {
+            m_ended = End::Aborted;
             return true;
         }
         if (timeLeft() <= 0) {
-            ended_ = End::TimeCap;
+            m_ended = End::TimeCap;
             return true;
         }
         return false;
@@ -305,11 +305,11 @@ private:
                 return;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             const int slice = static_cast<int>(std::clamp<std::int64_t>(std::min(left, timeLeft()), 0, 50));
-            if (sock_.canRead(slice))
+            if (m_sock.canRead(slice))
                 break;
-            if (sock_.peerClosed()) {
+            if (m_sock.peerClosed()) {
                 pieces << QByteArray();
-                ended_ = End::Eof;
+                m_ended = End::Eof;
                 return;
             }
             if (left <= 0) {
@@ -317,30 +317,30 @@ private:
                 return;
             }
         }
-        QByteArray got = sock_.recvPacket(0);
+        QByteArray got = m_sock.recvPacket(0);
         if (got.isEmpty()) {
             pieces << QByteArray();
-            const int e = sock_.lastError();
-            if (sock_.peerClosed())
-                ended_ = End::Eof;
+            const int e = m_sock.lastError();
+            if (m_sock.peerClosed())
+                m_ended = End::Eof;
             else if (e != 0 && e != TBlockSocket::ErrTimedOut)
-                ended_ = End::Error;
+                m_ended = End::Error;
             return;
         }
-        if (total_ + got.size() >= lim_.maxBytes) {
-            got.truncate(lim_.maxBytes - total_);
-            ended_ = End::SizeCap;
+        if (m_total + got.size() >= m_lim.maxBytes) {
+            got.truncate(m_lim.maxBytes - m_total);
+            m_ended = End::SizeCap;
         }
-        total_ += got.size();
+        m_total += got.size();
         pieces << got;
     }
 
-    TBlockSocket &sock_;
-    const WebStatusLimits &lim_;
-    const std::atomic<bool> &abort_;
-    Clock::time_point t0_;
-    qsizetype total_ = 0;
-    End ended_ = End::Normal;
+    TBlockSocket &m_sock;
+    const WebStatusLimits &m_lim;
+    const std::atomic<bool> &m_abort;
+    Clock::time_point m_t0;
+    qsizetype m_total = 0;
+    End m_ended = End::Normal;
 };
 
 void readWebStatus(const SharedPtr &s, const QString &host, const QString &port)
@@ -402,12 +402,12 @@ void readWebStatus(const SharedPtr &s, const QString &host, const QString &port)
 } // namespace
 
 WebStatusReader::WebStatusReader(Hooks hooks, std::atomic<std::uint32_t> *pollTicks, Limits limits)
-    : shared_(std::make_shared<Shared>())
+    : m_shared(std::make_shared<Shared>())
 {
-    shared_->hooks = std::move(hooks);
-    shared_->pollTicks = pollTicks;
-    shared_->limits = limits;
-    shared_->context = new HookContext;
+    m_shared->hooks = std::move(hooks);
+    m_shared->pollTicks = pollTicks;
+    m_shared->limits = limits;
+    m_shared->context = new HookContext;
 }
 
 WebStatusReader::~WebStatusReader()
@@ -417,13 +417,13 @@ WebStatusReader::~WebStatusReader()
     // and reaches neither the hooks (no context to deliver to) nor the tick
     // count of the owner any more. Deleting the context drops the hooks it
     // has already queued.
-    shared_->abort = true;
+    m_shared->abort = true;
     QObject *context = nullptr;
     {
-        std::lock_guard<std::mutex> l(shared_->m);
-        context = shared_->context;
-        shared_->context = nullptr;
-        shared_->pollTicks = nullptr;
+        std::lock_guard<std::mutex> l(m_shared->m);
+        context = m_shared->context;
+        m_shared->context = nullptr;
+        m_shared->pollTicks = nullptr;
     }
     delete context;
 }
@@ -435,12 +435,12 @@ bool WebStatusReader::start(const QString &host, const QString &port, bool isPsc
     // The count restarts as the request is handed over too: a worker that is
     // slow to start must not let the next timer tick ask a second time.
     {
-        std::lock_guard<std::mutex> l(shared_->m);
-        if (shared_->pollTicks)
-            shared_->pollTicks->store(0);
-        ++shared_->workers;
+        std::lock_guard<std::mutex> l(m_shared->m);
+        if (m_shared->pollTicks)
+            m_shared->pollTicks->store(0);
+        ++m_shared->workers;
     }
-    SharedPtr s = shared_;
+    SharedPtr s = m_shared;
     try {
         std::thread([s, host, port] {
             try {
@@ -453,8 +453,8 @@ bool WebStatusReader::start(const QString &host, const QString &port, bool isPsc
             s->idle.notify_all();
         }).detach();
     } catch (...) {
-        std::lock_guard<std::mutex> l(shared_->m);
-        --shared_->workers;
+        std::lock_guard<std::mutex> l(m_shared->m);
+        --m_shared->workers;
         return false;
     }
     return true;
@@ -462,33 +462,33 @@ bool WebStatusReader::start(const QString &host, const QString &port, bool isPsc
 
 void WebStatusReader::releaseSocket()
 {
-    std::lock_guard<std::mutex> l(shared_->m);
-    if (shared_->busy)
-        shared_->releasePending = true;
+    std::lock_guard<std::mutex> l(m_shared->m);
+    if (m_shared->busy)
+        m_shared->releasePending = true;
     else
-        shared_->socket.reset();
+        m_shared->socket.reset();
 }
 
 bool WebStatusReader::busy() const
 {
-    std::lock_guard<std::mutex> l(shared_->m);
-    return shared_->busy;
+    std::lock_guard<std::mutex> l(m_shared->m);
+    return m_shared->busy;
 }
 
 bool WebStatusReader::hasSocket() const
 {
-    std::lock_guard<std::mutex> l(shared_->m);
-    return shared_->socket != nullptr;
+    std::lock_guard<std::mutex> l(m_shared->m);
+    return m_shared->socket != nullptr;
 }
 
 int WebStatusReader::runningWorkers() const
 {
-    std::lock_guard<std::mutex> l(shared_->m);
-    return shared_->workers;
+    std::lock_guard<std::mutex> l(m_shared->m);
+    return m_shared->workers;
 }
 
 bool WebStatusReader::waitIdle(int ms) const
 {
-    std::unique_lock<std::mutex> l(shared_->m);
-    return shared_->idle.wait_for(l, std::chrono::milliseconds(ms), [this] { return shared_->workers == 0; });
+    std::unique_lock<std::mutex> l(m_shared->m);
+    return m_shared->idle.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_shared->workers == 0; });
 }

@@ -130,5 +130,5 @@ public:
     struct Shared;
 
 private:
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Shared> m_shared;
 };

@@ -69,12 +69,12 @@ TickPlan PlanTick(const TickInputs &in)
 ActivityMarker::Colours ActivityMarker::step()
 {
     Colours c;
-    c.outline = colour_;
-    colour_ = falling_ ? colour_ - 0x030303 : colour_ + 0x030303;
-    c.fill = colour_;
-    if (++ticks_ > 40) {
-        ticks_ = 0;
-        falling_ = !falling_;
+    c.outline = m_colour;
+    m_colour = m_falling ? m_colour - 0x030303 : m_colour + 0x030303;
+    c.fill = m_colour;
+    if (++m_ticks > 40) {
+        m_ticks = 0;
+        m_falling = !m_falling;
     }
     return c;
 }

@@ -93,14 +93,14 @@ public:
     };
     // One tick: the outline takes the colour before the step, the fill after.
     Colours step();
-    Colour colour() const { return colour_; }
-    int ticks() const { return ticks_; }
-    bool falling() const { return falling_; }
+    Colour colour() const { return m_colour; }
+    int ticks() const { return m_ticks; }
+    bool falling() const { return m_falling; }
 
 private:
-    Colour colour_ = StartColour;
-    int ticks_ = 0;
-    bool falling_ = false;
+    Colour m_colour = StartColour;
+    int m_ticks = 0;
+    bool m_falling = false;
 };
 
 // The marker's corners below the right end of the power display panelp:

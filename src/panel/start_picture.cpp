@@ -36,11 +36,11 @@ StartPictureView::StartPictureView(QWidget *parent)
 
 void StartPictureView::place(const QRect &panelp, const QRect &panelv, int windowWidth)
 {
-    layout_ = MainTimerRules::StartPictureGeometry(panelp, panelv, windowWidth);
-    triangle_ = MainTimerRules::MarkerTriangle(panelp);
-    QRect area = layout_.fill;
-    area |= QRect(layout_.picture, QSize(477, 208));
-    area |= QPolygon({triangle_[0], triangle_[1], triangle_[2]}).boundingRect().adjusted(-1, -1, 1, 1);
+    m_layout = MainTimerRules::StartPictureGeometry(panelp, panelv, windowWidth);
+    m_triangle = MainTimerRules::MarkerTriangle(panelp);
+    QRect area = m_layout.fill;
+    area |= QRect(m_layout.picture, QSize(477, 208));
+    area |= QPolygon({m_triangle[0], m_triangle[1], m_triangle[2]}).boundingRect().adjusted(-1, -1, 1, 1);
     area.setLeft(std::max(0, area.left()));
     setGeometry(area);
 }
@@ -49,36 +49,36 @@ bool StartPictureView::drawPicture(const QString &noticeText, const QImage &pict
 {
     if (picture.isNull())
         return false;
-    picture_ = picture;
-    notice_ = StripControlChars(noticeText);
+    m_picture = picture;
+    m_notice = StripControlChars(noticeText);
     update();
     return true;
 }
 
 void StartPictureView::stepMarker()
 {
-    markerColours_ = marker_.step();
-    markerDrawn_ = true;
+    m_markerColours = m_marker.step();
+    m_markerDrawn = true;
     const QPoint o = pos();
-    update(QPolygon({triangle_[0] - o, triangle_[1] - o, triangle_[2] - o}).boundingRect().adjusted(-2, -2, 2, 2));
+    update(QPolygon({m_triangle[0] - o, m_triangle[1] - o, m_triangle[2] - o}).boundingRect().adjusted(-2, -2, 2, 2));
 }
 
 void StartPictureView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.translate(-pos());   // draw in the parent's coordinates
-    if (!picture_.isNull()) {
-        p.fillRect(layout_.fill, palette().color(QPalette::Window));
-        p.drawImage(layout_.picture, picture_);
+    if (!m_picture.isNull()) {
+        p.fillRect(m_layout.fill, palette().color(QPalette::Window));
+        p.drawImage(m_layout.picture, m_picture);
         p.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics fm(font());
-        const int x = MainTimerRules::NoticeLeft(picture_.width(), fm.horizontalAdvance(notice_));
-        p.drawText(QPoint(x, layout_.noticeTop + fm.ascent()), notice_);
+        const int x = MainTimerRules::NoticeLeft(m_picture.width(), fm.horizontalAdvance(m_notice));
+        p.drawText(QPoint(x, m_layout.noticeTop + fm.ascent()), m_notice);
     }
-    if (markerDrawn_) {
+    if (m_markerDrawn) {
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(ToQColor(markerColours_.outline));
-        p.setBrush(ToQColor(markerColours_.fill));
-        p.drawPolygon(QPolygon({triangle_[0], triangle_[1], triangle_[2]}));
+        p.setPen(ToQColor(m_markerColours.outline));
+        p.setBrush(ToQColor(m_markerColours.fill));
+        p.drawPolygon(QPolygon({m_triangle[0], m_triangle[1], m_triangle[2]}));
     }
 }

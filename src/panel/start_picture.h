@@ -40,19 +40,19 @@ public:
     // One marker tick: the next colours of the marker, then repaints it.
     void stepMarker();
 
-    bool pictureDrawn() const { return !picture_.isNull(); }
-    const MainTimerRules::ActivityMarker &marker() const { return marker_; }
+    bool pictureDrawn() const { return !m_picture.isNull(); }
+    const MainTimerRules::ActivityMarker &marker() const { return m_marker; }
     QRect areaInParent() const { return geometry(); }
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    MainTimerRules::StartPictureLayout layout_;   // in the parent's coordinates
-    std::array<QPoint, 3> triangle_{};            // in the parent's coordinates
-    QImage picture_;
-    QString notice_;
-    bool markerDrawn_ = false;
-    MainTimerRules::ActivityMarker::Colours markerColours_{0, 0};
-    MainTimerRules::ActivityMarker marker_;
+    MainTimerRules::StartPictureLayout m_layout;   // in the parent's coordinates
+    std::array<QPoint, 3> m_triangle{};            // in the parent's coordinates
+    QImage m_picture;
+    QString m_notice;
+    bool m_markerDrawn = false;
+    MainTimerRules::ActivityMarker::Colours m_markerColours{0, 0};
+    MainTimerRules::ActivityMarker m_marker;
 };

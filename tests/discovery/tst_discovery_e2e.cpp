@@ -21,6 +21,7 @@
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 #include "testsupport.h"
+#include "three_windows.h"
 
 #include "ui_DiscoveryF.h"
 #include "ui_PsuFrontpF.h"
@@ -68,13 +69,9 @@ bool SearchDone(const TDiscoveryF *w)
 
 } // namespace
 
-class TestDiscoveryE2e : public QObject
+class TestDiscoveryE2e : public QObject, public ThreeWindows
 {
     Q_OBJECT
-
-    TPsuFrontpF *front = nullptr;
-    Tpsucomf *comm = nullptr;
-    TNgrafF *graph = nullptr;
 
     // Waits for the discovery window's search to end; the window exists.
     bool waitForSearch(int ms = 20000)
@@ -98,21 +95,15 @@ private slots:
 
     void init()
     {
-        ResetSharedState();
+        QVERIFY(openWindows());
         UdpNet().UdpVerbose = false;
-        CreateWindows(front, comm, graph);
-        front->show();
-        QVERIFY(QTest::qWaitForWindowExposed(front));
     }
 
     void cleanup()
     {
         if (DiscoveryF)
             WaitUntil([] { return !DiscoveryF->Searching() && !DiscoveryF->CommandRunning(); }, 20000, 20);
-        if (CommThread)
-            Router::sendComm(CC_DISCONNECT);
-        QVERIFY(TClntTcpTh::waitForAllSessions(10000));
-        DeleteWindows(front, comm, graph);
+        QVERIFY(closeWindows());
         QCOMPARE(hDiscovery.load(), Handle(0));
         QVERIFY(!DiscoveryF);
     }

@@ -15,6 +15,7 @@
 #include "program/program_records.h"
 #include "recording/graph_window.h"
 #include "testsupport.h"
+#include "three_windows.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
@@ -35,13 +36,10 @@ const QString Watchdog = QStringLiteral("SYST:COM:WAT SET,5000;");
 
 } // namespace
 
-class TestFrontAreasE2e : public QObject
+class TestFrontAreasE2e : public QObject, public ThreeWindows
 {
     Q_OBJECT
 
-    TPsuFrontpF *front = nullptr;
-    Tpsucomf *comm = nullptr;
-    TNgrafF *graph = nullptr;
     FakeUnit *unit = nullptr;
 
     // A fresh unit of the model and a session to it, ready and polled.
@@ -95,10 +93,7 @@ class TestFrontAreasE2e : public QObject
 private slots:
     void initTestCase()
     {
-        ResetSharedState();
-        CreateWindows(front, comm, graph);
-        front->show();
-        QVERIFY(QTest::qWaitForWindowExposed(front));
+        QVERIFY(openWindows());
         QVERIFY(Windows.MainShown);
         // A first start without a settings file: the computer-side
         // program's first (design) step has set 0 V and 0 A.

@@ -22,6 +22,7 @@
 #include "recording/measurement_file.h"
 #include "recording/sample_buffer.h"
 #include "testsupport.h"
+#include "three_windows.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
@@ -40,24 +41,14 @@ QString RampAmp(int k) { return QString::number(1.0 + (k % 40) * 0.025, 'f', 3);
 
 } // namespace
 
-class TestFrontRecordingE2e : public QObject
+class TestFrontRecordingE2e : public QObject, public ThreeWindows
 {
     Q_OBJECT
-
-    TPsuFrontpF *front = nullptr;
-    Tpsucomf *comm = nullptr;
-    TNgrafF *graph = nullptr;
 
 private slots:
     void initTestCase() { Router::setExceptionReporter([](const QString &) {}); }
 
-    void cleanup()
-    {
-        if (CommThread)
-            Router::sendComm(CC_DISCONNECT);
-        QVERIFY(TClntTcpTh::waitForAllSessions(10000));
-        DeleteWindows(front, comm, graph);
-    }
+    void cleanup() { QVERIFY(closeWindows()); }
 
     void measurementFileFollowsTheUnit()
     {

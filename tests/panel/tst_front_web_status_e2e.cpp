@@ -23,6 +23,7 @@
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 #include "testsupport.h"
+#include "three_windows.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
@@ -41,13 +42,10 @@ const QString Empty = QString::fromUtf8("Temp: \u00B0C  Fan:  rpm  Mains:  VAC  
 
 } // namespace
 
-class TestFrontWebStatusE2e : public QObject
+class TestFrontWebStatusE2e : public QObject, public ThreeWindows
 {
     Q_OBJECT
 
-    TPsuFrontpF *front = nullptr;
-    Tpsucomf *comm = nullptr;
-    TNgrafF *graph = nullptr;
     FakeUnit *unit = nullptr;
     FakeWebServer web;
 
@@ -146,10 +144,7 @@ class TestFrontWebStatusE2e : public QObject
 private slots:
     void initTestCase()
     {
-        ResetSharedState();
-        CreateWindows(front, comm, graph);
-        front->show();
-        QVERIFY(QTest::qWaitForWindowExposed(front));
+        QVERIFY(openWindows());
         // The first case counts the timer's ticks from the start by hand.
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
         front->HlavnyCasovac->stop();

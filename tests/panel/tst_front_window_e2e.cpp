@@ -8,6 +8,7 @@
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 #include "testsupport.h"
+#include "three_windows.h"
 
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
@@ -38,13 +39,10 @@ void answerNextBox(QString *text, QMessageBox::StandardButton button)
 
 } // namespace
 
-class TestFrontWindowE2e : public QObject
+class TestFrontWindowE2e : public QObject, public ThreeWindows
 {
     Q_OBJECT
 
-    TPsuFrontpF *front = nullptr;
-    Tpsucomf *comm = nullptr;
-    TNgrafF *graph = nullptr;
     FakeUnit *unit = nullptr;
 
     void connectWithTheMenu()
@@ -61,18 +59,12 @@ private slots:
     {
         unit = new FakeUnit(FakeUnit::preset(QStringLiteral("plain")));
         QVERIFY(unit->start());
-        ResetSharedState();
-        CreateWindows(front, comm, graph);
-        front->show();
-        QVERIFY(QTest::qWaitForWindowExposed(front));
+        QVERIFY(openWindows());
     }
 
     void cleanup()
     {
-        if (CommThread)
-            Router::sendComm(CC_DISCONNECT);
-        QVERIFY(TClntTcpTh::waitForAllSessions(10000));
-        DeleteWindows(front, comm, graph);
+        QVERIFY(closeWindows());
         delete unit;
     }
 
