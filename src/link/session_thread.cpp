@@ -1,10 +1,9 @@
-// The session thread: creation, transport (send, receive, error query),
-// the log path, the early end, and the thread's edge.
+// The session thread: creation, the reports of its link, the log path, the
+// early end, and the thread's edge.
 #include "link/session_thread.h"
 
 #include "core/router.h"
 #include "core/thread_annotations.h"
-#include "link/block_socket.h"
 #include "link/reply_parsers.h"
 
 #include <QApplication>
@@ -36,7 +35,9 @@ quint64 StartNewestSession()
 }
 } // namespace
 
-TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id_(StartNewestSession())
+TClntTcpTh::TClntTcpTh(const QString &host)
+    : QThread(nullptr), Status(host), id_(StartNewestSession()),
+      link_([] { return int(Comm.RecvTimeout); }, terminate_, LinkReports())
 {
     ++liveSessions;
     {
@@ -104,11 +105,6 @@ bool TClntTcpTh::EndAllSessions(int waitMs, int afterShutdownMs)
     if (!gone)
         gone = waitForAllSessions(afterShutdownMs);
     return gone;
-}
-
-bool TClntTcpTh::ConnectionLost() const
-{
-    return !sock_ || !sock_->isOpen() || sock_->peerClosed() || sock_->sendStalled();
 }
 
 bool TClntTcpTh::IsLatest() const
@@ -180,27 +176,6 @@ void TClntTcpTh::Log(const QString &line)
         syncFailed_ = true;
 }
 
-void TClntTcpTh::Pause(int ms)
-{
-    if (ms > 0)
-        QThread::msleep(static_cast<unsigned long>(ms));
-}
-
-bool TClntTcpTh::WaitReadable(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        if (!sock_ || !sock_->isOpen() || sock_->peerClosed() || terminate_)
-            return false;
-        const qint64 left = ms - t.elapsed();
-        if (left <= 0)
-            return sock_->canRead(0);
-        if (sock_->canRead(static_cast<int>(std::min<qint64>(left, 50))))
-            return true;
-    }
-}
-
 void TClntTcpTh::WaitForTerminate()
 {
     std::unique_lock<std::mutex> lock(waitLock_);
@@ -220,6 +195,17 @@ void TClntTcpTh::Beep()
         Router::postCall([] { QApplication::beep(); });
 }
 
+ScpiLink::Reports TClntTcpTh::LinkReports()
+{
+    ScpiLink::Reports r;
+    r.log = [this](const QString &line) { Log(line); };
+    r.beep = [this] { Beep(); };
+    r.endWanted = [this] { PostDisconnect(); };
+    r.receiveTimeout = [](bool failed) { Router::postFront(FE_RECV_TIMEOUT, failed ? 1 : 0); };
+    r.deviceError = [](std::int32_t code) { Router::postFront(FE_DEVICE_ERROR, code); };
+    return r;
+}
+
 void TClntTcpTh::PostDisconnect()
 {
     // Once per session: the communication window ends it on the first.
@@ -227,85 +213,6 @@ void TClntTcpTh::PostDisconnect()
         return;
     disconnectPosted_ = true;
     Router::postComm(CC_DISCONNECT, static_cast<qintptr>(id_));
-}
-
-void TClntTcpTh::SendCommand(const QString &text)
-{
-    if (!sock_) {
-        LastSocketError = TBlockSocket::ErrNotConnected;
-        return;
-    }
-    // A unit that takes no data for the receive time-out fails the send: the
-    // session must not hang on a unit that keeps the connection but stops
-    // reading.
-    sock_->sendBytes(text.toUtf8() + '\n', Comm.RecvTimeout);
-    LastSocketError = sock_->lastError();
-    if (LastSocketError > 0 && LastSocketError != TBlockSocket::ErrTimedOut) {
-        Log(QStringLiteral("Send error: ") + QString::number(LastSocketError) + u'\t' + sock_->lastErrorText());
-        PostDisconnect();
-        Beep();
-    }
-}
-
-void TClntTcpTh::ReceiveReply(QString &reply, QByteArray *raw)
-{
-    QByteArray bytes;
-    QString errText;
-    if (sock_) {
-        bytes = sock_->recvPacket(Comm.RecvTimeout);
-        LastSocketError = sock_->lastError();
-        errText = sock_->lastErrorText();
-    } else {
-        LastSocketError = TBlockSocket::ErrNotConnected;
-        errText = TBlockSocket::errorText(LastSocketError);
-    }
-    if (LastSocketError > 0) {
-        ++RecvErrorCount;
-        TimeoutShown = true;
-        reply.clear();
-        if (LastSocketError == TBlockSocket::ErrTimedOut) {
-            Router::postFront(FE_RECV_TIMEOUT, 1);
-            return;
-        }
-        Log(QStringLiteral("Recv error: ") + QString::number(LastSocketError) + u'\t' + errText);
-        Beep();
-        // A peer that has closed will not come back: ask for the end at once.
-        if (RecvErrorCount > 2 || (sock_ && sock_->peerClosed()))
-            PostDisconnect();
-        return;
-    }
-    RecvErrorCount = 0;
-    RxByteCount += bytes.size();
-    if (raw)
-        *raw = bytes;
-    reply = SessionParse::ReplyText(bytes);
-    if (TimeoutShown) {
-        Router::postFront(FE_RECV_TIMEOUT, 0);
-        TimeoutShown = false;
-    }
-}
-
-std::int32_t TClntTcpTh::CheckPsuError()
-{
-    if (sock_)
-        sock_->recvPacket(2);   // whatever is still arriving is discarded
-    SendCommand(QStringLiteral("syst:err?"));
-    QString reply;
-    ReceiveReply(reply);
-    const std::int32_t code = SessionParse::ErrorCodeOf(reply);
-    if (code != 0)
-        Log(QStringLiteral("PSU ERROR: ") + reply);
-    Router::postFront(FE_DEVICE_ERROR, code);
-    return code;
-}
-
-bool TClntTcpTh::Query(const QString &q, QString &reply, bool pauseBefore)
-{
-    if (pauseBefore)
-        Pause(2);
-    SendCommand(q);
-    ReceiveReply(reply);
-    return !reply.isEmpty();
 }
 
 void TClntTcpTh::EndWith(const QString &words)
@@ -318,7 +225,7 @@ void TClntTcpTh::CloseSession()
 {
     SetOnline(false);
     Log(Status + QStringLiteral(". Connection closed!"));
-    sock_.reset();
+    link_.close();
     PostDisconnect();
     WaitForTerminate();
 }
@@ -338,8 +245,7 @@ void TClntTcpTh::run()
     bool inLoop = false;
     try {
         host_ = Status;
-        sock_ = std::make_unique<TBlockSocket>();
-        sock_->setLinger(true, 1000);
+        link_.open();
         Log(QStringLiteral("Starting ..."));
         if (!Setup())
             return;
@@ -353,7 +259,7 @@ void TClntTcpTh::run()
     } catch (...) {
         Status = QStringLiteral("unknown exception");
     }
-    if (!sock_ && !inLoop)
+    if (!link_.hasSocket() && !inLoop)
         return;   // ended normally
     // An exception escaped the dialogue: report it, end the unit's session
     // where the connection still works, and wait to be released.
@@ -367,7 +273,7 @@ void TClntTcpTh::run()
             CloseSession();
         WaitForTerminate();
     } catch (...) {
-        sock_.reset();
+        link_.close();
         Router::postFront(FE_SESSION_ENDED, 0);
     }
 }

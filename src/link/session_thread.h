@@ -21,6 +21,7 @@
 
 #include "core/shared_state.h"
 #include "link/reply_parsers.h"
+#include "link/scpi_link.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,8 +32,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class TBlockSocket;
 
 class TClntTcpTh : public QThread
 {
@@ -99,24 +98,26 @@ protected:
     void run() override;   // Execute
 
 private:
-    // --- transport (clnttcpth.cpp)
-    void SendCommand(const QString &text);
+    // --- transport: the link's operations, as the session's steps call them
+    void SendCommand(const QString &text) { link_.SendCommand(text); }
     // raw, when given, receives the bytes as they arrived (the reply's line
     // feeds kept).
-    void ReceiveReply(QString &reply, QByteArray *raw = nullptr);
-    std::int32_t CheckPsuError();
+    void ReceiveReply(QString &reply, QByteArray *raw = nullptr) { link_.ReceiveReply(reply, raw); }
+    std::int32_t CheckPsuError() { return link_.CheckPsuError(); }
+    bool Query(const QString &q, QString &reply, bool pauseBefore = true) { return link_.Query(q, reply, pauseBefore); }
+
+    // --- the log path, the early end and the thread's edge (session_thread.cpp)
     void Log(const QString &line);
     void CloseSession();
     void EndWith(const QString &words);
-    void Pause(int ms);
-    bool WaitReadable(int ms);   // ends early on terminate or a closed peer
+    void Pause(int ms) { ScpiLink::pause(ms); }
     void WaitForTerminate();
     void Beep();
     void PostDisconnect();
-    bool Query(const QString &q, QString &reply, bool pauseBefore = true);
+    // What the link tells the session: log lines, beeps, the wish to end,
+    // the receive time-out and the unit's error code.
+    ScpiLink::Reports LinkReports();
     bool IsLatest() const;
-    // The unit has closed the connection, or a send timed out.
-    bool ConnectionLost() const;
     // Unit.SessionOnline := online, when this is the newest session.
     void SetOnline(bool online);
 
@@ -162,15 +163,11 @@ private:
     std::mutex waitLock_;
     std::condition_variable waitCond_;
 
-    // Session state for the life of one run().
-    std::unique_ptr<TBlockSocket> sock_;
+    // Session state for the life of one run(): the connection with its
+    // counters (its socket made at the start of run() and freed at its end).
+    ScpiLink link_;
     QString host_;
-    QString reply_;
     QString PendingLogLine;
-    std::int64_t RxByteCount = 0;
-    std::int32_t LastSocketError = 0;
-    std::int32_t RecvErrorCount = 0;
-    bool TimeoutShown = false;
     bool disconnectPosted_ = false;
     bool syncFailed_ = false;
     bool setupEnded_ = false;

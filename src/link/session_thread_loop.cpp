@@ -4,7 +4,6 @@
 
 #include "core/delay.h"
 #include "core/router.h"
-#include "link/block_socket.h"
 #include "link/macro_replies.h"
 #include "link/reply_parsers.h"
 
@@ -43,7 +42,7 @@ void TClntTcpTh::Loop()
         // The unit has closed the connection or takes no more data: nothing
         // more can be said to it. The disconnect has been asked for; wait
         // for it.
-        if (ConnectionLost()) {
+        if (link_.connectionLost()) {
             PostDisconnect();
             WaitForTerminate();
             break;
@@ -161,8 +160,7 @@ void TClntTcpTh::Poll()
 
     // A reply that arrived before the question cannot be its answer: drop
     // it, so that a late or split reply does not shift every later poll.
-    if (sock_->canRead(0))
-        sock_->recvPacket(0);
+    link_.discardWaiting();
 
     const QString line = PollLine(Pulsating, phase, cards_.digio, cards_.iso, model_.isPscEth, model_.isP150P300);
     SendCommand(line);
@@ -173,7 +171,7 @@ void TClntTcpTh::Poll()
         // A reply to a macro that came too late for it, or came twice, is
         // ahead of this poll's reply: read it away.
         macroAsked_ = false;
-        auto read = [this](int ms) { return sock_ ? sock_->recvPacket(ms) : QByteArray(); };
+        auto read = [this](int ms) { return link_.readRaw(ms); };
         reply = ReplyText(MacroReplies::PollReplyAfterMacro(raw, int(line.count(u'?')), Comm.RecvTimeout, read, TickMs));
     }
     if (reply.isEmpty())
@@ -196,12 +194,12 @@ void TClntTcpTh::Poll()
     }
 
     if (DetailLog)
-        PendingLogLine = QString::number(LastSocketError) + u'\t' + reply + u' ' + F2(w.MeasVolt) + u' ' +
+        PendingLogLine = QString::number(link_.lastSocketError()) + u'\t' + reply + u' ' + F2(w.MeasVolt) + u' ' +
                          F2(w.MeasAmp) + u' ' + QString::number(w.DioIn) + QStringLiteral(" 0");
     if (w.MeasVolt == ErrSentinel)
-        Log(QString::number(LastSocketError) + QStringLiteral("\tVoltage Error: [") + reply + u']');
+        Log(QString::number(link_.lastSocketError()) + QStringLiteral("\tVoltage Error: [") + reply + u']');
     if (w.MeasAmp == ErrSentinel) {
-        Log(QString::number(LastSocketError) + QStringLiteral("\tCurrent Error: [") + reply + u']');
+        Log(QString::number(link_.lastSocketError()) + QStringLiteral("\tCurrent Error: [") + reply + u']');
         if (w.MeasVolt == ErrSentinel)
             Router::postFront(FE_DECIMAL_SEPARATOR, 0);
     }
@@ -252,9 +250,9 @@ void TClntTcpTh::DoReadAll(bool closingLine)
     QString reply;
     do {
         ReceiveReply(reply);
-        Log(QString::number(LastSocketError) + u'\t' + reply);
+        Log(QString::number(link_.lastSocketError()) + u'\t' + reply);
         Pause(5);
-    } while (WaitReadable(100));
+    } while (link_.waitReadable(100));
     if (closingLine)
         PendingLogLine = QStringLiteral("read end");
 }
@@ -374,7 +372,7 @@ void TClntTcpTh::DoMacro()
     text = MacroReplies::TextToSend(text);
     SendCommand(text);
     // Whatever arrived within this wait, nothing when the connection failed.
-    auto read = [this](int ms) { return sock_ ? sock_->recvPacket(ms) : QByteArray(); };
+    auto read = [this](int ms) { return link_.readRaw(ms); };
     if (MacroReplies::WantsReply(text)) {
         macroAsked_ = true;
         // The first reply as every reply is read (its time-out and errors
@@ -423,7 +421,7 @@ void TClntTcpTh::EndSequence()
     Log(QStringLiteral("Ending..."));
     // Where the connection still works the unit is left stopped, unwatched
     // and in local control.
-    if (!ConnectionLost()) {
+    if (!link_.connectionLost()) {
         if (Settings.StopSequenceAtDisconnect) {
             SendCommand(QStringLiteral("prog:sel:sta stop"));
             Pause(5);
@@ -436,10 +434,10 @@ void TClntTcpTh::EndSequence()
             SendCommand(QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"));
         QString reply;
         ReceiveReply(reply);
-        Log(QString::number(LastSocketError) + u'\t' + reply);
+        Log(QString::number(link_.lastSocketError()) + u'\t' + reply);
     }
     QThread::yieldCurrentThread();
     Pause(5);
-    sock_.reset();
+    link_.close();
     Router::postFront(FE_SESSION_ENDED, 0);
 }

@@ -2,7 +2,6 @@
 #include "link/session_thread.h"
 
 #include "core/router.h"
-#include "link/block_socket.h"
 #include "link/reply_parsers.h"
 
 using namespace SessionParse;
@@ -11,11 +10,11 @@ bool TClntTcpTh::Setup()
 {
     // Step 2: connect.
     const QString port = QString::number(Comm.PsuPort.load());
-    if (!sock_->connectTo(host_, port, 20000, &terminate_)) {
-        EndWith(QStringLiteral("Connection error:") + QString::number(sock_->lastError()) + u' ' + sock_->lastErrorText());
+    if (!link_.connectTo(host_, port, 20000)) {
+        EndWith(QStringLiteral("Connection error:") + QString::number(link_.socketError()) + u' ' + link_.socketErrorText());
         return false;
     }
-    PendingLogLine = QStringLiteral("PSU address: ") + sock_->peerAddress() + u':' + QString::number(sock_->peerPort());
+    PendingLogLine = QStringLiteral("PSU address: ") + link_.peerAddress() + u':' + QString::number(link_.peerPort());
 
     // Step 3.
     Log(QStringLiteral("Connected ..."));
@@ -35,7 +34,7 @@ bool TClntTcpTh::Setup()
         return false;
     }
     // Step 29.
-    if (RxByteCount < 5) {
+    if (link_.rxByteCount() < 5) {
         EndWith(QStringLiteral("No data received ..."));
         return false;
     }
@@ -56,12 +55,12 @@ bool TClntTcpTh::SetupInterrupted(bool remoteDone)
     // afterwards it skips to the loop, which ends with the orderly end
     // sequence where the connection still works.
     // A unit that has closed the connection cannot be set up.
-    if (ConnectionLost() && !remoteDone) {
+    if (link_.connectionLost() && !remoteDone) {
         EndWith(QStringLiteral("Communication not established ..."));
         setupEnded_ = true;
         return true;
     }
-    if (!terminate_ && !ConnectionLost())
+    if (!terminate_ && !link_.connectionLost())
         return false;
     if (!remoteDone) {
         EndWith(QStringLiteral("Disconnect requested ..."));
@@ -82,7 +81,7 @@ void TClntTcpTh::SetupSteps()
 
     // Step 5.
     SendCommand(QStringLiteral("*IDN?"));
-    if (!WaitReadable(3500)) {
+    if (!link_.waitReadable(3500)) {
         if (SetupInterrupted(false))
             return;
         return;   // step 29 ends the session ("No data received ...")
