@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QSet>
 #include <exception>
+#include <optional>
 
 namespace {
 std::atomic<quint64> lastSessionId{0};
@@ -243,17 +244,19 @@ void TClntTcpTh::run()
         ~EndOfRun() { HappensBefore(token); }
     } endOfRun{this};
     bool inLoop = false;
+    std::optional<UnitSetup> unit;
     try {
-        host_ = Status;
+        const QString host = Status;
         link_.open();
         Log(QStringLiteral("Starting ..."));
-        if (!Setup())
+        unit = Setup(host);
+        if (!unit)
             return;
         inLoop = true;
         Log(QStringLiteral("Running ..."));
-        Loop();
+        Loop(*unit);
         inLoop = false;
-        EndSequence();
+        EndSequence(*unit);
     } catch (const std::exception &e) {
         Status = QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -268,7 +271,7 @@ void TClntTcpTh::run()
         Log(QStringLiteral("Session error: ") + what);
         PostDisconnect();
         if (inLoop)
-            EndSequence();
+            EndSequence(*unit);
         else
             CloseSession();
         WaitForTerminate();

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class TClntTcpTh : public QThread
 {
@@ -122,12 +123,22 @@ private:
     void SetOnline(bool online);
 
     // --- set-up (clnttcpth_setup.cpp)
-    bool Setup();   // false: the session ended through CloseSession
-    void SetupSteps();
+    // What the set-up learned about the unit, for the loop and the orderly
+    // end (this session's unit: the shared flags may move on to a newer one).
+    struct UnitSetup {
+        SessionParse::ModelFlags model;
+        SessionParse::Cards cards;   // all 0 for a PSC-ETH unit
+        // "PSU address: ...", logged at the end of the loop's first pass.
+        QString addressLine;
+    };
+    // Connects to host and sets the unit up; nothing when the session ended
+    // through CloseSession.
+    std::optional<UnitSetup> Setup(const QString &host);
+    void SetupSteps(UnitSetup &unit);
     bool SetupInterrupted(bool remoteDone);
     void SendPauseReceive(const QString &q, QString &reply);
-    void ReadInterfaceCards();
-    void ReadMasterSlave();
+    SessionParse::Cards ReadInterfaceCards();
+    void ReadMasterSlave(const SessionParse::Cards &cards);
     void ReadPowerSink();
     void ReadNegativeSink();
     void ReadSinkFlags(QString &rsd, QString &interlock, QString &output);
@@ -139,8 +150,8 @@ private:
     std::int32_t StateReadBack(QString &reply);
 
     // --- loop and commands (clnttcpth_loop.cpp)
-    void Loop();
-    void Poll();
+    void Loop(const UnitSetup &unit);
+    void Poll(const UnitSetup &unit);
     void ExchangeValues();
     void DoReadAll(bool closingLine);
     void DoPulseTrain();
@@ -150,7 +161,7 @@ private:
     void DoMacro();
     void DoReadClock();
     void DoSetClock();
-    void EndSequence();
+    void EndSequence(const UnitSetup &unit);
 
     const quint64 id_;
     std::atomic<bool> terminate_{false};
@@ -166,13 +177,10 @@ private:
     // Session state for the life of one run(): the connection with its
     // counters (its socket made at the start of run() and freed at its end).
     ScpiLink link_;
-    QString host_;
     QString PendingLogLine;
     bool disconnectPosted_ = false;
     bool syncFailed_ = false;
     bool setupEnded_ = false;
-    SessionParse::ModelFlags model_;   // this session's unit (the shared flags may move on to a newer one)
-    SessionParse::Cards cards_;
 
     // Loop state.
     std::int64_t LastPollTick = 0;

@@ -21,8 +21,9 @@ void TClntTcpTh::setPassHookForTests(std::function<void()> hook)
     passHook = std::move(hook);
 }
 
-void TClntTcpTh::Loop()
+void TClntTcpTh::Loop(const UnitSetup &unit)
 {
+    PendingLogLine = unit.addressLine;
     const std::int64_t start = TickMs();
     NextSecondTick = start + 1000;
     LastPollTick = start;
@@ -67,7 +68,7 @@ void TClntTcpTh::Loop()
         case CMD_NONE:
             break;
         case CMD_POLL:
-            Poll();
+            Poll(unit);
             break;
         case CMD_SEND:
             SendCommand(CommandText);
@@ -132,7 +133,7 @@ void TClntTcpTh::Loop()
     }
 }
 
-void TClntTcpTh::Poll()
+void TClntTcpTh::Poll(const UnitSetup &unit)
 {
     const std::int64_t now = TickMs();
     const std::int64_t interval = now - LastPollTick;
@@ -143,7 +144,7 @@ void TClntTcpTh::Poll()
         Pause(int(std::max<std::int64_t>(1, std::min<std::int64_t>(Session.IdleSleep, untilDue))));
         return;
     }
-    const bool pscInputs = model_.isPscEth && !model_.isP150P300;
+    const bool pscInputs = unit.model.isPscEth && !unit.model.isP150P300;
 
     // Output pattern with the blink phase.
     std::int32_t dioWanted;
@@ -162,7 +163,7 @@ void TClntTcpTh::Poll()
     // it, so that a late or split reply does not shift every later poll.
     link_.discardWaiting();
 
-    const QString line = PollLine(Pulsating, phase, cards_.digio, cards_.iso, model_.isPscEth, model_.isP150P300);
+    const QString line = PollLine(Pulsating, phase, unit.cards.digio, unit.cards.iso, unit.model.isPscEth, unit.model.isP150P300);
     SendCommand(line);
     QString reply;
     QByteArray raw;
@@ -188,7 +189,7 @@ void TClntTcpTh::Poll()
     {
         QMutexLocker lock(&SessionLock);
         SessionValuesRec &work = Published.SessionWork;
-        ParsePollReply(reply, cards_.digio, cards_.iso, pscInputs, work);
+        ParsePollReply(reply, unit.cards.digio, unit.cards.iso, pscInputs, work);
         valid = ApplyPollMath(work, interval, Session.CurrentFilter, Session.FilterA, Session.FilterB, Published.PeakPow, m);
         w = work;
     }
@@ -415,7 +416,7 @@ void TClntTcpTh::DoSetClock()
     Router::postComm(CC_READ_CLOCK, 1);
 }
 
-void TClntTcpTh::EndSequence()
+void TClntTcpTh::EndSequence(const UnitSetup &unit)
 {
     SetOnline(false);
     Log(QStringLiteral("Ending..."));
@@ -428,7 +429,7 @@ void TClntTcpTh::EndSequence()
         }
         SendCommand(QStringLiteral("SYST:COM:WAT STOP"));
         Pause(5);
-        if (model_.isCp)
+        if (unit.model.isCp)
             SendCommand(QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:rem:cp:status loc;syst:err?"));
         else
             SendCommand(QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"));

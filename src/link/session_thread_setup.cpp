@@ -6,15 +6,16 @@
 
 using namespace SessionParse;
 
-bool TClntTcpTh::Setup()
+std::optional<TClntTcpTh::UnitSetup> TClntTcpTh::Setup(const QString &host)
 {
     // Step 2: connect.
     const QString port = QString::number(Comm.PsuPort.load());
-    if (!link_.connectTo(host_, port, 20000)) {
+    if (!link_.connectTo(host, port, 20000)) {
         EndWith(QStringLiteral("Connection error:") + QString::number(link_.socketError()) + u' ' + link_.socketErrorText());
-        return false;
+        return std::nullopt;
     }
-    PendingLogLine = QStringLiteral("PSU address: ") + link_.peerAddress() + u':' + QString::number(link_.peerPort());
+    UnitSetup unit;
+    unit.addressLine = QStringLiteral("PSU address: ") + link_.peerAddress() + u':' + QString::number(link_.peerPort());
 
     // Step 3.
     Log(QStringLiteral("Connected ..."));
@@ -23,22 +24,22 @@ bool TClntTcpTh::Setup()
 
     bool failed = false;
     try {
-        SetupSteps();
+        SetupSteps(unit);
     } catch (...) {
         failed = true;
     }
     if (setupEnded_)
-        return false;
+        return std::nullopt;
     if (failed) {
         EndWith(QStringLiteral("Communication not established ..."));
-        return false;
+        return std::nullopt;
     }
     // Step 29.
     if (link_.rxByteCount() < 5) {
         EndWith(QStringLiteral("No data received ..."));
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return unit;
 }
 
 void TClntTcpTh::SendPauseReceive(const QString &q, QString &reply)
@@ -69,7 +70,7 @@ bool TClntTcpTh::SetupInterrupted(bool remoteDone)
     return true;
 }
 
-void TClntTcpTh::SetupSteps()
+void TClntTcpTh::SetupSteps(UnitSetup &unit)
 {
     QString reply;
 
@@ -104,15 +105,15 @@ void TClntTcpTh::SetupSteps()
         return;
 
     // Step 7.
-    model_ = ModelOf(idn);
+    unit.model = ModelOf(idn);
     Unit.IsP150P300 = false;
     {
         QMutexLocker lock(&SessionLock);
         Unit.InterfacesText.clear();
     }
-    Unit.IsCpModel = model_.isCp;
-    Unit.IsPscEth = model_.isPscEth;
-    Unit.IsP150P300 = model_.isP150P300;
+    Unit.IsCpModel = unit.model.isCp;
+    Unit.IsPscEth = unit.model.isPscEth;
+    Unit.IsP150P300 = unit.model.isP150P300;
 
     // Step 8.
     const QString serial = SerialField(idn);
@@ -142,18 +143,18 @@ void TClntTcpTh::SetupSteps()
         ApplyColour(colour);
 
     // Step 11.
-    if (model_.isCp) {
+    if (unit.model.isCp) {
         Router::postComm(CC_ENABLE_CLOCK_ITEMS, 1);
         Query(QStringLiteral("system:warning?"), reply);
         Log(QStringLiteral("Warning: ") + reply);
     }
 
     // Step 12.
-    if (!model_.isPscEth) {
-        ReadInterfaceCards();
-        ReadMasterSlave();
+    if (!unit.model.isPscEth) {
+        unit.cards = ReadInterfaceCards();
+        ReadMasterSlave(unit.cards);
     } else {
-        cards_ = Cards{};
+        unit.cards = Cards{};
         Unit.DigioSlot = 0;
         Unit.IsoSlot = 0;
         Unit.MsSlot = 0;
@@ -168,7 +169,7 @@ void TClntTcpTh::SetupSteps()
     SendPauseReceive(QStringLiteral("sour:volt:max?"), maxVolt);
     SendPauseReceive(QStringLiteral("sour:curr:max?"), maxAmp);
 
-    if (model_.isCp) {
+    if (unit.model.isCp) {
         // Step 14.
         SendPauseReceive(QStringLiteral("sour:pow:max?"), maxPow);
         SendPauseReceive(QStringLiteral("sour:pow:neg:max?"), negPow);
@@ -177,13 +178,13 @@ void TClntTcpTh::SetupSteps()
         ReadLimits(true);
     } else {
         // Step 15.
-        if (!model_.isPscEth)
+        if (!unit.model.isPscEth)
             ReadPowerSink();
         else
             Unit.SinkState = 0;
         ReadLimits(false);
     }
-    const Maxima maxima = WorkingMaxima(model_, maxVolt, maxAmp, maxPow, negPow, negAmp);
+    const Maxima maxima = WorkingMaxima(unit.model, maxVolt, maxAmp, maxPow, negPow, negAmp);
 
     // Step 16.
     Log(MaximaLogLine(maxima));
@@ -197,7 +198,7 @@ void TClntTcpTh::SetupSteps()
         Pause(2);
         SendCommand(QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem"));
         CheckPsuError();
-        if (model_.isCp) {
+        if (unit.model.isCp) {
             Pause(2);
             SendCommand(QStringLiteral("syst:rem:cp:status rem"));
             CheckPsuError();
@@ -278,7 +279,7 @@ void TClntTcpTh::ApplyColour(const SessionParse::IdColour &colour)
     Colours.BarColourActive = colour.active;
 }
 
-void TClntTcpTh::ReadInterfaceCards()
+Cards TClntTcpTh::ReadInterfaceCards()
 {
     QString reply;
     Query(QStringLiteral("system:interface:type all?"), reply, false);
@@ -289,17 +290,17 @@ void TClntTcpTh::ReadInterfaceCards()
     }
     Log(text);
     const Cards c = CardsOf(text);
-    cards_ = c;
     Unit.DigioSlot = c.digio;
     Unit.IsoSlot = c.iso;
     Unit.MsSlot = c.ms;
+    return c;
 }
 
-void TClntTcpTh::ReadMasterSlave()
+void TClntTcpTh::ReadMasterSlave(const Cards &cards)
 {
     Unit.IsMaster = false;
     Unit.IsSlave = false;
-    if (cards_.ms == 0)
+    if (cards.ms == 0)
         return;
     QString state, units, id, error;
     Query(QStringLiteral("SYST:INT:MAS:SET STATE?"), state);
