@@ -28,7 +28,7 @@ QMutex newestLock;
 
 // A new session becomes the newest one, and no unit is online until it has
 // set its own up: a session still ending leaves nothing behind.
-quint64 StartNewestSession()
+quint64 startNewestSession()
 {
     QMutexLocker lock(&newestLock);
     Unit.SessionOnline = false;
@@ -37,8 +37,8 @@ quint64 StartNewestSession()
 } // namespace
 
 TClntTcpTh::TClntTcpTh(const QString &host)
-    : QThread(nullptr), Status(host), id_(StartNewestSession()),
-      link_([] { return int(Comm.RecvTimeout); }, terminate_, LinkReports())
+    : QThread(nullptr), Status(host), m_id(startNewestSession()),
+      m_link([] { return int(Comm.RecvTimeout); }, m_terminate, linkReports())
 {
     ++liveSessions;
     {
@@ -60,17 +60,17 @@ TClntTcpTh::~TClntTcpTh()
     --liveSessions;
 }
 
-void TClntTcpTh::TakeDioOutWanted(std::int32_t wanted)
+void TClntTcpTh::takeDioOutWanted(std::int32_t wanted)
 {
     QMutexLocker lock(&SessionLock);
-    workDioOutWanted_ = wanted;
+    m_workDioOutWanted = wanted;
 }
 
 void TClntTcpTh::requestTerminate()
 {
-    std::lock_guard<std::mutex> lock(waitLock_);
-    terminate_ = true;
-    waitCond_.notify_all();
+    std::lock_guard<std::mutex> lock(m_waitLock);
+    m_terminate = true;
+    m_waitCond.notify_all();
 }
 
 quint64 TClntTcpTh::latestSessionId() { return lastSessionId.load(); }
@@ -92,7 +92,7 @@ bool TClntTcpTh::waitForAllSessions(int timeoutMs)
     }
 }
 
-bool TClntTcpTh::EndAllSessions(int waitMs, int afterShutdownMs)
+bool TClntTcpTh::endAllSessions(int waitMs, int afterShutdownMs)
 {
     {
         QMutexLocker lock(&sessionsLock);
@@ -108,15 +108,15 @@ bool TClntTcpTh::EndAllSessions(int waitMs, int afterShutdownMs)
     return gone;
 }
 
-bool TClntTcpTh::IsLatest() const
+bool TClntTcpTh::isLatest() const
 {
-    return id_ == lastSessionId.load();
+    return m_id == lastSessionId.load();
 }
 
-void TClntTcpTh::SetOnline(bool online)
+void TClntTcpTh::setOnline(bool online)
 {
     QMutexLocker lock(&newestLock);
-    if (IsLatest())
+    if (isLatest())
         Unit.SessionOnline = online;
 }
 
@@ -148,21 +148,21 @@ void TClntTcpTh::FetchCommand()
     SessionMailbox::Request request = Mailbox.Take(autoOff);
     Command = request.command;
     CommandText = std::move(request.text);
-    takenAutoOff_ = autoOff;
+    m_takenAutoOff = autoOff;
     ++synchronisedTakes;
     // Published last: the session thread reads the fields above after it.
-    takenWrites_.store(writes, std::memory_order_release);
+    m_takenWrites.store(writes, std::memory_order_release);
 }
 
-bool TClntTcpTh::TakeWithoutCall()
+bool TClntTcpTh::takeWithoutCall()
 {
     // Nothing was written since the last take, and the automatic request it
     // left is still the one it would leave now: a take would hand over that
     // request and the same text, and change nothing in the box.
-    const std::uint64_t taken = takenWrites_.load(std::memory_order_acquire);
-    if (taken == NeverTaken || Mailbox.Writes() != taken || Wanted.MeasureAutoOff != takenAutoOff_)
+    const std::uint64_t taken = m_takenWrites.load(std::memory_order_acquire);
+    if (taken == NeverTaken || Mailbox.Writes() != taken || Wanted.MeasureAutoOff != m_takenAutoOff)
         return false;
-    Command = SessionMailbox::AutomaticRequest(takenAutoOff_);
+    Command = SessionMailbox::AutomaticRequest(m_takenAutoOff);
     return true;
 }
 
@@ -170,25 +170,25 @@ bool TClntTcpTh::TakeWithoutCall()
 // Session-thread helpers
 // --------------------------------------------------------------------------
 
-void TClntTcpTh::Log(const QString &line)
+void TClntTcpTh::logLine(const QString &line)
 {
     Status = line;
     if (!Router::syncCall([this] { SyncLogStatus(); }))
-        syncFailed_ = true;
+        m_syncFailed = true;
 }
 
-void TClntTcpTh::WaitForTerminate()
+void TClntTcpTh::waitForTerminate()
 {
-    std::unique_lock<std::mutex> lock(waitLock_);
-    while (!terminate_ && !syncFailed_) {
-        waitCond_.wait_for(lock, std::chrono::milliseconds(200));
+    std::unique_lock<std::mutex> lock(m_waitLock);
+    while (!m_terminate && !m_syncFailed) {
+        m_waitCond.wait_for(lock, std::chrono::milliseconds(200));
         // Nobody is left to ask for the end once the router refuses calls.
-        if (!terminate_ && !QCoreApplication::instance())
+        if (!m_terminate && !QCoreApplication::instance())
             break;
     }
 }
 
-void TClntTcpTh::Beep()
+void TClntTcpTh::beep()
 {
     auto *app = QCoreApplication::instance();
     // Through the router, which marks the hand-over to the GUI thread.
@@ -196,27 +196,27 @@ void TClntTcpTh::Beep()
         Router::postCall([] { QApplication::beep(); });
 }
 
-ScpiLink::Reports TClntTcpTh::LinkReports()
+ScpiLink::Reports TClntTcpTh::linkReports()
 {
     ScpiLink::Reports r;
-    r.log = [this](const QString &line) { Log(line); };
-    r.beep = [this] { Beep(); };
-    r.endWanted = [this] { PostDisconnect(); };
+    r.log = [this](const QString &line) { logLine(line); };
+    r.beep = [this] { beep(); };
+    r.endWanted = [this] { postDisconnect(); };
     r.receiveTimeout = [](bool failed) { Router::postFront(FE_RECV_TIMEOUT, failed ? 1 : 0); };
     r.deviceError = [](std::int32_t code) { Router::postFront(FE_DEVICE_ERROR, code); };
     return r;
 }
 
-void TClntTcpTh::PostDisconnect()
+void TClntTcpTh::postDisconnect()
 {
     // Once per session: the communication window ends it on the first.
-    if (disconnectPosted_)
+    if (m_disconnectPosted)
         return;
-    disconnectPosted_ = true;
-    Router::postComm(CC_DISCONNECT, static_cast<qintptr>(id_));
+    m_disconnectPosted = true;
+    Router::postComm(CC_DISCONNECT, static_cast<qintptr>(m_id));
 }
 
-void TClntTcpTh::EndWith(const QString &words)
+void TClntTcpTh::endWith(const QString &words)
 {
     Status = words;
     CloseSession();
@@ -224,11 +224,11 @@ void TClntTcpTh::EndWith(const QString &words)
 
 void TClntTcpTh::CloseSession()
 {
-    SetOnline(false);
-    Log(Status + QStringLiteral(". Connection closed!"));
-    link_.close();
-    PostDisconnect();
-    WaitForTerminate();
+    setOnline(false);
+    logLine(Status + QStringLiteral(". Connection closed!"));
+    m_link.close();
+    postDisconnect();
+    waitForTerminate();
 }
 
 // --------------------------------------------------------------------------
@@ -247,36 +247,36 @@ void TClntTcpTh::run()
     std::optional<UnitSetup> unit;
     try {
         const QString host = Status;
-        link_.open();
-        Log(QStringLiteral("Starting ..."));
-        unit = Setup(host);
+        m_link.open();
+        logLine(QStringLiteral("Starting ..."));
+        unit = setup(host);
         if (!unit)
             return;
         inLoop = true;
-        Log(QStringLiteral("Running ..."));
-        Loop(*unit);
+        logLine(QStringLiteral("Running ..."));
+        loop(*unit);
         inLoop = false;
-        EndSequence(*unit);
+        endSequence(*unit);
     } catch (const std::exception &e) {
         Status = QString::fromLocal8Bit(e.what());
     } catch (...) {
         Status = QStringLiteral("unknown exception");
     }
-    if (!link_.hasSocket() && !inLoop)
+    if (!m_link.hasSocket() && !inLoop)
         return;   // ended normally
     // An exception escaped the dialogue: report it, end the unit's session
     // where the connection still works, and wait to be released.
     try {
         const QString what = Status;
-        Log(QStringLiteral("Session error: ") + what);
-        PostDisconnect();
+        logLine(QStringLiteral("Session error: ") + what);
+        postDisconnect();
         if (inLoop)
-            EndSequence(*unit);
+            endSequence(*unit);
         else
             CloseSession();
-        WaitForTerminate();
+        waitForTerminate();
     } catch (...) {
-        link_.close();
+        m_link.close();
         Router::postFront(FE_SESSION_ENDED, 0);
     }
 }
