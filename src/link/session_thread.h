@@ -30,7 +30,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -99,7 +98,8 @@ protected:
     void run() override;   // Execute
 
 private:
-    // --- transport: the link's operations, as the session's steps call them
+    // --- transport: the operations of the link (scpi_link.cpp) as the
+    //     session's steps call them
     void SendCommand(const QString &text) { m_link.SendCommand(text); }
     // raw, when given, receives the bytes as they arrived (the reply's line
     // feeds kept).
