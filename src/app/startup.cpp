@@ -167,7 +167,7 @@ int ProgramMain(int argc, char **argv)
         // router and the shared state go away. One that cannot (it would
         // have to be stuck) is not pulled from under its feet: the program
         // leaves without destroying anything.
-        const bool sessionsEnded = TClntTcpTh::EndAllSessions(10000, 5000);
+        const bool sessionsEnded = TClntTcpTh::endAllSessions(10000, 5000);
         // The measurement files: what is still stored is written, and every
         // writer finishes first, whatever the sessions did: no file is cut
         // short and no writer thread outlives its owner.

@@ -245,7 +245,7 @@ void Tpsucomf::SendDigitalOutputs()
     const std::int32_t wanted = Wanted.DioOutWanted;
     queueStateLine(Composers::DigitalOutputsLine(Unit.IsPscEth, Unit.DigioSlot, wanted), CC_SEND_DIGITAL_OUTPUTS);
     if (CommThread)
-        CommThread->TakeDioOutWanted(wanted);
+        CommThread->takeDioOutWanted(wanted);
 }
 
 void Tpsucomf::SendIsoRelays()

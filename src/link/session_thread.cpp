@@ -1,10 +1,9 @@
-// The session thread: creation, transport (send, receive, error query),
-// the log path, the early end, and the thread's edge.
+// The session thread: creation, the reports of its link, the log path, the
+// early end, and the thread's edge.
 #include "link/session_thread.h"
 
 #include "core/router.h"
 #include "core/thread_annotations.h"
-#include "link/block_socket.h"
 #include "link/reply_parsers.h"
 
 #include <QApplication>
@@ -13,6 +12,7 @@
 #include <QEventLoop>
 #include <QSet>
 #include <exception>
+#include <optional>
 
 namespace {
 std::atomic<quint64> lastSessionId{0};
@@ -28,7 +28,7 @@ QMutex newestLock;
 
 // A new session becomes the newest one, and no unit is online until it has
 // set its own up: a session still ending leaves nothing behind.
-quint64 StartNewestSession()
+quint64 startNewestSession()
 {
     QMutexLocker lock(&newestLock);
     Unit.SessionOnline = false;
@@ -36,7 +36,9 @@ quint64 StartNewestSession()
 }
 } // namespace
 
-TClntTcpTh::TClntTcpTh(const QString &host) : QThread(nullptr), Status(host), id_(StartNewestSession())
+TClntTcpTh::TClntTcpTh(const QString &host)
+    : QThread(nullptr), Status(host), m_id(startNewestSession()),
+      m_link([] { return int(Comm.RecvTimeout); }, m_terminate, linkReports())
 {
     ++liveSessions;
     {
@@ -58,17 +60,17 @@ TClntTcpTh::~TClntTcpTh()
     --liveSessions;
 }
 
-void TClntTcpTh::TakeDioOutWanted(std::int32_t wanted)
+void TClntTcpTh::takeDioOutWanted(std::int32_t wanted)
 {
     QMutexLocker lock(&SessionLock);
-    workDioOutWanted_ = wanted;
+    m_workDioOutWanted = wanted;
 }
 
 void TClntTcpTh::requestTerminate()
 {
-    std::lock_guard<std::mutex> lock(waitLock_);
-    terminate_ = true;
-    waitCond_.notify_all();
+    std::lock_guard<std::mutex> lock(m_waitLock);
+    m_terminate = true;
+    m_waitCond.notify_all();
 }
 
 quint64 TClntTcpTh::latestSessionId() { return lastSessionId.load(); }
@@ -90,7 +92,7 @@ bool TClntTcpTh::waitForAllSessions(int timeoutMs)
     }
 }
 
-bool TClntTcpTh::EndAllSessions(int waitMs, int afterShutdownMs)
+bool TClntTcpTh::endAllSessions(int waitMs, int afterShutdownMs)
 {
     {
         QMutexLocker lock(&sessionsLock);
@@ -106,20 +108,15 @@ bool TClntTcpTh::EndAllSessions(int waitMs, int afterShutdownMs)
     return gone;
 }
 
-bool TClntTcpTh::ConnectionLost() const
+bool TClntTcpTh::isLatest() const
 {
-    return !sock_ || !sock_->isOpen() || sock_->peerClosed() || sock_->sendStalled();
+    return m_id == lastSessionId.load();
 }
 
-bool TClntTcpTh::IsLatest() const
-{
-    return id_ == lastSessionId.load();
-}
-
-void TClntTcpTh::SetOnline(bool online)
+void TClntTcpTh::setOnline(bool online)
 {
     QMutexLocker lock(&newestLock);
-    if (IsLatest())
+    if (isLatest())
         Unit.SessionOnline = online;
 }
 
@@ -151,21 +148,21 @@ void TClntTcpTh::FetchCommand()
     SessionMailbox::Request request = Mailbox.Take(autoOff);
     Command = request.command;
     CommandText = std::move(request.text);
-    takenAutoOff_ = autoOff;
+    m_takenAutoOff = autoOff;
     ++synchronisedTakes;
     // Published last: the session thread reads the fields above after it.
-    takenWrites_.store(writes, std::memory_order_release);
+    m_takenWrites.store(writes, std::memory_order_release);
 }
 
-bool TClntTcpTh::TakeWithoutCall()
+bool TClntTcpTh::takeWithoutCall()
 {
     // Nothing was written since the last take, and the automatic request it
     // left is still the one it would leave now: a take would hand over that
     // request and the same text, and change nothing in the box.
-    const std::uint64_t taken = takenWrites_.load(std::memory_order_acquire);
-    if (taken == NeverTaken || Mailbox.Writes() != taken || Wanted.MeasureAutoOff != takenAutoOff_)
+    const std::uint64_t taken = m_takenWrites.load(std::memory_order_acquire);
+    if (taken == NeverTaken || Mailbox.Writes() != taken || Wanted.MeasureAutoOff != m_takenAutoOff)
         return false;
-    Command = SessionMailbox::AutomaticRequest(takenAutoOff_);
+    Command = SessionMailbox::AutomaticRequest(m_takenAutoOff);
     return true;
 }
 
@@ -173,46 +170,25 @@ bool TClntTcpTh::TakeWithoutCall()
 // Session-thread helpers
 // --------------------------------------------------------------------------
 
-void TClntTcpTh::Log(const QString &line)
+void TClntTcpTh::logLine(const QString &line)
 {
     Status = line;
     if (!Router::syncCall([this] { SyncLogStatus(); }))
-        syncFailed_ = true;
+        m_syncFailed = true;
 }
 
-void TClntTcpTh::Pause(int ms)
+void TClntTcpTh::waitForTerminate()
 {
-    if (ms > 0)
-        QThread::msleep(static_cast<unsigned long>(ms));
-}
-
-bool TClntTcpTh::WaitReadable(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        if (!sock_ || !sock_->isOpen() || sock_->peerClosed() || terminate_)
-            return false;
-        const qint64 left = ms - t.elapsed();
-        if (left <= 0)
-            return sock_->canRead(0);
-        if (sock_->canRead(static_cast<int>(std::min<qint64>(left, 50))))
-            return true;
-    }
-}
-
-void TClntTcpTh::WaitForTerminate()
-{
-    std::unique_lock<std::mutex> lock(waitLock_);
-    while (!terminate_ && !syncFailed_) {
-        waitCond_.wait_for(lock, std::chrono::milliseconds(200));
+    std::unique_lock<std::mutex> lock(m_waitLock);
+    while (!m_terminate && !m_syncFailed) {
+        m_waitCond.wait_for(lock, std::chrono::milliseconds(200));
         // Nobody is left to ask for the end once the router refuses calls.
-        if (!terminate_ && !QCoreApplication::instance())
+        if (!m_terminate && !QCoreApplication::instance())
             break;
     }
 }
 
-void TClntTcpTh::Beep()
+void TClntTcpTh::beep()
 {
     auto *app = QCoreApplication::instance();
     // Through the router, which marks the hand-over to the GUI thread.
@@ -220,95 +196,27 @@ void TClntTcpTh::Beep()
         Router::postCall([] { QApplication::beep(); });
 }
 
-void TClntTcpTh::PostDisconnect()
+ScpiLink::Reports TClntTcpTh::linkReports()
+{
+    ScpiLink::Reports r;
+    r.log = [this](const QString &line) { logLine(line); };
+    r.beep = [this] { beep(); };
+    r.endWanted = [this] { postDisconnect(); };
+    r.receiveTimeout = [](bool failed) { Router::postFront(FE_RECV_TIMEOUT, failed ? 1 : 0); };
+    r.deviceError = [](std::int32_t code) { Router::postFront(FE_DEVICE_ERROR, code); };
+    return r;
+}
+
+void TClntTcpTh::postDisconnect()
 {
     // Once per session: the communication window ends it on the first.
-    if (disconnectPosted_)
+    if (m_disconnectPosted)
         return;
-    disconnectPosted_ = true;
-    Router::postComm(CC_DISCONNECT, static_cast<qintptr>(id_));
+    m_disconnectPosted = true;
+    Router::postComm(CC_DISCONNECT, static_cast<qintptr>(m_id));
 }
 
-void TClntTcpTh::SendCommand(const QString &text)
-{
-    if (!sock_) {
-        LastSocketError = TBlockSocket::ErrNotConnected;
-        return;
-    }
-    // A unit that takes no data for the receive time-out fails the send: the
-    // session must not hang on a unit that keeps the connection but stops
-    // reading.
-    sock_->sendBytes(text.toUtf8() + '\n', Comm.RecvTimeout);
-    LastSocketError = sock_->lastError();
-    if (LastSocketError > 0 && LastSocketError != TBlockSocket::ErrTimedOut) {
-        Log(QStringLiteral("Send error: ") + QString::number(LastSocketError) + u'\t' + sock_->lastErrorText());
-        PostDisconnect();
-        Beep();
-    }
-}
-
-void TClntTcpTh::ReceiveReply(QString &reply, QByteArray *raw)
-{
-    QByteArray bytes;
-    QString errText;
-    if (sock_) {
-        bytes = sock_->recvPacket(Comm.RecvTimeout);
-        LastSocketError = sock_->lastError();
-        errText = sock_->lastErrorText();
-    } else {
-        LastSocketError = TBlockSocket::ErrNotConnected;
-        errText = TBlockSocket::errorText(LastSocketError);
-    }
-    if (LastSocketError > 0) {
-        ++RecvErrorCount;
-        TimeoutShown = true;
-        reply.clear();
-        if (LastSocketError == TBlockSocket::ErrTimedOut) {
-            Router::postFront(FE_RECV_TIMEOUT, 1);
-            return;
-        }
-        Log(QStringLiteral("Recv error: ") + QString::number(LastSocketError) + u'\t' + errText);
-        Beep();
-        // A peer that has closed will not come back: ask for the end at once.
-        if (RecvErrorCount > 2 || (sock_ && sock_->peerClosed()))
-            PostDisconnect();
-        return;
-    }
-    RecvErrorCount = 0;
-    RxByteCount += bytes.size();
-    if (raw)
-        *raw = bytes;
-    reply = SessionParse::ReplyText(bytes);
-    if (TimeoutShown) {
-        Router::postFront(FE_RECV_TIMEOUT, 0);
-        TimeoutShown = false;
-    }
-}
-
-std::int32_t TClntTcpTh::CheckPsuError()
-{
-    if (sock_)
-        sock_->recvPacket(2);   // whatever is still arriving is discarded
-    SendCommand(QStringLiteral("syst:err?"));
-    QString reply;
-    ReceiveReply(reply);
-    const std::int32_t code = SessionParse::ErrorCodeOf(reply);
-    if (code != 0)
-        Log(QStringLiteral("PSU ERROR: ") + reply);
-    Router::postFront(FE_DEVICE_ERROR, code);
-    return code;
-}
-
-bool TClntTcpTh::Query(const QString &q, QString &reply, bool pauseBefore)
-{
-    if (pauseBefore)
-        Pause(2);
-    SendCommand(q);
-    ReceiveReply(reply);
-    return !reply.isEmpty();
-}
-
-void TClntTcpTh::EndWith(const QString &words)
+void TClntTcpTh::endWith(const QString &words)
 {
     Status = words;
     CloseSession();
@@ -316,11 +224,11 @@ void TClntTcpTh::EndWith(const QString &words)
 
 void TClntTcpTh::CloseSession()
 {
-    SetOnline(false);
-    Log(Status + QStringLiteral(". Connection closed!"));
-    sock_.reset();
-    PostDisconnect();
-    WaitForTerminate();
+    setOnline(false);
+    logLine(Status + QStringLiteral(". Connection closed!"));
+    m_link.close();
+    postDisconnect();
+    waitForTerminate();
 }
 
 // --------------------------------------------------------------------------
@@ -336,38 +244,39 @@ void TClntTcpTh::run()
         ~EndOfRun() { HappensBefore(token); }
     } endOfRun{this};
     bool inLoop = false;
+    std::optional<UnitSetup> unit;
     try {
-        host_ = Status;
-        sock_ = std::make_unique<TBlockSocket>();
-        sock_->setLinger(true, 1000);
-        Log(QStringLiteral("Starting ..."));
-        if (!Setup())
+        const QString host = Status;
+        m_link.open();
+        logLine(QStringLiteral("Starting ..."));
+        unit = setup(host);
+        if (!unit)
             return;
         inLoop = true;
-        Log(QStringLiteral("Running ..."));
-        Loop();
+        logLine(QStringLiteral("Running ..."));
+        loop(*unit);
         inLoop = false;
-        EndSequence();
+        endSequence(*unit);
     } catch (const std::exception &e) {
         Status = QString::fromLocal8Bit(e.what());
     } catch (...) {
         Status = QStringLiteral("unknown exception");
     }
-    if (!sock_ && !inLoop)
+    if (!m_link.hasSocket() && !inLoop)
         return;   // ended normally
     // An exception escaped the dialogue: report it, end the unit's session
     // where the connection still works, and wait to be released.
     try {
         const QString what = Status;
-        Log(QStringLiteral("Session error: ") + what);
-        PostDisconnect();
+        logLine(QStringLiteral("Session error: ") + what);
+        postDisconnect();
         if (inLoop)
-            EndSequence();
+            endSequence(*unit);
         else
             CloseSession();
-        WaitForTerminate();
+        waitForTerminate();
     } catch (...) {
-        sock_.reset();
+        m_link.close();
         Router::postFront(FE_SESSION_ENDED, 0);
     }
 }

@@ -21,6 +21,7 @@
 
 #include "core/shared_state.h"
 #include "link/reply_parsers.h"
+#include "link/scpi_link.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,10 +30,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
-
-class TBlockSocket;
+#include <optional>
 
 class TClntTcpTh : public QThread
 {
@@ -51,16 +50,16 @@ public:
     QString CommandText;
 
     // Unique per session, never 0.
-    quint64 sessionId() const { return id_; }
+    quint64 sessionId() const { return m_id; }
 
     // GUI thread: the digital-output composer hands the wanted outputs to the
     // session's working copy, so that the next poll already shows the new
     // pattern (otherwise the next exchange takes them in).
-    void TakeDioOutWanted(std::int32_t wanted);
+    void takeDioOutWanted(std::int32_t wanted);
 
     // Thread-safe: ask for the orderly end; wakes any interruptible wait.
     void requestTerminate();
-    bool terminateRequested() const { return terminate_.load(); }
+    bool terminateRequested() const { return m_terminate.load(); }
 
     // The newest session created (0 before the first). An older session that
     // is still ending leaves the shared session state to the newest one.
@@ -81,7 +80,7 @@ public:
     // any further synchronised call (Router::shutdown) and waits once more
     // (at most afterShutdownMs). True when every session object is gone;
     // until then nothing a session uses may be destroyed.
-    static bool EndAllSessions(int waitMs, int afterShutdownMs);
+    static bool endAllSessions(int waitMs, int afterShutdownMs);
 
     // Tests only: called on the session thread at the top of every loop
     // pass (may throw, to prove the thread's edge).
@@ -93,89 +92,95 @@ public:
     // Session thread: when a take would change nothing, sets Command to what
     // it would hand over and returns true; false when the synchronised take
     // is needed.
-    bool TakeWithoutCall();
+    bool takeWithoutCall();
 
 protected:
     void run() override;   // Execute
 
 private:
-    // --- transport (clnttcpth.cpp)
-    void SendCommand(const QString &text);
+    // --- transport: the operations of the link (scpi_link.cpp) as the
+    //     session's steps call them
+    void SendCommand(const QString &text) { m_link.SendCommand(text); }
     // raw, when given, receives the bytes as they arrived (the reply's line
     // feeds kept).
-    void ReceiveReply(QString &reply, QByteArray *raw = nullptr);
-    std::int32_t CheckPsuError();
-    void Log(const QString &line);
-    void CloseSession();
-    void EndWith(const QString &words);
-    void Pause(int ms);
-    bool WaitReadable(int ms);   // ends early on terminate or a closed peer
-    void WaitForTerminate();
-    void Beep();
-    void PostDisconnect();
-    bool Query(const QString &q, QString &reply, bool pauseBefore = true);
-    bool IsLatest() const;
-    // The unit has closed the connection, or a send timed out.
-    bool ConnectionLost() const;
-    // Unit.SessionOnline := online, when this is the newest session.
-    void SetOnline(bool online);
+    void ReceiveReply(QString &reply, QByteArray *raw = nullptr) { m_link.ReceiveReply(reply, raw); }
+    std::int32_t CheckPsuError() { return m_link.CheckPsuError(); }
+    bool Query(const QString &q, QString &reply, bool pauseBefore = true) { return m_link.Query(q, reply, pauseBefore); }
 
-    // --- set-up (clnttcpth_setup.cpp)
-    bool Setup();   // false: the session ended through CloseSession
-    void SetupSteps();
-    bool SetupInterrupted(bool remoteDone);
-    void SendPauseReceive(const QString &q, QString &reply);
-    void ReadInterfaceCards();
-    void ReadMasterSlave();
+    // --- the log path, the early end and the thread's edge (session_thread.cpp)
+    void logLine(const QString &line);
+    void CloseSession();
+    void endWith(const QString &words);
+    void pause(int ms) { ScpiLink::pause(ms); }
+    void waitForTerminate();
+    void beep();
+    void postDisconnect();
+    // What the link tells the session: log lines, beeps, the wish to end,
+    // the receive time-out and the unit's error code.
+    ScpiLink::Reports linkReports();
+    bool isLatest() const;
+    // Unit.SessionOnline := online, when this is the newest session.
+    void setOnline(bool online);
+
+    // --- set-up (session_thread_setup.cpp)
+    // What the set-up learned about the unit, for the loop and the orderly
+    // end (this session's unit: the shared flags may move on to a newer one).
+    struct UnitSetup {
+        SessionParse::ModelFlags model;
+        SessionParse::Cards cards;   // all 0 for a PSC-ETH unit
+        // "PSU address: ...", logged at the end of the loop's first pass.
+        QString addressLine;
+    };
+    // Connects to host and sets the unit up; nothing when the session ended
+    // through CloseSession.
+    std::optional<UnitSetup> setup(const QString &host);
+    void setupSteps(UnitSetup &unit);
+    bool setupInterrupted(bool remoteDone);
+    void sendPauseReceive(const QString &q, QString &reply);
+    SessionParse::Cards ReadInterfaceCards();
+    void ReadMasterSlave(const SessionParse::Cards &cards);
     void ReadPowerSink();
     void ReadNegativeSink();
-    void ReadSinkFlags(QString &rsd, QString &interlock, QString &output);
-    void ApplyColour(const SessionParse::IdColour &colour);
+    void readSinkFlags(QString &rsd, QString &interlock, QString &output);
+    void applyColour(const SessionParse::IdColour &colour);
     void ReadLimits(bool withNegatives);
     void ReadProgramInfo();
     // The step (posted) and the state the reply names (SeqState keeps the
     // action when it names none); returns that state, 0 when none.
-    std::int32_t StateReadBack(QString &reply);
+    std::int32_t stateReadBack(QString &reply);
 
-    // --- loop and commands (clnttcpth_loop.cpp)
-    void Loop();
-    void Poll();
+    // --- loop and commands (session_thread_loop.cpp)
+    void loop(const UnitSetup &unit);
+    void poll(const UnitSetup &unit);
     void ExchangeValues();
-    void DoReadAll(bool closingLine);
-    void DoPulseTrain();
-    void DoSendChecked();
-    void DoSequencer();
-    void DoOutputCheck();
-    void DoMacro();
-    void DoReadClock();
-    void DoSetClock();
-    void EndSequence();
+    void doReadAll(bool closingLine);
+    void doPulseTrain();
+    void doSendChecked();
+    void doSequencer();
+    void doOutputCheck();
+    void doMacro();
+    void doReadClock();
+    void doSetClock();
+    void endSequence(const UnitSetup &unit);
 
-    const quint64 id_;
-    std::atomic<bool> terminate_{false};
+    const quint64 m_id;
+    std::atomic<bool> m_terminate{false};
     // The mailbox's write count and the measuring switch at the last take
     // (written in FetchCommand on the GUI thread).
     static constexpr std::uint64_t NeverTaken = ~std::uint64_t(0);
-    std::atomic<std::uint64_t> takenWrites_{NeverTaken};
-    bool takenAutoOff_ = false;
+    std::atomic<std::uint64_t> m_takenWrites{NeverTaken};
+    bool m_takenAutoOff = false;
     // Standard rather than Qt's: ThreadSanitizer sees through these.
-    std::mutex waitLock_;
-    std::condition_variable waitCond_;
+    std::mutex m_waitLock;
+    std::condition_variable m_waitCond;
 
-    // Session state for the life of one run().
-    std::unique_ptr<TBlockSocket> sock_;
-    QString host_;
-    QString reply_;
+    // Session state for the life of one run(): the connection with its
+    // counters (its socket made at the start of run() and freed at its end).
+    ScpiLink m_link;
     QString PendingLogLine;
-    std::int64_t RxByteCount = 0;
-    std::int32_t LastSocketError = 0;
-    std::int32_t RecvErrorCount = 0;
-    bool TimeoutShown = false;
-    bool disconnectPosted_ = false;
-    bool syncFailed_ = false;
-    bool setupEnded_ = false;
-    SessionParse::ModelFlags model_;   // this session's unit (the shared flags may move on to a newer one)
-    SessionParse::Cards cards_;
+    bool m_disconnectPosted = false;
+    bool m_syncFailed = false;
+    bool m_setupEnded = false;
 
     // Loop state.
     std::int64_t LastPollTick = 0;
@@ -186,14 +191,14 @@ private:
     bool Pulsating = false;
     // A macro asked a question since the last answered poll: what is left of
     // its replies may still come ahead of the next poll's reply.
-    bool macroAsked_ = false;
-    std::int32_t heldPattern_ = 0;
-    bool wProgramRunning_ = false;
+    bool m_macroAsked = false;
+    std::int32_t m_heldPattern = 0;
+    bool m_workProgramRunning = false;
     // The working copy of the wanted digital outputs (under SessionLock):
-    // taken in by each exchange, or from the composer (TakeDioOutWanted).
+    // taken in by each exchange, or from the composer (takeDioOutWanted).
     // The working program clock is Published.SessionWork.RunSeconds.
-    std::int32_t workDioOutWanted_ = 0;
-    std::int32_t wBlinkMask_ = 0;
+    std::int32_t m_workDioOutWanted = 0;
+    std::int32_t m_workBlinkMask = 0;
     double MeasPow = 0;
     double MeasRes = 0;
 };

@@ -4,7 +4,6 @@
 
 #include "core/delay.h"
 #include "core/router.h"
-#include "link/block_socket.h"
 #include "link/macro_replies.h"
 #include "link/reply_parsers.h"
 
@@ -22,8 +21,9 @@ void TClntTcpTh::setPassHookForTests(std::function<void()> hook)
     passHook = std::move(hook);
 }
 
-void TClntTcpTh::Loop()
+void TClntTcpTh::loop(const UnitSetup &unit)
 {
+    PendingLogLine = unit.addressLine;
     const std::int64_t start = TickMs();
     NextSecondTick = start + 1000;
     LastPollTick = start;
@@ -34,30 +34,30 @@ void TClntTcpTh::Loop()
     {
         // Until the first exchange the outputs wanted now.
         QMutexLocker lock(&SessionLock);
-        workDioOutWanted_ = Wanted.DioOutWanted;
+        m_workDioOutWanted = Wanted.DioOutWanted;
     }
 
-    while (!terminate_) {
+    while (!m_terminate) {
         if (passHook)
             passHook();
         // The unit has closed the connection or takes no more data: nothing
         // more can be said to it. The disconnect has been asked for; wait
         // for it.
-        if (ConnectionLost()) {
-            PostDisconnect();
-            WaitForTerminate();
+        if (m_link.connectionLost()) {
+            postDisconnect();
+            waitForTerminate();
             break;
         }
         // 1. Take the mailbox on the GUI thread, unless nothing was written
         //    since the last take.
-        if (!TakeWithoutCall() && !Router::syncCall([this] { FetchCommand(); })) {
-            syncFailed_ = true;
+        if (!takeWithoutCall() && !Router::syncCall([this] { FetchCommand(); })) {
+            m_syncFailed = true;
             break;
         }
         // 2. Program clock.
         const std::int64_t now = TickMs();
         if (now >= NextSecondTick) {
-            if (wProgramRunning_) {
+            if (m_workProgramRunning) {
                 QMutexLocker lock(&SessionLock);
                 ++Published.SessionWork.RunSeconds;
             }
@@ -68,17 +68,17 @@ void TClntTcpTh::Loop()
         case CMD_NONE:
             break;
         case CMD_POLL:
-            Poll();
+            poll(unit);
             break;
         case CMD_SEND:
             SendCommand(CommandText);
             break;
         case CMD_READ_ALL:
-            DoReadAll(true);
+            doReadAll(true);
             break;
         case CMD_SEND_READ:
             SendCommand(CommandText);
-            DoReadAll(false);
+            doReadAll(false);
             break;
         case CMD_DETAIL_LOG_ON:
             DetailLog = true;
@@ -87,7 +87,7 @@ void TClntTcpTh::Loop()
             DetailLog = false;
             break;
         case CMD_PULSE_TRAIN:
-            DoPulseTrain();
+            doPulseTrain();
             break;
         case CMD_PULSATE_ON:
             Pulsating = true;
@@ -96,13 +96,13 @@ void TClntTcpTh::Loop()
             Pulsating = false;
             break;
         case CMD_SEND_CHECKED:
-            DoSendChecked();
+            doSendChecked();
             break;
         case CMD_SEQUENCER:
-            DoSequencer();
+            doSequencer();
             break;
         case CMD_OUTPUT_CHECK:
-            DoOutputCheck();
+            doOutputCheck();
             break;
         case CMD_RESET_ENERGY: {
             QMutexLocker lock(&SessionLock);
@@ -110,16 +110,16 @@ void TClntTcpTh::Loop()
             break;
         }
         case CMD_MACRO:
-            DoMacro();
+            doMacro();
             break;
         case CMD_READ_CLOCK:
-            DoReadClock();
+            doReadClock();
             break;
         case CMD_SET_CLOCK:
-            DoSetClock();
+            doSetClock();
             break;
         case CMD_IDLE:
-            Pause(5);
+            pause(5);
             break;
         default:
             break;
@@ -128,12 +128,12 @@ void TClntTcpTh::Loop()
         if (!PendingLogLine.isEmpty()) {
             const QString line = PendingLogLine;
             PendingLogLine.clear();
-            Log(line);
+            logLine(line);
         }
     }
 }
 
-void TClntTcpTh::Poll()
+void TClntTcpTh::poll(const UnitSetup &unit)
 {
     const std::int64_t now = TickMs();
     const std::int64_t interval = now - LastPollTick;
@@ -141,39 +141,38 @@ void TClntTcpTh::Poll()
         // Sleep the idle time, but not past the moment the poll falls due,
         // so that the spacing stays the interval and not interval + sleep.
         const std::int64_t untilDue = std::int64_t(Session.PollInterval) + 1 - interval;
-        Pause(int(std::max<std::int64_t>(1, std::min<std::int64_t>(Session.IdleSleep, untilDue))));
+        pause(int(std::max<std::int64_t>(1, std::min<std::int64_t>(Session.IdleSleep, untilDue))));
         return;
     }
-    const bool pscInputs = model_.isPscEth && !model_.isP150P300;
+    const bool pscInputs = unit.model.isPscEth && !unit.model.isP150P300;
 
     // Output pattern with the blink phase.
     std::int32_t dioWanted;
     {
         QMutexLocker lock(&SessionLock);
-        dioWanted = workDioOutWanted_;
+        dioWanted = m_workDioOutWanted;
     }
-    heldPattern_ = OutputPattern(now, heldPattern_, dioWanted, wBlinkMask_, wProgramRunning_);
+    m_heldPattern = OutputPattern(now, m_heldPattern, dioWanted, m_workBlinkMask, m_workProgramRunning);
     {
         QMutexLocker lock(&SessionLock);
-        Published.SessionWork.DioPattern = heldPattern_;
+        Published.SessionWork.DioPattern = m_heldPattern;
     }
     const int phase = int((now / 600) % 2);
 
     // A reply that arrived before the question cannot be its answer: drop
     // it, so that a late or split reply does not shift every later poll.
-    if (sock_->canRead(0))
-        sock_->recvPacket(0);
+    m_link.discardWaiting();
 
-    const QString line = PollLine(Pulsating, phase, cards_.digio, cards_.iso, model_.isPscEth, model_.isP150P300);
+    const QString line = PollLine(Pulsating, phase, unit.cards.digio, unit.cards.iso, unit.model.isPscEth, unit.model.isP150P300);
     SendCommand(line);
     QString reply;
     QByteArray raw;
     ReceiveReply(reply, &raw);
-    if (macroAsked_ && !raw.isEmpty()) {
+    if (m_macroAsked && !raw.isEmpty()) {
         // A reply to a macro that came too late for it, or came twice, is
         // ahead of this poll's reply: read it away.
-        macroAsked_ = false;
-        auto read = [this](int ms) { return sock_ ? sock_->recvPacket(ms) : QByteArray(); };
+        m_macroAsked = false;
+        auto read = [this](int ms) { return m_link.readRaw(ms); };
         reply = ReplyText(MacroReplies::PollReplyAfterMacro(raw, int(line.count(u'?')), Comm.RecvTimeout, read, TickMs));
     }
     if (reply.isEmpty())
@@ -190,18 +189,18 @@ void TClntTcpTh::Poll()
     {
         QMutexLocker lock(&SessionLock);
         SessionValuesRec &work = Published.SessionWork;
-        ParsePollReply(reply, cards_.digio, cards_.iso, pscInputs, work);
+        ParsePollReply(reply, unit.cards.digio, unit.cards.iso, pscInputs, work);
         valid = ApplyPollMath(work, interval, Session.CurrentFilter, Session.FilterA, Session.FilterB, Published.PeakPow, m);
         w = work;
     }
 
     if (DetailLog)
-        PendingLogLine = QString::number(LastSocketError) + u'\t' + reply + u' ' + F2(w.MeasVolt) + u' ' +
+        PendingLogLine = QString::number(m_link.lastSocketError()) + u'\t' + reply + u' ' + F2(w.MeasVolt) + u' ' +
                          F2(w.MeasAmp) + u' ' + QString::number(w.DioIn) + QStringLiteral(" 0");
     if (w.MeasVolt == ErrSentinel)
-        Log(QString::number(LastSocketError) + QStringLiteral("\tVoltage Error: [") + reply + u']');
+        logLine(QString::number(m_link.lastSocketError()) + QStringLiteral("\tVoltage Error: [") + reply + u']');
     if (w.MeasAmp == ErrSentinel) {
-        Log(QString::number(LastSocketError) + QStringLiteral("\tCurrent Error: [") + reply + u']');
+        logLine(QString::number(m_link.lastSocketError()) + QStringLiteral("\tCurrent Error: [") + reply + u']');
         if (w.MeasVolt == ErrSentinel)
             Router::postFront(FE_DECIMAL_SEPARATOR, 0);
     }
@@ -240,41 +239,41 @@ void TClntTcpTh::ExchangeValues()
 {
     QMutexLocker lock(&SessionLock);
     Published.SessionValues = Published.SessionWork;
-    wProgramRunning_ = Wanted.ProgramRunning;
-    workDioOutWanted_ = Wanted.DioOutWanted;
-    wBlinkMask_ = Wanted.BlinkMask;
+    m_workProgramRunning = Wanted.ProgramRunning;
+    m_workDioOutWanted = Wanted.DioOutWanted;
+    m_workBlinkMask = Wanted.BlinkMask;
     if (Unit.IsP150P300 && Wanted.OutputWanted)
         Published.SessionValues.StatRegA |= 0x2000;
 }
 
-void TClntTcpTh::DoReadAll(bool closingLine)
+void TClntTcpTh::doReadAll(bool closingLine)
 {
     QString reply;
     do {
         ReceiveReply(reply);
-        Log(QString::number(LastSocketError) + u'\t' + reply);
-        Pause(5);
-    } while (WaitReadable(100));
+        logLine(QString::number(m_link.lastSocketError()) + u'\t' + reply);
+        pause(5);
+    } while (m_link.waitReadable(100));
     if (closingLine)
         PendingLogLine = QStringLiteral("read end");
 }
 
-void TClntTcpTh::DoPulseTrain()
+void TClntTcpTh::doPulseTrain()
 {
     for (int i = 0; i < 52; ++i) {
         SendCommand(i % 2 == 0 ? QStringLiteral("outp 1") : QStringLiteral("outp 0"));
-        Pause(10);
+        pause(10);
     }
 }
 
-void TClntTcpTh::DoSendChecked()
+void TClntTcpTh::doSendChecked()
 {
     CommandText.replace(QLatin1String(";;"), QLatin1String(";"));
     SendCommand(CommandText);
     CheckPsuError();
 }
 
-void TClntTcpTh::DoSequencer()
+void TClntTcpTh::doSequencer()
 {
     std::int32_t action;
     {
@@ -284,7 +283,7 @@ void TClntTcpTh::DoSequencer()
     switch (action) {
     case 1:
         SendCommand(QStringLiteral("prog:sel:sta stop"));
-        Pause(20);
+        pause(20);
         SendCommand(QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem"));
         break;
     case 2:
@@ -292,7 +291,7 @@ void TClntTcpTh::DoSequencer()
         break;
     case 3:
         SendCommand(QStringLiteral("syst:rem:cv:status seq;syst:rem:cc:status seq"));
-        Pause(20);
+        pause(20);
         SendCommand(QStringLiteral("prog:sel:sta run"));
         break;
     case 4:
@@ -301,31 +300,31 @@ void TClntTcpTh::DoSequencer()
     default:
         break;
     }
-    Pause(20);
+    pause(20);
     CheckPsuError();
     SendCommand(QStringLiteral("prog:sel:sta?"));
-    Pause(20);
+    pause(20);
     QString reply;
     ReceiveReply(reply);
     // What the unit confirms, not the action asked for: a reply that names
     // no state (empty, lost) shows the state as unknown.
-    const std::int32_t state = StateReadBack(reply);
+    const std::int32_t state = stateReadBack(reply);
     std::int32_t step;
     {
         QMutexLocker lock(&SessionLock);
         step = Comm.SeqStep;
     }
     Unit.DeviceSeqState = state;
-    Log(QStringLiteral("SEQ State> ") + reply + u' ' + QString::number(step));
+    logLine(QStringLiteral("SEQ State> ") + reply + u' ' + QString::number(step));
     Router::postFront(FE_SEQ_STATE, state);
 }
 
-void TClntTcpTh::DoOutputCheck()
+void TClntTcpTh::doOutputCheck()
 {
     Router::postFront(FE_OUTPUT_CHECKING, 0);
     SendCommand(QStringLiteral("sour:volt ") + F3(Settings.CheckSetVolt) + QStringLiteral(";sour:curr ") + F3(Settings.CheckSetAmp) +
                 QStringLiteral(";output 1"));
-    Pause(Settings.CheckDelay);
+    pause(Settings.CheckDelay);
     SendCommand(QStringLiteral("meas:volt?;meas:curr?;output 0"));
     QString reply;
     ReceiveReply(reply);
@@ -352,7 +351,7 @@ void TClntTcpTh::DoOutputCheck()
     }
     MeasPow = r.p;
     MeasRes = r.r;
-    Log(r.line);
+    logLine(r.line);
     if (r.failures == 0) {
         Router::postFront(FE_OUTPUT_OK, 0);
         if (statRegB & 0x08)
@@ -364,7 +363,7 @@ void TClntTcpTh::DoOutputCheck()
     }
 }
 
-void TClntTcpTh::DoMacro()
+void TClntTcpTh::doMacro()
 {
     QString text;
     {
@@ -374,9 +373,9 @@ void TClntTcpTh::DoMacro()
     text = MacroReplies::TextToSend(text);
     SendCommand(text);
     // Whatever arrived within this wait, nothing when the connection failed.
-    auto read = [this](int ms) { return sock_ ? sock_->recvPacket(ms) : QByteArray(); };
+    auto read = [this](int ms) { return m_link.readRaw(ms); };
     if (MacroReplies::WantsReply(text)) {
-        macroAsked_ = true;
+        m_macroAsked = true;
         // The first reply as every reply is read (its time-out and errors
         // shown), then the further reply lines the macro's queries ask for.
         QString reply;
@@ -400,46 +399,46 @@ void TClntTcpTh::DoMacro()
     MacroReplies::DrainLeftovers(read);
 }
 
-void TClntTcpTh::DoReadClock()
+void TClntTcpTh::doReadClock()
 {
     QString d, t;
     SendCommand(QStringLiteral("syst:dat?"));
     ReceiveReply(d);
     SendCommand(QStringLiteral("syst:tim?"));
     ReceiveReply(t);
-    Log(QStringLiteral("PSU Date: ") + d + QStringLiteral(" Time: ") + t);
+    logLine(QStringLiteral("PSU Date: ") + d + QStringLiteral(" Time: ") + t);
 }
 
-void TClntTcpTh::DoSetClock()
+void TClntTcpTh::doSetClock()
 {
     // One reading of the clock for both the date and the time.
     SendCommand(ClockCommand(QDateTime::currentDateTime()));
     Router::postComm(CC_READ_CLOCK, 1);
 }
 
-void TClntTcpTh::EndSequence()
+void TClntTcpTh::endSequence(const UnitSetup &unit)
 {
-    SetOnline(false);
-    Log(QStringLiteral("Ending..."));
+    setOnline(false);
+    logLine(QStringLiteral("Ending..."));
     // Where the connection still works the unit is left stopped, unwatched
     // and in local control.
-    if (!ConnectionLost()) {
+    if (!m_link.connectionLost()) {
         if (Settings.StopSequenceAtDisconnect) {
             SendCommand(QStringLiteral("prog:sel:sta stop"));
-            Pause(5);
+            pause(5);
         }
         SendCommand(QStringLiteral("SYST:COM:WAT STOP"));
-        Pause(5);
-        if (model_.isCp)
+        pause(5);
+        if (unit.model.isCp)
             SendCommand(QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:rem:cp:status loc;syst:err?"));
         else
             SendCommand(QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"));
         QString reply;
         ReceiveReply(reply);
-        Log(QString::number(LastSocketError) + u'\t' + reply);
+        logLine(QString::number(m_link.lastSocketError()) + u'\t' + reply);
     }
     QThread::yieldCurrentThread();
-    Pause(5);
-    sock_.reset();
+    pause(5);
+    m_link.close();
     Router::postFront(FE_SESSION_ENDED, 0);
 }

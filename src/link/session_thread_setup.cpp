@@ -2,88 +2,88 @@
 #include "link/session_thread.h"
 
 #include "core/router.h"
-#include "link/block_socket.h"
 #include "link/reply_parsers.h"
 
 using namespace SessionParse;
 
-bool TClntTcpTh::Setup()
+std::optional<TClntTcpTh::UnitSetup> TClntTcpTh::setup(const QString &host)
 {
     // Step 2: connect.
     const QString port = QString::number(Comm.PsuPort.load());
-    if (!sock_->connectTo(host_, port, 20000, &terminate_)) {
-        EndWith(QStringLiteral("Connection error:") + QString::number(sock_->lastError()) + u' ' + sock_->lastErrorText());
-        return false;
+    if (!m_link.connectTo(host, port, 20000)) {
+        endWith(QStringLiteral("Connection error:") + QString::number(m_link.socketError()) + u' ' + m_link.socketErrorText());
+        return std::nullopt;
     }
-    PendingLogLine = QStringLiteral("PSU address: ") + sock_->peerAddress() + u':' + QString::number(sock_->peerPort());
+    UnitSetup unit;
+    unit.addressLine = QStringLiteral("PSU address: ") + m_link.peerAddress() + u':' + QString::number(m_link.peerPort());
 
     // Step 3.
-    Log(QStringLiteral("Connected ..."));
-    if (IsLatest())
+    logLine(QStringLiteral("Connected ..."));
+    if (isLatest())
         Colours.BarColourActive = false;
 
     bool failed = false;
     try {
-        SetupSteps();
+        setupSteps(unit);
     } catch (...) {
         failed = true;
     }
-    if (setupEnded_)
-        return false;
+    if (m_setupEnded)
+        return std::nullopt;
     if (failed) {
-        EndWith(QStringLiteral("Communication not established ..."));
-        return false;
+        endWith(QStringLiteral("Communication not established ..."));
+        return std::nullopt;
     }
     // Step 29.
-    if (RxByteCount < 5) {
-        EndWith(QStringLiteral("No data received ..."));
-        return false;
+    if (m_link.rxByteCount() < 5) {
+        endWith(QStringLiteral("No data received ..."));
+        return std::nullopt;
     }
-    return true;
+    return unit;
 }
 
-void TClntTcpTh::SendPauseReceive(const QString &q, QString &reply)
+void TClntTcpTh::sendPauseReceive(const QString &q, QString &reply)
 {
     SendCommand(q);
-    Pause(2);
+    pause(2);
     ReceiveReply(reply);
 }
 
-bool TClntTcpTh::SetupInterrupted(bool remoteDone)
+bool TClntTcpTh::setupInterrupted(bool remoteDone)
 {
     // A disconnect asked for during the set-up (or a unit that has gone):
     // before the unit was put into remote mode the session just closes;
     // afterwards it skips to the loop, which ends with the orderly end
     // sequence where the connection still works.
     // A unit that has closed the connection cannot be set up.
-    if (ConnectionLost() && !remoteDone) {
-        EndWith(QStringLiteral("Communication not established ..."));
-        setupEnded_ = true;
+    if (m_link.connectionLost() && !remoteDone) {
+        endWith(QStringLiteral("Communication not established ..."));
+        m_setupEnded = true;
         return true;
     }
-    if (!terminate_ && !ConnectionLost())
+    if (!m_terminate && !m_link.connectionLost())
         return false;
     if (!remoteDone) {
-        EndWith(QStringLiteral("Disconnect requested ..."));
-        setupEnded_ = true;
+        endWith(QStringLiteral("Disconnect requested ..."));
+        m_setupEnded = true;
     }
     return true;
 }
 
-void TClntTcpTh::SetupSteps()
+void TClntTcpTh::setupSteps(UnitSetup &unit)
 {
     QString reply;
 
     // Step 4.
     if (Settings.ResetOnConnect) {
         SendCommand(QStringLiteral("*rst"));
-        Pause(600);
+        pause(600);
     }
 
     // Step 5.
     SendCommand(QStringLiteral("*IDN?"));
-    if (!WaitReadable(3500)) {
-        if (SetupInterrupted(false))
+    if (!m_link.waitReadable(3500)) {
+        if (setupInterrupted(false))
             return;
         return;   // step 29 ends the session ("No data received ...")
     }
@@ -93,27 +93,27 @@ void TClntTcpTh::SetupSteps()
         Unit.IdnText = reply;
     }
     const QString idn = reply;
-    Log(QStringLiteral("IDN: ") + reply);
+    logLine(QStringLiteral("IDN: ") + reply);
 
     // Step 6.
     if (!IsMakerOk(idn)) {
-        EndWith(QStringLiteral("No Duvav PSU, exiting ..."));
-        setupEnded_ = true;
+        endWith(QStringLiteral("No Duvav PSU, exiting ..."));
+        m_setupEnded = true;
         return;
     }
-    if (SetupInterrupted(false))
+    if (setupInterrupted(false))
         return;
 
     // Step 7.
-    model_ = ModelOf(idn);
+    unit.model = ModelOf(idn);
     Unit.IsP150P300 = false;
     {
         QMutexLocker lock(&SessionLock);
         Unit.InterfacesText.clear();
     }
-    Unit.IsCpModel = model_.isCp;
-    Unit.IsPscEth = model_.isPscEth;
-    Unit.IsP150P300 = model_.isP150P300;
+    Unit.IsCpModel = unit.model.isCp;
+    Unit.IsPscEth = unit.model.isPscEth;
+    Unit.IsP150P300 = unit.model.isP150P300;
 
     // Step 8.
     const QString serial = SerialField(idn);
@@ -129,7 +129,7 @@ void TClntTcpTh::SetupSteps()
         QMutexLocker lock(&SessionLock);
         Unit.PudText = PudTextOf(reply);
     }
-    Log(QStringLiteral("PUD: ") + reply);
+    logLine(QStringLiteral("PUD: ") + reply);
 
     // Step 10: identification colour (one given on the command line is put
     // in place at step 26).
@@ -140,70 +140,70 @@ void TClntTcpTh::SetupSteps()
     colourRules.colourOption = Colours.BarColourOption;
     const IdColour colour = IdentificationColour(reply, Unit.SerialNo, colourRules);
     if (!colourRules.colourGiven)
-        ApplyColour(colour);
+        applyColour(colour);
 
     // Step 11.
-    if (model_.isCp) {
+    if (unit.model.isCp) {
         Router::postComm(CC_ENABLE_CLOCK_ITEMS, 1);
         Query(QStringLiteral("system:warning?"), reply);
-        Log(QStringLiteral("Warning: ") + reply);
+        logLine(QStringLiteral("Warning: ") + reply);
     }
 
     // Step 12.
-    if (!model_.isPscEth) {
-        ReadInterfaceCards();
-        ReadMasterSlave();
+    if (!unit.model.isPscEth) {
+        unit.cards = ReadInterfaceCards();
+        ReadMasterSlave(unit.cards);
     } else {
-        cards_ = Cards{};
+        unit.cards = Cards{};
         Unit.DigioSlot = 0;
         Unit.IsoSlot = 0;
         Unit.MsSlot = 0;
         Unit.IsMaster = false;
         Unit.IsSlave = false;
     }
-    if (SetupInterrupted(false))
+    if (setupInterrupted(false))
         return;
 
     // Step 13.
     QString maxVolt, maxAmp, maxPow, negPow, negAmp;
-    SendPauseReceive(QStringLiteral("sour:volt:max?"), maxVolt);
-    SendPauseReceive(QStringLiteral("sour:curr:max?"), maxAmp);
+    sendPauseReceive(QStringLiteral("sour:volt:max?"), maxVolt);
+    sendPauseReceive(QStringLiteral("sour:curr:max?"), maxAmp);
 
-    if (model_.isCp) {
+    if (unit.model.isCp) {
         // Step 14.
-        SendPauseReceive(QStringLiteral("sour:pow:max?"), maxPow);
-        SendPauseReceive(QStringLiteral("sour:pow:neg:max?"), negPow);
-        SendPauseReceive(QStringLiteral("sour:curr:neg:max?"), negAmp);
+        sendPauseReceive(QStringLiteral("sour:pow:max?"), maxPow);
+        sendPauseReceive(QStringLiteral("sour:pow:neg:max?"), negPow);
+        sendPauseReceive(QStringLiteral("sour:curr:neg:max?"), negAmp);
         ReadNegativeSink();
         ReadLimits(true);
     } else {
         // Step 15.
-        if (!model_.isPscEth)
+        if (!unit.model.isPscEth)
             ReadPowerSink();
         else
             Unit.SinkState = 0;
         ReadLimits(false);
     }
-    const Maxima maxima = WorkingMaxima(model_, maxVolt, maxAmp, maxPow, negPow, negAmp);
+    const Maxima maxima = WorkingMaxima(unit.model, maxVolt, maxAmp, maxPow, negPow, negAmp);
 
     // Step 16.
-    Log(MaximaLogLine(maxima));
-    if (SetupInterrupted(false))
+    logLine(MaximaLogLine(maxima));
+    if (setupInterrupted(false))
         return;
 
     // Step 17.
     const bool slave = Unit.IsSlave;
     if (!slave) {
         // Step 18: remote mode.
-        Pause(2);
+        pause(2);
         SendCommand(QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem"));
         CheckPsuError();
-        if (model_.isCp) {
-            Pause(2);
+        if (unit.model.isCp) {
+            pause(2);
             SendCommand(QStringLiteral("syst:rem:cp:status rem"));
             CheckPsuError();
         }
-        if (SetupInterrupted(true))
+        if (setupInterrupted(true))
             return;
 
         // Step 19: the user's initialisation commands.
@@ -212,30 +212,30 @@ void TClntTcpTh::SetupSteps()
             if (init.isEmpty())
                 continue;
             SendCommand(init);
-            Pause(10);
+            pause(10);
             if (init.toUpper().contains(QLatin1String("*RST")))
-                Pause(500);
+                pause(500);
             ReceiveReply(reply);
             if (!reply.isEmpty())
-                Log(reply);
+                logLine(reply);
         }
 
         // Step 20.
         ReadProgramInfo();
 
         // Step 21: the unit's communication watchdog.
-        Pause(2);
+        pause(2);
         SendCommand(QStringLiteral("SYST:COM:WAT SET,5000"));
-        Pause(2);
+        pause(2);
         SendCommand(QStringLiteral("SYST:COM:WAT?"));
-        Pause(5);
+        pause(5);
         ReceiveReply(reply);
-        Log(QStringLiteral("Watchdog: ") + reply);
-        if (SetupInterrupted(true))
+        logLine(QStringLiteral("Watchdog: ") + reply);
+        if (setupInterrupted(true))
             return;
     }
 
-    if (SetupInterrupted(!slave))
+    if (setupInterrupted(!slave))
         return;
 
     // Steps 23 and 24.
@@ -251,35 +251,35 @@ void TClntTcpTh::SetupSteps()
     // Step 25: whatever the windows queued during the set-up is dropped
     // (the mailbox belongs to the GUI thread).
     if (!Router::syncCall([] { Mailbox.Clear(); }))
-        syncFailed_ = true;
+        m_syncFailed = true;
 
     // Step 26.
     if (colourRules.colourGiven)
-        ApplyColour(colour);
+        applyColour(colour);
 
     if (slave) {
         // Step 27.
         Router::postFront(FE_SESSION_READY, 0);
         if (!Session.ShiftHeld) {
-            EndWith(QStringLiteral("Ending due Slave ..."));
-            setupEnded_ = true;
+            endWith(QStringLiteral("Ending due Slave ..."));
+            m_setupEnded = true;
             return;
         }
     } else {
         // Step 28.
-        SetOnline(true);
+        setOnline(true);
         Router::postFront(FE_SESSION_READY, 0);
     }
 }
 
-void TClntTcpTh::ApplyColour(const SessionParse::IdColour &colour)
+void TClntTcpTh::applyColour(const SessionParse::IdColour &colour)
 {
     if (colour.setColour)
         Colours.BarColour = colour.colour;
     Colours.BarColourActive = colour.active;
 }
 
-void TClntTcpTh::ReadInterfaceCards()
+Cards TClntTcpTh::ReadInterfaceCards()
 {
     QString reply;
     Query(QStringLiteral("system:interface:type all?"), reply, false);
@@ -288,19 +288,19 @@ void TClntTcpTh::ReadInterfaceCards()
         QMutexLocker lock(&SessionLock);
         Unit.InterfacesText = text;
     }
-    Log(text);
+    logLine(text);
     const Cards c = CardsOf(text);
-    cards_ = c;
     Unit.DigioSlot = c.digio;
     Unit.IsoSlot = c.iso;
     Unit.MsSlot = c.ms;
+    return c;
 }
 
-void TClntTcpTh::ReadMasterSlave()
+void TClntTcpTh::ReadMasterSlave(const Cards &cards)
 {
     Unit.IsMaster = false;
     Unit.IsSlave = false;
-    if (cards_.ms == 0)
+    if (cards.ms == 0)
         return;
     QString state, units, id, error;
     Query(QStringLiteral("SYST:INT:MAS:SET STATE?"), state);
@@ -313,7 +313,7 @@ void TClntTcpTh::ReadMasterSlave()
     Unit.MsUnits = ms.units;
     Unit.MsId = ms.id;
     Unit.MsError = ms.error;
-    Log(ms.logLine);
+    logLine(ms.logLine);
 }
 
 void TClntTcpTh::ReadPowerSink()
@@ -323,25 +323,25 @@ void TClntTcpTh::ReadPowerSink()
     Query(QStringLiteral("syst:pow present?"), present, false);
     if (IsYes(present)) {
         Query(QStringLiteral("syst:pow enable?"), enable);
-        ReadSinkFlags(rsd, interlock, output);
+        readSinkFlags(rsd, interlock, output);
     }
     const std::int32_t s = PowerSinkStateOf(present, enable, rsd, interlock, output);
     Unit.SinkState = s;
-    Log(QStringLiteral("PowerSink: ") + Binary8(s));
+    logLine(QStringLiteral("PowerSink: ") + Binary8(s));
 }
 
 void TClntTcpTh::ReadNegativeSink()
 {
     Unit.SinkState = 0;
     QString rsd, interlock, output;
-    ReadSinkFlags(rsd, interlock, output);
+    readSinkFlags(rsd, interlock, output);
     const std::int32_t s = NegativeSinkStateOf(rsd, interlock, output);
     Unit.SinkState = s;
-    Log(QStringLiteral("NegativeSink: ") + Binary8(s));
+    logLine(QStringLiteral("NegativeSink: ") + Binary8(s));
 }
 
 // The replies about the sink's shut-down, interlock and output flags.
-void TClntTcpTh::ReadSinkFlags(QString &rsd, QString &interlock, QString &output)
+void TClntTcpTh::readSinkFlags(QString &rsd, QString &interlock, QString &output)
 {
     Query(QStringLiteral("syst:pow rsd?"), rsd);
     Query(QStringLiteral("syst:pow interlock?"), interlock);
@@ -353,13 +353,13 @@ void TClntTcpTh::ReadLimits(bool withNegatives)
     Unit.LimVoltOn = Unit.LimAmpOn = Unit.LimNegAmpOn = Unit.LimPowOn = Unit.LimNegPowOn = false;
     Unit.LimVolt = Unit.LimAmp = Unit.LimNegAmp = Unit.LimPow = Unit.LimNegPow = 0.0;
     QString volt, amp, negAmp, pow, negPow;
-    SendPauseReceive(QStringLiteral("syst:lim:vol?"), volt);
-    SendPauseReceive(QStringLiteral("syst:lim:cur?"), amp);
+    sendPauseReceive(QStringLiteral("syst:lim:vol?"), volt);
+    sendPauseReceive(QStringLiteral("syst:lim:cur?"), amp);
     if (withNegatives)
-        SendPauseReceive(QStringLiteral("syst:lim:cur:neg?"), negAmp);
-    SendPauseReceive(QStringLiteral("syst:lim:pow?"), pow);
+        sendPauseReceive(QStringLiteral("syst:lim:cur:neg?"), negAmp);
+    sendPauseReceive(QStringLiteral("syst:lim:pow?"), pow);
     if (withNegatives)
-        SendPauseReceive(QStringLiteral("syst:lim:pow:neg?"), negPow);
+        sendPauseReceive(QStringLiteral("syst:lim:pow:neg?"), negPow);
     const Limits l = LimitsOf(volt, amp, negAmp, pow, negPow, withNegatives);
     Unit.LimVolt = l.volt.value;
     Unit.LimVoltOn = l.volt.on;
@@ -382,7 +382,7 @@ void TClntTcpTh::ReadProgramInfo()
     QString reply;
     Query(QStringLiteral("prog:cat?"), reply);
     const QString text = reply + u';';
-    Log(text);
+    logLine(text);
     const QString catalog = CatalogOf(text);
     Query(QStringLiteral("prog:sel:nam?"), reply);
     {
@@ -394,12 +394,12 @@ void TClntTcpTh::ReadProgramInfo()
     Query(QStringLiteral("prog:sel:sta?"), reply);
     // The panel shows the state the unit named: unknown (0) when the reply
     // named none.
-    const std::int32_t state = StateReadBack(reply);
+    const std::int32_t state = stateReadBack(reply);
     Unit.DeviceSeqState = state;
     Router::postFront(FE_SEQ_STATE, state);
 }
 
-std::int32_t TClntTcpTh::StateReadBack(QString &reply)
+std::int32_t TClntTcpTh::stateReadBack(QString &reply)
 {
     const SessionParse::StateReadBack rb = ReadBack(reply);
     if (rb.hasStep) {

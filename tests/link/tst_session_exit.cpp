@@ -52,7 +52,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         Router::sendComm(CC_DISCONNECT);
-        QVERIFY(TClntTcpTh::EndAllSessions(4000, 1000));
+        QVERIFY(TClntTcpTh::endAllSessions(4000, 1000));
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(TClntTcpTh::runningSessions(), 0);
         QVERIFY(comm->ui->LogMemo->toPlainText().contains(QStringLiteral("Send error: 11\t")));
