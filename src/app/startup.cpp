@@ -48,11 +48,11 @@ const char *const ConnectionHelpText =
 void ApplyStartOptions(const StartOptions &o)
 {
     if (!o.left.isEmpty()) {
-        Windows.PositionFixed = true;
+        Windows->PositionFixed = true;
         PsuFrontpF->move(PositionOptionValue(o.left), PsuFrontpF->y());
     }
     if (!o.upper.isEmpty()) {
-        Windows.PositionFixed = true;
+        Windows->PositionFixed = true;
         PsuFrontpF->move(PsuFrontpF->x(), PositionOptionValue(o.upper));
     }
     if (!o.address.isEmpty())
@@ -60,10 +60,10 @@ void ApplyStartOptions(const StartOptions &o)
     if (!o.port.isEmpty())
         psucomf->SetPortText(o.port);
     if (!o.title.isEmpty()) {
-        Windows.TitleText = o.title;
-        Windows.ApplicationTitle = QStringLiteral("Vexal - ") + o.title;
+        Windows->TitleText = o.title;
+        Windows->ApplicationTitle = QStringLiteral("Vexal - ") + o.title;
         psucomf->setWindowTitle(psucomf->windowTitle() + QStringLiteral(" - ") + o.title);
-        Windows.TitleGiven = true;
+        Windows->TitleGiven = true;
     }
     if (o.fast)
         Router::postComm(CC_FAST_MODE_ON);
@@ -92,7 +92,7 @@ void ApplyInformationText()
         return;
     }
     Toolkit::SetPlainText(info, QString::fromLatin1(ConnectionHelpText));
-    Toolkit::SetFontColour(info, Windows.DarkTheme ? 0x0000FF : 0x000050);
+    Toolkit::SetFontColour(info, Windows->DarkTheme ? 0x0000FF : 0x000050);
     PsuFrontpF->ui->tabInfo->setCurrentWidget(PsuFrontpF->ui->infisheet);
 }
 
@@ -116,7 +116,7 @@ int ProgramMain(int argc, char **argv)
 
     InitDirectories();
     InitSharedState();
-    Windows.ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
+    Windows->ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
 
     // Information requests are answered before any window (or display) is needed.
     if (!args.isEmpty() && args.first().contains(QLatin1Char('?'))) {

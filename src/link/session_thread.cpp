@@ -60,8 +60,7 @@ TClntTcpTh::~TClntTcpTh()
 
 void TClntTcpTh::TakeDioOutWanted(std::int32_t wanted)
 {
-    QMutexLocker lock(&SessionLock);
-    workDioOutWanted_ = wanted;
+    WithSessionLock([&] { workDioOutWanted_ = wanted; });
 }
 
 void TClntTcpTh::requestTerminate()
@@ -136,25 +135,26 @@ void TClntTcpTh::SyncLogStatus()
 {
     if (Status == QLatin1String(";"))
         return;
-    if (Comm.LogBuffer.isEmpty())
-        Comm.LogBuffer = Status;
+    if (Comm.LogBuffer->isEmpty())
+        *Comm.LogBuffer = Status;
     else
-        Comm.LogBuffer += QStringLiteral("\r\n") + Status;
+        *Comm.LogBuffer += QStringLiteral("\r\n") + Status;
     Router::sendComm(CC_FLUSH_LOG);
 }
 
 void TClntTcpTh::FetchCommand()
 {
-    QMutexLocker lock(&SessionLock);
-    const bool autoOff = Wanted.MeasureAutoOff;
-    const std::uint64_t writes = Mailbox.Writes();
-    SessionMailbox::Request request = Mailbox.Take(autoOff);
-    Command = request.command;
-    CommandText = std::move(request.text);
-    takenAutoOff_ = autoOff;
-    ++synchronisedTakes;
-    // Published last: the session thread reads the fields above after it.
-    takenWrites_.store(writes, std::memory_order_release);
+    WithSessionLock([&] {
+        const bool autoOff = Wanted.MeasureAutoOff;
+        const std::uint64_t writes = Mailbox.Writes();
+        SessionMailbox::Request request = Mailbox->Take(autoOff);
+        Command = request.command;
+        CommandText = std::move(request.text);
+        takenAutoOff_ = autoOff;
+        ++synchronisedTakes;
+        // Published last: the session thread reads the fields above after it.
+        takenWrites_.store(writes, std::memory_order_release);
+    });
 }
 
 bool TClntTcpTh::TakeWithoutCall()

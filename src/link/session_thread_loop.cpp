@@ -31,11 +31,8 @@ void TClntTcpTh::Loop()
     LastGraphTick = 0;
     Pulsating = false;
     DetailLog = false;
-    {
-        // Until the first exchange the outputs wanted now.
-        QMutexLocker lock(&SessionLock);
-        workDioOutWanted_ = Wanted.DioOutWanted;
-    }
+    // Until the first exchange the outputs wanted now.
+    WithSessionLock([this] { workDioOutWanted_ = Wanted.DioOutWanted; });
 
     while (!terminate_) {
         if (passHook)
@@ -57,10 +54,8 @@ void TClntTcpTh::Loop()
         // 2. Program clock.
         const std::int64_t now = TickMs();
         if (now >= NextSecondTick) {
-            if (wProgramRunning_) {
-                QMutexLocker lock(&SessionLock);
-                ++Published.SessionWork.RunSeconds;
-            }
+            if (wProgramRunning_)
+                WithSessionLock([](SessionGuardedRecord &locked) { ++locked.SessionWork.RunSeconds; });
             NextSecondTick += 1000;
         }
         // 3. The request.
@@ -104,11 +99,11 @@ void TClntTcpTh::Loop()
         case CMD_OUTPUT_CHECK:
             DoOutputCheck();
             break;
-        case CMD_RESET_ENERGY: {
-            QMutexLocker lock(&SessionLock);
-            Published.SessionWork.WhPos = Published.SessionWork.WhNeg = Published.SessionWork.AhPos = Published.SessionWork.AhNeg = 0;
+        case CMD_RESET_ENERGY:
+            WithSessionLock([](SessionGuardedRecord &locked) {
+                locked.SessionWork.WhPos = locked.SessionWork.WhNeg = locked.SessionWork.AhPos = locked.SessionWork.AhNeg = 0;
+            });
             break;
-        }
         case CMD_MACRO:
             DoMacro();
             break;
@@ -148,15 +143,9 @@ void TClntTcpTh::Poll()
 
     // Output pattern with the blink phase.
     std::int32_t dioWanted;
-    {
-        QMutexLocker lock(&SessionLock);
-        dioWanted = workDioOutWanted_;
-    }
+    WithSessionLock([&] { dioWanted = workDioOutWanted_; });
     heldPattern_ = OutputPattern(now, heldPattern_, dioWanted, wBlinkMask_, wProgramRunning_);
-    {
-        QMutexLocker lock(&SessionLock);
-        Published.SessionWork.DioPattern = heldPattern_;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionWork.DioPattern = heldPattern_; });
     const int phase = int((now / 600) % 2);
 
     // A reply that arrived before the question cannot be its answer: drop
@@ -187,13 +176,12 @@ void TClntTcpTh::Poll()
     SessionValuesRec w;
     PollMath m;
     bool valid;
-    {
-        QMutexLocker lock(&SessionLock);
-        SessionValuesRec &work = Published.SessionWork;
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        SessionValuesRec &work = locked.SessionWork;
         ParsePollReply(reply, cards_.digio, cards_.iso, pscInputs, work);
         valid = ApplyPollMath(work, interval, Session.CurrentFilter, Session.FilterA, Session.FilterB, Published.PeakPow, m);
         w = work;
-    }
+    });
 
     if (DetailLog)
         PendingLogLine = QString::number(LastSocketError) + u'\t' + reply + u' ' + F2(w.MeasVolt) + u' ' +
@@ -238,13 +226,14 @@ void TClntTcpTh::Poll()
 
 void TClntTcpTh::ExchangeValues()
 {
-    QMutexLocker lock(&SessionLock);
-    Published.SessionValues = Published.SessionWork;
-    wProgramRunning_ = Wanted.ProgramRunning;
-    workDioOutWanted_ = Wanted.DioOutWanted;
-    wBlinkMask_ = Wanted.BlinkMask;
-    if (Unit.IsP150P300 && Wanted.OutputWanted)
-        Published.SessionValues.StatRegA |= 0x2000;
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        locked.SessionValues = locked.SessionWork;
+        wProgramRunning_ = Wanted.ProgramRunning;
+        workDioOutWanted_ = Wanted.DioOutWanted;
+        wBlinkMask_ = Wanted.BlinkMask;
+        if (Unit.IsP150P300 && Wanted.OutputWanted)
+            locked.SessionValues.StatRegA |= 0x2000;
+    });
 }
 
 void TClntTcpTh::DoReadAll(bool closingLine)
@@ -276,11 +265,7 @@ void TClntTcpTh::DoSendChecked()
 
 void TClntTcpTh::DoSequencer()
 {
-    std::int32_t action;
-    {
-        QMutexLocker lock(&SessionLock);
-        action = Comm.SeqState;
-    }
+    const std::int32_t action = WithSessionLock([](const auto &locked) { return locked.SeqState; });
     switch (action) {
     case 1:
         SendCommand(QStringLiteral("prog:sel:sta stop"));
@@ -310,11 +295,7 @@ void TClntTcpTh::DoSequencer()
     // What the unit confirms, not the action asked for: a reply that names
     // no state (empty, lost) shows the state as unknown.
     const std::int32_t state = StateReadBack(reply);
-    std::int32_t step;
-    {
-        QMutexLocker lock(&SessionLock);
-        step = Comm.SeqStep;
-    }
+    const std::int32_t step = WithSessionLock([](const auto &locked) { return locked.SeqStep; });
     Unit.DeviceSeqState = state;
     Log(QStringLiteral("SEQ State> ") + reply + u' ' + QString::number(step));
     Router::postFront(FE_SEQ_STATE, state);
@@ -344,12 +325,11 @@ void TClntTcpTh::DoOutputCheck()
     b.ampMax = Settings.AmpMax;
     const CheckResult r = SessionParse::OutputCheck(reply, MeasRes, b);
     std::int32_t statRegB;
-    {
-        QMutexLocker lock(&SessionLock);
-        Published.SessionWork.MeasVolt = r.v;
-        Published.SessionWork.MeasAmp = r.a;
-        statRegB = Published.SessionWork.StatRegB;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        locked.SessionWork.MeasVolt = r.v;
+        locked.SessionWork.MeasAmp = r.a;
+        statRegB = locked.SessionWork.StatRegB;
+    });
     MeasPow = r.p;
     MeasRes = r.r;
     Log(r.line);
@@ -366,11 +346,7 @@ void TClntTcpTh::DoOutputCheck()
 
 void TClntTcpTh::DoMacro()
 {
-    QString text;
-    {
-        QMutexLocker lock(&SessionLock);
-        text = Wanted.MacroCommand;
-    }
+    QString text = WithSessionLock([](const auto &locked) { return locked.MacroCommand; });
     text = MacroReplies::TextToSend(text);
     SendCommand(text);
     // Whatever arrived within this wait, nothing when the connection failed.
@@ -387,10 +363,7 @@ void TClntTcpTh::DoMacro()
             bytes += MacroReplies::ReadReplies(missing, Comm.RecvTimeout, read, TickMs);
             reply = ReplyText(bytes);
         }
-        {
-            QMutexLocker lock(&SessionLock);
-            Published.MacroReply = reply;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.MacroReply = reply; });
         Router::postFront(FE_MACRO_REPLY, 1);
     } else {
         Router::postFront(FE_MACRO_DONE, 1);

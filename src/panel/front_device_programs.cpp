@@ -12,7 +12,6 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -80,11 +79,10 @@ void FrontDevicePrograms::ShowSequencerStep(int step)
 void FrontDevicePrograms::ShowSequencerCatalog()
 {
     QString catalog, name;
-    {
-        QMutexLocker lock(&SessionLock);
-        catalog = Unit.SeqCatalog;
-        name = Unit.SeqName;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        catalog = locked.SeqCatalog;
+        name = locked.SeqName;
+    });
     QComboBox *cb = w->ui->SeqCB;
     const QSignalBlocker block(cb);
     cb->clear();
@@ -105,10 +103,7 @@ void FrontDevicePrograms::SeqCBChange()
     auto *ui = w->ui;
     const Selection s = SelectProgram(ui->seqrunb->isEnabled(), ui->SeqCB->currentText());
     if (s.send) {
-        {
-            QMutexLocker lock(&SessionLock);
-            Unit.SeqName = s.seqName;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.SeqName = s.seqName; });
         Router::sendComm(CC_SELECT_SEQUENCE, 1);
     } else if (s.restore) {
         // A program runs: the choice is locked.

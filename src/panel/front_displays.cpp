@@ -228,11 +228,7 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     if (Session.DisplayBusy)
         return;
     // One copy under the lock; every test below works on the copy.
-    SessionValuesRec s;
-    {
-        QMutexLocker lock(&SessionLock);
-        s = Published.SessionValues;
-    }
+    const SessionValuesRec s = SessionValuesCopy();
     if (s.MeasVolt == static_cast<double>(ErrSentinel) || s.MeasAmp == static_cast<double>(ErrSentinel))
         return;
     Session.DisplayBusy = true;
@@ -247,8 +243,8 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     const double P = A * V;
     const bool outputOn = s.StatRegA & RegAOutputOn;
     const double R = ResistanceOf(V, A, P, Unit.MaxPow, outputOn);
-    if (!outputOn && Stats.StatCount > 0)
-        Stats.StatRLast = Stats.StatRSum / static_cast<double>(Stats.StatCount);
+    if (!outputOn && Stats->StatCount > 0)
+        Stats->StatRLast = Stats->StatRSum / static_cast<double>(Stats->StatCount);
 
     // Fast polling shows the statistics at most every 50 ms (and with every
     // display text); at the normal poll rate every call shows them.
@@ -260,12 +256,12 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     // Statistics
     if (StatPaused) {
         if (showStatistics)
-            SetText(ui->spointsl, QString::number(Stats.StatCount) + QLatin1String(" Points. Paused!"));
+            SetText(ui->spointsl, QString::number(Stats->StatCount) + QLatin1String(" Points. Paused!"));
     } else {
         const bool valid = StatisticsAdd(V, A, P, R);
         setFont(ui->statr, valid ? DisplayColour : Grey);
         if (showStatistics)
-            SetText(ui->spointsl, QString::number(Stats.StatCount));
+            SetText(ui->spointsl, QString::number(Stats->StatCount));
     }
     if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
         refreshStatisticsTable(s);
@@ -275,12 +271,12 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     w->Recording->LogIntervalAdd(V, A, s.DioPattern);
 
     if (withTexts) {
-        const DisplayTexts t = FormatDisplays(V, A, P, Stats.StatRLast, ui->ShortDisplayMN->isChecked(), Unit.MaxVolt, Unit.MaxAmp);
+        const DisplayTexts t = FormatDisplays(V, A, P, Stats->StatRLast, ui->ShortDisplayMN->isChecked(), Unit.MaxVolt, Unit.MaxAmp);
         SetText(ui->statv, t.volt);
         SetText(ui->stata, t.amp);
         SetText(ui->statp, t.pow);
         SetText(ui->statr, t.res);
-        ui->statr->setToolTip(ResistanceHint(Stats.StatRLast, R));
+        ui->statr->setToolTip(ResistanceHint(Stats->StatRLast, R));
     }
 
     // Load bars
@@ -356,13 +352,13 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
             static_cast<std::uint32_t>(s.StatRegA) + static_cast<std::uint32_t>(s.StatRegB) * 65536u, V, A);
 
     if (ui->vatittlemn->isChecked()) {
-        Windows.ApplicationTitle = TaskbarTitle(P, V, A);
-        w->ShowTaskbarValues(Windows.ApplicationTitle);
+        Windows->ApplicationTitle = TaskbarTitle(P, V, A);
+        w->ShowTaskbarValues(Windows->ApplicationTitle);
     }
 
-    if (Stats.ClearStatsPending) {
+    if (Stats->ClearStatsPending) {
         Router::postFront(FE_CLEAR_STATISTICS);
-        Stats.ClearStatsPending = false;
+        Stats->ClearStatsPending = false;
     }
 }
 
@@ -401,7 +397,7 @@ void FrontDisplays::refreshStatisticsTable(const SessionValuesRec &s)
     SetCell(grid, 5, 3, e.pos);
     SetCell(grid, 5, 4, e.net);
     SetCell(grid, 5, 0, e.heading);
-    const std::int64_t secs = (TickMs() - Stats.StatStartTick) / 1000;
+    const std::int64_t secs = (TickMs() - Stats->StatStartTick) / 1000;
     SetText(w->ui->sruntime, FormatDurationFull(static_cast<std::int32_t>(std::min<std::int64_t>(secs, INT32_MAX))));
 }
 

@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QMutexLocker>
 
 FrontGraphControls::FrontGraphControls(TPsuFrontpF *window) : QObject(window), w(window)
 {
@@ -78,10 +77,9 @@ bool FrontGraphControls::eventFilter(QObject *watched, QEvent *event)
 
 void FrontGraphControls::ClerGraphMNClick()
 {
-    {
-        QMutexLocker lock(&GraphLock);
-        GraphControlRules::ClearHistory(Graph.GraphHistory, Graph.GraphCount);
-    }
+    WithGraphLock([&](GraphHistoryRecord &locked) {
+        GraphControlRules::ClearHistory(locked.GraphHistory, locked.GraphCount);
+    });
     // The view goes back to the newest points.
     if (NgrafF)
         NgrafF->view()->historyCleared();

@@ -60,7 +60,7 @@ void FrontIO::powersinkgbItemClick(int)
 
 void FrontIO::rsdPsCbChange()
 {
-    if (Windows.SinkBoxesUpdating)
+    if (Windows->SinkBoxesUpdating)
         return;
     auto *ui = w->ui;
     Wanted.SinkSettings = (ui->rsdPsCb->isChecked() ? 2 : 0) + (ui->interPsCb->isChecked() ? 4 : 0)

@@ -9,7 +9,6 @@
 
 #include "ui_PsuFrontpF.h"
 
-#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -60,21 +59,14 @@ void FrontMacros::MacroButtonClick(QPushButton *sender)
     if (o.setMemo)
         w->ui->MacroMe->setPlainText(o.memo);
     if (o.send) {
-        {
-            QMutexLocker lock(&SessionLock);
-            Wanted.MacroCommand = o.command;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.MacroCommand = o.command; });
         Router::postComm(CC_MACRO);
     }
 }
 
 void FrontMacros::ShowMacroReply()
 {
-    QString reply;
-    {
-        QMutexLocker lock(&SessionLock);
-        reply = Published.MacroReply;
-    }
+    const QString reply = WithSessionLock([](const auto &locked) { return locked.MacroReply; });
     w->ui->MacroMe->setPlainText(MemoAfterReply(reply));
 }
 

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QTimer>
 
@@ -50,7 +49,7 @@ QIcon withBand(const QIcon &icon, Colour colour)
 FrontMainTimer::FrontMainTimer(TPsuFrontpF *window)
     : QObject(window), w(window), m_picturePath(QString::fromLatin1(StartPicture::ResourcePath))
 {
-    Windows.NoticeText = QString::fromUtf8(NoticeStartText);
+    Windows->NoticeText = QString::fromUtf8(NoticeStartText);
     // The picture is drawn on the client area's own surface: every component
     // (and the graph window, once docked) lies above it.
     m_picture = new StartPictureView(w->ui->centralwidget);
@@ -63,11 +62,8 @@ void FrontMainTimer::HlavnyCasovacTimer()
 {
     auto *ui = w->ui;
     TickInputs in;
-    in.mainShown = Windows.MainShown;
-    {
-        QMutexLocker lock(&SessionLock);
-        in.runSeconds = Published.SessionValues.RunSeconds;
-    }
+    in.mainShown = Windows->MainShown;
+    WithSessionLock([&](SessionGuardedRecord &locked) { in.runSeconds = locked.SessionValues.RunSeconds; });
     in.connectTag = w->ConnectTag();
     in.programRunning = Wanted.ProgramRunning;
     in.programDone = Wanted.ProgramDone;
@@ -77,7 +73,7 @@ void FrontMainTimer::HlavnyCasovacTimer()
     in.webPollLimit = Web.WebPollLimit;
     in.discoveryExists = hDiscovery.load() != 0;
     in.measureAutoOff = Wanted.MeasureAutoOff;
-    in.startPicturePending = Windows.StartPicturePending;
+    in.startPicturePending = Windows->StartPicturePending;
     in.graphShown = Graph.GraphShown;
     const TickPlan t = PlanTick(in);
     if (!t.act)
@@ -115,7 +111,7 @@ void FrontMainTimer::HlavnyCasovacTimer()
     //    graph window.
     if (t.drawStartPicture) {
         DrawStartPicture();
-        Windows.StartPicturePending = false;
+        Windows->StartPicturePending = false;
     }
     // 9.
     if (t.drawMarker)
@@ -133,8 +129,8 @@ void FrontMainTimer::DrawStartPicture()
     QCoreApplication::processEvents();
     auto *ui = w->ui;
     m_picture->place(ui->panelp->geometry(), ui->panelv->geometry(), w->ClientWidth());
-    m_picture->setVisible(!Windows.WideLayout && !(NgrafF && NgrafF->isVisible()));
-    if (!m_picture->drawPicture(Windows.NoticeText, StartPicture::Load(m_picturePath)))
+    m_picture->setVisible(!Windows->WideLayout && !(NgrafF && NgrafF->isVisible()));
+    if (!m_picture->drawPicture(Windows->NoticeText, StartPicture::Load(m_picturePath)))
         ui->runpan->setCaption(QStringLiteral("NoPic!"));
 }
 
@@ -167,12 +163,12 @@ void FrontMainTimer::UpdateColorBar()
 
 QString FrontMainTimer::AboutTextNow() const
 {
-    return AboutText(GatherAboutFacts(Windows.NoticeText, QString::fromUtf8(UsageText)));
+    return AboutText(GatherAboutFacts(Windows->NoticeText, QString::fromUtf8(UsageText)));
 }
 
 void FrontMainTimer::ShowAbout()
 {
-    QMessageBox box(QMessageBox::Information, Windows.ApplicationTitle, AboutTextNow(), QMessageBox::Ok, w);
+    QMessageBox box(QMessageBox::Information, Windows->ApplicationTitle, AboutTextNow(), QMessageBox::Ok, w);
     box.setObjectName(QStringLiteral("aboutbox"));
     box.setTextFormat(Qt::PlainText);
     box.exec();

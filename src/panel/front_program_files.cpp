@@ -42,12 +42,12 @@ FrontProgramFiles::FrontProgramFiles(TPsuFrontpF *window, FrontProgram *program)
                     [this](const QString &text) { w->SetStatusText(text); },
                     [this](const QString &name) { ShowProgramName(name); },
                     [this] { w->ui->tabInfo->setCurrentWidget(w->ui->Tabcurve); },
-                    [] { ProgramState.LogFileTime = NowDateTime(); },
+                    [] { ProgramState->LogFileTime = NowDateTime(); },
                     [](const QString &text) { ShowWarningBox(text); },
                 })
 {
-    if (!ProgramState.ProgramFile.isEmpty())
-        m_actions.setProgramFile(ProgramState.ProgramFile);
+    if (!ProgramState->ProgramFile.isEmpty())
+        m_actions.setProgramFile(ProgramState->ProgramFile);
     publishProgramFile();
     // The overwrite question is the program's own (after the dialog).
     w->SaveDialog1.setOption(QFileDialog::DontConfirmOverwrite);
@@ -61,7 +61,7 @@ FrontProgramFiles::FrontProgramFiles(TPsuFrontpF *window, FrontProgram *program)
 
 void FrontProgramFiles::publishProgramFile()
 {
-    ProgramState.ProgramFile = m_actions.programFile();
+    ProgramState->ProgramFile = m_actions.programFile();
 }
 
 void FrontProgramFiles::ShowProgramName(const QString &text)

@@ -223,7 +223,7 @@ SettingsFile FrontSettings::CurrentSettings() const
     s.EnableSearchPSU = EnableSearchPSU;
     s.EnableComm = EnableComm;
     s.EnableAllowFirewall = EnableAllowFirewall;
-    s.WideWindow = Windows.WideLayout;
+    s.WideWindow = Windows->WideLayout;
     s.MonospaceFont = Settings.MonospaceFont;
     s.DisplaysFontSize = DisplaysFontSize;
     s.DefaultWatt = Settings.DefaultWatt;

@@ -174,16 +174,16 @@ void TPsuFrontpF::FormCreate()
     Toolkit::InstallExceptionMessageBox();
 
     m_registration.registerReceiver(this, hMain);
-    Windows.DarkTheme = IsDarkTheme();
+    Windows->DarkTheme = IsDarkTheme();
 
     WideWidth = 900;
     WideHeight = 580;
-    Windows.WideLayout = false;
+    Windows->WideLayout = false;
     Session.DisplayBusy = false;
 
     setWindowTitle(startCaption(MainCaption));
     m_caption = windowTitle();
-    Windows.WindowTitle = windowTitle();
+    Windows->WindowTitle = windowTitle();
     ForceDecimalPoint();
 
     // The areas bind their widgets.
@@ -199,7 +199,7 @@ void TPsuFrontpF::FormCreate()
 
     // Statistics start in the cleared state (the displays are filled once
     // first); the energy counters are not touched.
-    Stats.StatCount = -1;
+    Stats->StatCount = -1;
     Displays->UpdateDisplays(true, 0);
     Panel::StatisticsClearValues(TickMs());
     // The log interval starts here too: the first fill above fed it.
@@ -208,9 +208,9 @@ void TPsuFrontpF::FormCreate()
     Wanted.SetpointVolt = 1.0;
     Wanted.SetpointAmp = 0.1;
 
-    ProgramState.LogFileTime = NowDateTime();
+    ProgramState->LogFileTime = NowDateTime();
     ui->runtimem->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
-    ProgramState.ProgramFile = ProgramFiles::defaultProgramFile(Folders.DataDir);
+    ProgramState->ProgramFile = ProgramFiles::defaultProgramFile(Folders.DataDir);
     Program = new FrontProgram(this);
     Files = new FrontProgramFiles(this, Program);
     Configuration = new FrontSettings(this);
@@ -389,7 +389,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         break;
     case FE_POLL_DONE:
         Displays->UpdateDisplays(false, Displays->LastCycleMs);
-        if (Windows.SlowChangeActive)
+        if (Windows->SlowChangeActive)
             Manual->SendSetpoints(true);
         break;
     case FE_DEVICE_ERROR:
@@ -470,12 +470,12 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
             GraphControls->GraphUpdate();
         break;
     case FE_PEER_POSITION: {
-        if (lParam > Windows.PeerLeft)
-            Windows.PeerLeft = static_cast<std::int32_t>(lParam);
-        if (Windows.PositionFixed)
+        if (lParam > Windows->PeerLeft)
+            Windows->PeerLeft = static_cast<std::int32_t>(lParam);
+        if (Windows->PositionFixed)
             break;
         // Next to the other instance, but never off the screen.
-        move(ClampToScreen(this, QPoint(Windows.PeerLeft + 30 + width(), 1)));
+        move(ClampToScreen(this, QPoint(Windows->PeerLeft + 30 + width(), 1)));
         break;
     }
     case FE_DECIMAL_SEPARATOR:

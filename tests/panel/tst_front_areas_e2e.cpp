@@ -99,7 +99,7 @@ private slots:
         CreateWindows(front, comm, graph);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
-        QVERIFY(Windows.MainShown);
+        QVERIFY(Windows->MainShown);
         // A first start without a settings file: the computer-side
         // program's first (design) step has set 0 V and 0 A.
         QCOMPARE(front->ui->amped->text(), QStringLiteral("0.00"));
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(setpoints.first(), Watchdog + "sour:volt 2.200;sour:curr 0.000;output 0");   // from 2 V, not 0 V
         QCOMPARE(setpoints.at(24), Watchdog + "sour:volt 7.000;sour:curr 0.000;output 0");
         QCOMPARE(setpoints.last(), Watchdog + "sour:volt 12.000;sour:curr 0.000;output 0");
-        QVERIFY(!Windows.SlowChangeActive);
+        QVERIFY(!Windows->SlowChangeActive);
     }
 
     void digitalOutputsRelaysSink()
@@ -347,7 +347,7 @@ private slots:
         auto *ui = front->ui;
         ui->ShortDisplayMN->setChecked(true);
         Unit.DeviceError = 0;
-        Stats.StatRLast = 0;
+        Stats->StatRLast = 0;
         front->Displays->clearstatmnClick();
         const QString before = ui->statv->text();
         unit->modify([&](FakeUnitConfig &c) {
