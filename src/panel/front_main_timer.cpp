@@ -63,7 +63,7 @@ void FrontMainTimer::HlavnyCasovacTimer()
     auto *ui = w->ui;
     TickInputs in;
     in.mainShown = Windows->MainShown;
-    WithSessionLock([&](SessionGuardedRecord &locked) { in.runSeconds = locked.SessionValues.RunSeconds; });
+    in.runSeconds = SessionValuesCopy().RunSeconds;
     in.connectTag = w->ConnectTag();
     in.programRunning = Wanted.ProgramRunning;
     in.programDone = Wanted.ProgramDone;

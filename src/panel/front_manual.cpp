@@ -338,8 +338,7 @@ void FrontManual::OutputToggled()
         }
         Delay(3);
     }
-    std::int32_t regB = 0;
-    WithSessionLock([&](SessionGuardedRecord &locked) { regB = locked.SessionValues.StatRegB; });
+    const std::int32_t regB = SessionValuesCopy().StatRegB;
     if (on && Settings.OutputCheck)
         Router::sendComm(CC_OUTPUT_CHECK);
     else if (regB & RegBProgramRunning)

@@ -310,9 +310,13 @@ private slots:
                 written = i;
             }
         });
+        // Many copies, and many changes made while they are taken.
+        while (written < 1)
+            std::this_thread::yield();
+        const int first = written;
         int mixed = 0;
-        int seen = 0;
-        for (int n = 0; n < 20000 || seen < 100; ++n) {
+        int seen = first;
+        for (int n = 0; n < 200000 || seen - first < 20000; ++n) {
             const SessionGuardedRecord c = SessionLockedCopy();
             const int i = c.SeqState;
             if (c.IdnText != (i ? QString::number(i) : QString()) || c.SessionValues.MeasVolt != i ||
@@ -325,7 +329,7 @@ private slots:
         }
         stop = true;
         writer.join();
-        QVERIFY(seen >= 100);   // the writer did run beside the copies
+        QVERIFY(seen - first >= 20000);   // the writer did run beside the copies
         QCOMPARE(mixed, 0);
     }
 
