@@ -102,7 +102,7 @@ bool runMode(const Mode &mode, int seconds)
     }
     CommStandIn comm;
     FrontStandIn front;
-    Mailbox.Post(CMD_POLL);
+    Mailbox->Post(CMD_POLL);
     Wanted.MeasureAutoOff = false;
     Session.PollInterval = mode.interval;
     Session.IdleSleep = mode.idle;

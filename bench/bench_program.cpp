@@ -102,10 +102,7 @@ Figures runWindow(bool repaint, int ticks)
     ms.reserve(static_cast<size_t>(ticks));
     QElapsedTimer timer;
     for (int i = 0; i < ticks; ++i) {
-        {
-            QMutexLocker lock(&SessionLock);
-            ++Published.SessionValues.RunSeconds;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { ++locked.SessionValues.RunSeconds; });
         timer.start();
         front->Program->ProgramTick();
         if (repaint)

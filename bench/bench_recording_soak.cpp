@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     Settings.SaveMeasEvery = 0;
     Settings.DirForSN = true;
     Session.GraphAddEvery = 5;
-    Windows.StartPicturePending = false;
+    Windows->StartPicturePending = false;
     front->show();
     front->wideMNClick();
     // The docked graph 1920 px wide.
@@ -213,11 +213,7 @@ int main(int argc, char **argv)
     Router::sendComm(CC_DISCONNECT);
     TClntTcpTh::waitForAllSessions(10000);
     front->Recording->WaitForWriters(10000);
-    QString serial;
-    {
-        QMutexLocker lock(&SessionLock);
-        serial = Unit.SerialText;
-    }
+    const QString serial = WithSessionLock([](const auto &locked) { return locked.SerialText; });
     const QString name = MeasurementFileName(Folders.DataDir, Settings.DirForSN, serial, Folders.AppStartTime);
     const QByteArray file = ReadFileBytes(name);
     const long long rows = std::max<long long>(0, file.count('\n') - 4);

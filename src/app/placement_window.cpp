@@ -113,7 +113,7 @@ void TWUlvoMsg::FormCreate()
     m_registration.registerReceiver(this, m_useGlobals ? &hPlacement : nullptr);
     if (m_useGlobals)
         WUlvoMsg = this;
-    if (!Windows.PositionFixed)
+    if (!Windows->PositionFixed)
         Router::postMessage(ownHandle(), WM_FRONT_EVENT, FE_PLACEMENT_ACK, 0);
     // Windows of the offscreen platform are on no screen that instances
     // share: the program neither asks nor answers there (so runs under test
@@ -121,7 +121,7 @@ void TWUlvoMsg::FormCreate()
     if (m_useGlobals && QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
     startServer();
-    if (!Windows.PositionFixed)
+    if (!Windows->PositionFixed)
         AskPeers();
 }
 
@@ -171,12 +171,12 @@ void TWUlvoMsg::WMPlacement(qintptr lParam)
 
 std::optional<int> TWUlvoMsg::PlaceForPeer()
 {
-    if (Windows.PositionFixed)
+    if (Windows->PositionFixed)
         return std::nullopt;
     QWidget *main = ownMain();
     if (!main)
         return std::nullopt;
-    const QPoint wanted(Windows.PeerLeft == 0 ? 20 : main->x(), 1);
+    const QPoint wanted(Windows->PeerLeft == 0 ? 20 : main->x(), 1);
     main->move(ClampToScreen(main, wanted));
     return main->x();
 }

@@ -46,11 +46,11 @@ const char *const ConnectionHelpText =
 void ApplyStartOptions(const StartOptions &o)
 {
     if (!o.left.isEmpty()) {
-        Windows.PositionFixed = true;
+        Windows->PositionFixed = true;
         PsuFrontpF->move(PositionOptionValue(o.left), PsuFrontpF->y());
     }
     if (!o.upper.isEmpty()) {
-        Windows.PositionFixed = true;
+        Windows->PositionFixed = true;
         PsuFrontpF->move(PsuFrontpF->x(), PositionOptionValue(o.upper));
     }
     if (!o.address.isEmpty())
@@ -58,10 +58,10 @@ void ApplyStartOptions(const StartOptions &o)
     if (!o.port.isEmpty())
         psucomf->SetPortText(o.port);
     if (!o.title.isEmpty()) {
-        Windows.TitleText = o.title;
-        Windows.ApplicationTitle = QStringLiteral("Vexal - ") + o.title;
+        Windows->TitleText = o.title;
+        Windows->ApplicationTitle = QStringLiteral("Vexal - ") + o.title;
         psucomf->setWindowTitle(psucomf->windowTitle() + QStringLiteral(" - ") + o.title);
-        Windows.TitleGiven = true;
+        Windows->TitleGiven = true;
     }
     if (o.fast)
         Router::postComm(CC_FAST_MODE_ON);
@@ -106,7 +106,7 @@ int ProgramMain(int argc, char **argv)
 
     InitDirectories();
     InitSharedState();
-    Windows.ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
+    Windows->ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
 
     // Information requests are answered before any window (or display) is needed.
     if (!args.isEmpty() && args.first().contains(QLatin1Char('?'))) {

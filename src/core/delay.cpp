@@ -13,6 +13,7 @@
 
 void Delay(std::uint32_t ms)
 {
+    Q_ASSERT_X(!GuardedLockHeld(), "Delay", "a wait started holding a guarded lock");
     if (ms == 0)
         ms = 1;
     const std::int64_t deadline = TickMs() + ms;

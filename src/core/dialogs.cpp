@@ -21,7 +21,7 @@ void ShowWarningBox(const QString &text)
     }
     // An empty title would be replaced by the application's name on X11; a
     // blank keeps the title bar empty.
-    const QString title = Windows.WindowTitle.isEmpty() ? QStringLiteral(" ") : Windows.WindowTitle;
+    const QString title = Windows->WindowTitle.isEmpty() ? QStringLiteral(" ") : Windows->WindowTitle;
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

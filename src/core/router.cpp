@@ -1,6 +1,7 @@
 #include "core/router.h"
 
 #include "core/thread_annotations.h"
+#include "core/thread_guards.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -227,6 +228,7 @@ bool sendMessage(Handle handle, int msg, qintptr wParam, qintptr lParam)
 
 bool syncCall(const std::function<void()> &fn)
 {
+    Q_ASSERT_X(!GuardedLockHeld(), "Router::syncCall", "a synchronised call made holding a guarded lock");
     if (onGuiThread()) {
         guarded(fn);
         return true;

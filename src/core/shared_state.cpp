@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-QMutex SessionLock;
-QMutex GraphLock;
+Guarded<SessionGuardedRecord> SessionLock;
+Guarded<GraphHistoryRecord> GraphLock;
 
 std::atomic<Handle> hMain{0};
 std::atomic<Handle> hComm{0};
@@ -17,16 +17,16 @@ std::atomic<Handle> hPlacement{0};
 UnitRecord Unit;
 PublishedRecord Published;
 WantedRecord Wanted;
-SessionMailbox Mailbox;
+SessionMailboxSlot Mailbox;
 CommRecord Comm;
 SessionRecord Session;
 SettingsRecord Settings;
 ColoursRecord Colours;
 WebRecord Web;
 GraphRecord Graph;
-StatsRecord Stats;
-ProgramStateRecord ProgramState;
-WindowsRecord Windows;
+GuiThreadOnly<StatsRecord> Stats;
+GuiThreadOnly<ProgramStateRecord> ProgramState;
+GuiThreadOnly<WindowsRecord> Windows;
 FoldersRecord Folders;
 QString UdpLogLine;
 
@@ -34,17 +34,19 @@ const QString IniFileName = QStringLiteral("UlvoPSUvex.ini");
 
 void GraphHistoryPush(const GraphPoint &p)
 {
-    QMutexLocker lock(&GraphLock);
-    std::move_backward(Graph.GraphHistory.begin(), Graph.GraphHistory.end() - 1, Graph.GraphHistory.end());
-    Graph.GraphHistory[0] = p;
-    ++Graph.GraphCount;
+    WithGraphLock([&p](GraphHistoryRecord &locked) {
+        std::move_backward(locked.GraphHistory.begin(), locked.GraphHistory.end() - 1, locked.GraphHistory.end());
+        locked.GraphHistory[0] = p;
+        ++locked.GraphCount;
+    });
 }
 
 void GraphHistoryClear()
 {
-    QMutexLocker lock(&GraphLock);
-    Graph.GraphHistory.fill(GraphPoint{});
-    Graph.GraphCount = 0;
+    WithGraphLock([](GraphHistoryRecord &locked) {
+        locked.GraphHistory.fill(GraphPoint{});
+        locked.GraphCount = 0;
+    });
 }
 
 namespace {
@@ -57,9 +59,9 @@ void SetStartValues()
     Session.CurrentFilter = false;
     Folders.AppStartTime = NowDateTime();
     Folders.AppStartTick = TickMs();
-    Windows.PositionFixed = false;
-    Windows.TitleGiven = false;
-    Windows.PeerLeft = 0;
+    Windows->PositionFixed = false;
+    Windows->TitleGiven = false;
+    Windows->PeerLeft = 0;
     Session.GraphAddEvery = 10;
 }
 
@@ -75,22 +77,21 @@ void InitSharedState()
 
 void ResetSharedState()
 {
+    WithSessionLock([](SessionGuardedRecord &locked) { locked = SessionGuardedRecord{}; });
     Unit = UnitRecord{};
     Published = PublishedRecord{};
     Wanted = WantedRecord{};
-    Mailbox = SessionMailbox{};
+    *Mailbox = SessionMailbox{};
     Comm = CommRecord{};
     Session = SessionRecord{};
     Settings = SettingsRecord{};
     Colours = ColoursRecord{};
     Web = WebRecord{};
-    {
-        QMutexLocker lock(&GraphLock);
-        Graph = GraphRecord{};
-    }
-    Stats = StatsRecord{};
-    ProgramState = ProgramStateRecord{};
-    Windows = WindowsRecord{};
+    GraphHistoryClear();
+    Graph = GraphRecord{};
+    *Stats = StatsRecord{};
+    *ProgramState = ProgramStateRecord{};
+    *Windows = WindowsRecord{};
     Folders = FoldersRecord{};
     UdpLogLine.clear();
     // The folders and the poll timing as the start computes them, then the

@@ -3,26 +3,32 @@
 // meet here. The variables are grouped into records by who writes them; the
 // fields keep the names the rest of the program knows them by.
 //
+//   SessionLock  the texts and values the session exchanges with the windows
+//                (SessionGuardedRecord: the identity texts IdnText, PudText,
+//                SerialText, InterfacesText, SeqCatalog, SeqName; the
+//                published SessionValues and the working SessionWork;
+//                MacroReply, MacroCommand, SeqState, SeqStep), reachable only
+//                holding the lock: WithSessionLock(f), SessionLockedCopy()
 //   Unit         identity and capabilities of the connected unit: written by
 //                the session during its set-up, before FE_SESSION_READY, and
-//                kept after a disconnect (Unit.MaxVolt, Unit.IdnText, ...)
-//   Published    what the session publishes once per poll (SessionValues,
-//                under SessionLock), its working copy, and the two values it
-//                writes directly (PeakPow, MacroReply)
+//                kept after a disconnect (Unit.MaxVolt, Unit.IsCpModel, ...)
+//   Published    the two values the session writes directly (PeakPow, AbsPow)
 //   Wanted       set-points and wanted states, written by the windows and read
 //                by the composers and the session (Wanted.SetpointVolt, ...)
 //   Mailbox      the one-slot request box of the session: the composers and
 //                menus post into it, the session takes it through a call
 //                synchronised with the GUI thread (GUI thread only)
 //   Comm         what only the communication window and the session share
-//                (SeqState, RecvTimeout, PsuPort, LogBuffer, ...)
+//                (RecvTimeout, PsuPort, LogBuffer)
 //   Session      session timing and session-side switches (PollInterval,
 //                IdleSleep, GraphAddEvery, CurrentFilter, DisplayBusy, ...)
 //   Settings     values backed by the settings file (InitString,
 //                ResetOnConnect, ..., MacroCaptions, MacroCommands)
 //   Colours      trace and statistics colours, and the identification colour
 //   Web          the unit's web status
-//   Graph        the graph history (under GraphLock) and the graph's switches
+//   GraphLock    the graph history (GraphHistoryRecord: GraphHistory and
+//                GraphCount), reachable only holding the lock: WithGraphLock(f)
+//   Graph        the graph's switches
 //   Stats        the statistics of the shown measurements
 //   ProgramState the computer-side program's file and log time
 //   Windows      window state, options and start-up (titles, theme, layout)
@@ -30,27 +36,33 @@
 // The log file's interval statistics and the measurement samples are not
 // shared: the main window's recording area owns them (src/recording).
 // Beside them: the window handles (hMain, hComm, ...), which the windows set
-// and clear themselves, the locks, UdpLogLine and the constants.
+// and clear themselves, UdpLogLine and the constants.
 //
-// Rules:
+// Rules (the types in core/thread_guards.h hold them):
 //  * Scalars that more than one thread touches are atomics (SharedAtomic:
 //    copying a record loads and stores each of them), each written and read
 //    as a whole; no ordering between two of them is relied on.
-//  * SessionLock guards the exchange of Published.SessionValues, the
-//    session's working copy (including the program clock), Comm.SeqState,
-//    Wanted.MacroCommand and the identity texts (Unit.IdnText, PudText,
-//    SerialText, InterfacesText, SeqCatalog, SeqName): assign and copy those
-//    holding it.
-//  * GraphLock guards Graph.GraphHistory and Graph.GraphCount. Never hold
-//    both locks. Both are held briefly: never across I/O, sleeps or
-//    synchronised calls.
-//  * The mailbox is touched only on the GUI thread (its write count, an
-//    atomic, is read by the session).
+//  * What a lock guards lives inside it (Guarded<T>): SessionLock holds a
+//    SessionGuardedRecord, GraphLock a GraphHistoryRecord, and neither record
+//    can be named without taking its lock. WithSessionLock(f) and
+//    WithGraphLock(f) run f holding the lock; f copies in or out and
+//    returns, the work is done outside. SessionLockedCopy() and
+//    SessionValuesCopy() copy holding the lock. The same call without a
+//    parameter, WithSessionLock([&] { ... }), guards the session's own
+//    working values and the mailbox's take that SessionLock also covers.
+//  * Never hold both locks, nor one twice; both are held briefly, never
+//    across I/O, sleeps or synchronised calls (debug builds assert the first
+//    and that no such lock is held when a synchronised call starts).
+//  * Records touched only on the GUI thread are GuiThreadOnly<T> (Mailbox,
+//    Stats, ProgramState, Windows, Comm.LogBuffer): reached through -> or *,
+//    each access asserts the thread in debug builds. The session reads the
+//    mailbox's write count (an atomic) through Mailbox.Writes() on its own
+//    thread.
 #pragma once
 
 #include "core/message_codes.h"
+#include "core/thread_guards.h"
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -120,10 +132,53 @@ struct SessionValuesRec {
 };
 
 // ---------------------------------------------------------------------------
-// Locks
+// SessionLock and what it guards
 // ---------------------------------------------------------------------------
-extern QMutex SessionLock;
-extern QMutex GraphLock;
+// The values the session and the windows exchange under SessionLock. The
+// fields keep the names of the records they belong to (Unit, Published,
+// Wanted, Comm).
+struct SessionGuardedRecord {
+    // Identity of the connected unit, written by the session's set-up.
+    QString IdnText;          // the whole identification reply
+    QString PudText;          // the user data up to "B:"
+    QString SerialText;
+    QString InterfacesText;   // the interface cards' list with ";" appended
+    QString SeqCatalog;       // stored programs, one per line
+    QString SeqName;          // the selected stored program
+    // Published by the session once per poll.
+    SessionValuesRec SessionValues;   // the published copy
+    SessionValuesRec SessionWork;     // the session's working copy (a session still ending may run beside the newest)
+    QString MacroReply;               // read after FE_MACRO_REPLY
+    // Wanted by the windows.
+    QString MacroCommand;
+    // Shared by the communication window and the session.
+    std::int32_t SeqState = 0;   // stored-program action or state
+    std::int32_t SeqStep = 0;
+};
+
+// The lock with the record it guards; reach it through the calls below.
+extern Guarded<SessionGuardedRecord> SessionLock;
+
+// Runs f(SessionGuardedRecord &) holding SessionLock, or f() for the other
+// values it guards (the session's working outputs, the mailbox's take), and
+// returns what f returns.
+template <typename F>
+auto WithSessionLock(F &&f)
+{
+    return SessionLock.with(std::forward<F>(f));
+}
+
+// A copy of the whole record, taken holding SessionLock.
+inline SessionGuardedRecord SessionLockedCopy()
+{
+    return SessionLock.copy();
+}
+
+// A copy of the published values, taken holding SessionLock.
+inline SessionValuesRec SessionValuesCopy()
+{
+    return WithSessionLock([](const SessionGuardedRecord &locked) { return locked.SessionValues; });
+}
 
 // ---------------------------------------------------------------------------
 // Window handles: each window stores its own when it is created and clears it
@@ -139,11 +194,7 @@ extern std::atomic<Handle> hPlacement;
 // Identity and capabilities of the connected unit
 // ---------------------------------------------------------------------------
 struct UnitRecord {
-    QString IdnText;          // under SessionLock: the whole identification reply
-    QString PudText;          // under SessionLock: the user data up to "B:"
-    QString SerialText;       // under SessionLock
     SharedAtomic<std::int32_t> SerialNo{0};   // -1 when not a number
-    QString InterfacesText;   // under SessionLock: the interface cards' list with ";" appended
     SharedAtomic<bool> IsCpModel{false};
     SharedAtomic<bool> IsPscEth{false};
     SharedAtomic<bool> IsP150P300{false};
@@ -161,8 +212,6 @@ struct UnitRecord {
     SharedAtomic<bool> LimVoltOn{false}, LimAmpOn{false}, LimNegAmpOn{false}, LimPowOn{false}, LimNegPowOn{false};
     SharedAtomic<std::int32_t> SinkState{0};
     SharedAtomic<bool> SessionOnline{false};   // a session is set up and this unit may be commanded
-    QString SeqCatalog;       // under SessionLock: stored programs, one per line
-    QString SeqName;          // under SessionLock: the selected stored program
     SharedAtomic<std::int32_t> DeviceSeqState{0};   // 0 unknown, 1 stopped, 2 paused, 3 running
     SharedAtomic<std::int32_t> DeviceSeqStep{0};
     SharedAtomic<std::int32_t> DeviceError{0};
@@ -170,14 +219,11 @@ struct UnitRecord {
 extern UnitRecord Unit;
 
 // ---------------------------------------------------------------------------
-// Values published by the session
+// Values the session writes directly (the rest is under SessionLock)
 // ---------------------------------------------------------------------------
 struct PublishedRecord {
-    SessionValuesRec SessionValues;   // the published copy, under SessionLock
-    SessionValuesRec SessionWork;     // the session's working copy, under SessionLock (a session still ending may run beside the newest)
     SharedAtomic<double> PeakPow{0};  // smoothed absolute power (W)
     SharedAtomic<double> AbsPow{0};
-    QString MacroReply;               // under SessionLock; read after FE_MACRO_REPLY
 };
 extern PublishedRecord Published;
 
@@ -198,7 +244,6 @@ struct WantedRecord {
     SharedAtomic<std::int32_t> IsoRelays{0};
     SharedAtomic<std::int32_t> SinkSettings{0};   // 1 enabled, 2 RSD, 4 interlock, 8 output off
     SharedAtomic<bool> MeasureAutoOff{false};
-    QString MacroCommand;                          // under SessionLock
 };
 extern WantedRecord Wanted;
 
@@ -272,17 +317,23 @@ public:
     // What a take leaves in the box.
     static constexpr std::int32_t AutomaticRequest(bool measureAutoOff) { return measureAutoOff ? CMD_IDLE : CMD_POLL; }
 };
-extern SessionMailbox Mailbox;
+
+// The process's mailbox: GUI thread only, but for its write count, which the
+// session reads on its own thread.
+class SessionMailboxSlot : public GuiThreadOnly<SessionMailbox>
+{
+public:
+    std::uint64_t Writes() const { return unchecked().Writes(); }
+};
+extern SessionMailboxSlot Mailbox;
 
 // ---------------------------------------------------------------------------
 // Shared by the communication window and the session
 // ---------------------------------------------------------------------------
 struct CommRecord {
-    std::int32_t SeqState = 0;                     // under SessionLock: stored-program action or state
-    std::int32_t SeqStep = 0;                      // under SessionLock
     SharedAtomic<std::int32_t> RecvTimeout{1000};  // ms
     SharedAtomic<std::int32_t> PsuPort{8462};
-    QString LogBuffer;                             // GUI thread only
+    GuiThreadOnly<QString> LogBuffer;
 };
 extern CommRecord Comm;
 
@@ -373,9 +424,23 @@ extern WebRecord Web;
 // ---------------------------------------------------------------------------
 // Graph
 // ---------------------------------------------------------------------------
+// The history the session fills and the graph draws, under GraphLock.
+struct GraphHistoryRecord {
+    GraphHistoryArray GraphHistory{};   // index 0 newest
+    std::int64_t GraphCount = 0;        // points added since the last clear
+};
+
+// The lock with the history it guards; reach it through the calls below.
+extern Guarded<GraphHistoryRecord> GraphLock;
+
+// Runs f(GraphHistoryRecord &) holding GraphLock and returns what f returns.
+template <typename F>
+auto WithGraphLock(F &&f)
+{
+    return GraphLock.with(std::forward<F>(f));
+}
+
 struct GraphRecord {
-    GraphHistoryArray GraphHistory{};   // under GraphLock, index 0 newest
-    std::int64_t GraphCount = 0;        // under GraphLock
     SharedAtomic<bool> GraphPaused{false};
     SharedAtomic<bool> GraphDrawing{false};
     SharedAtomic<bool> FixedScale{false}, AdaptiveScale{false};
@@ -392,7 +457,7 @@ void GraphHistoryPush(const GraphPoint &p);
 void GraphHistoryClear();
 
 // ---------------------------------------------------------------------------
-// Statistics (GUI thread)
+// Statistics (GUI thread only)
 // ---------------------------------------------------------------------------
 struct StatsRecord {
     std::int64_t StatCount = 0;
@@ -401,19 +466,19 @@ struct StatsRecord {
     double StatWMax = 0, StatWMin = 0, StatWSum = 0, StatRMax = 0, StatRMin = 0, StatRSum = 0, StatRLast = 0;
     bool ClearStatsPending = false;
 };
-extern StatsRecord Stats;
+extern GuiThreadOnly<StatsRecord> Stats;
 
 // ---------------------------------------------------------------------------
-// Computer-side program (GUI thread)
+// Computer-side program (GUI thread only)
 // ---------------------------------------------------------------------------
 struct ProgramStateRecord {
     QString ProgramFile;
     TDateTime LogFileTime = 0;
 };
-extern ProgramStateRecord ProgramState;
+extern GuiThreadOnly<ProgramStateRecord> ProgramState;
 
 // ---------------------------------------------------------------------------
-// Window state, options and start-up (GUI thread)
+// Window state, options and start-up (GUI thread only)
 // ---------------------------------------------------------------------------
 struct WindowsRecord {
     QString ApplicationTitle;   // the application's title (not the window captions)
@@ -430,7 +495,7 @@ struct WindowsRecord {
     bool SinkBoxesUpdating = false;
     QString NoticeText;
 };
-extern WindowsRecord Windows;
+extern GuiThreadOnly<WindowsRecord> Windows;
 
 // ---------------------------------------------------------------------------
 // Folders and the program's start time

@@ -441,7 +441,7 @@ void InstallExceptionMessageBox()
     Router::setExceptionReporter([](const QString &text) {
         if (!qApp)
             return;
-        QMessageBox box(QMessageBox::Critical, Windows.WindowTitle, text, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, Windows->WindowTitle, text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setObjectName(QStringLiteral("exceptionbox"));
         box.exec();

@@ -210,10 +210,10 @@ void Tpsucomf::connectbClick()
     thread->start();
     thread->setPriority(QThread::NormalPriority);
 
-    if (!Windows.TitleText.isEmpty()) {
-        Windows.ApplicationTitle = Windows.TitleText;
+    if (!Windows->TitleText.isEmpty()) {
+        Windows->ApplicationTitle = Windows->TitleText;
         if (hooks.SetMainTitle)
-            hooks.SetMainTitle(Windows.TitleText);
+            hooks.SetMainTitle(Windows->TitleText);
     }
 
     ui->openpsuwebpMN->setEnabled(true);
@@ -227,12 +227,12 @@ void Tpsucomf::disconnectbClick()
         CommThread = nullptr;
     }
 
-    if (!Windows.TitleText.isEmpty()) {
-        Windows.ApplicationTitle = Windows.TitleText + QStringLiteral(" Disconnected");
+    if (!Windows->TitleText.isEmpty()) {
+        Windows->ApplicationTitle = Windows->TitleText + QStringLiteral(" Disconnected");
         if (hooks.SetMainTitle)
-            hooks.SetMainTitle(Windows.ApplicationTitle);
+            hooks.SetMainTitle(Windows->ApplicationTitle);
     } else {
-        Windows.ApplicationTitle = QString::fromLatin1(DefaultApplicationTitle);
+        Windows->ApplicationTitle = QString::fromLatin1(DefaultApplicationTitle);
     }
 
     ReleaseWebStatusSocket();

@@ -11,7 +11,6 @@
 #include "ui_psucomf.h"
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
 
 namespace {
 
@@ -31,20 +30,20 @@ constexpr int NoSource = -1;
 
 void Tpsucomf::rememberRequest(int source)
 {
-    m_lastRequest = Mailbox.PendingCmd;
-    m_lastText = Mailbox.PendingCmdText;
+    m_lastRequest = Mailbox->PendingCmd;
+    m_lastText = Mailbox->PendingCmdText;
     m_lastSource = source;
 }
 
 void Tpsucomf::queueRequest(int request, int source)
 {
-    Mailbox.Post(request);
+    Mailbox->Post(request);
     rememberRequest(source);
 }
 
 void Tpsucomf::queueText(int request, const QString &text, int source, bool logIt)
 {
-    Mailbox.Post(request, text);
+    Mailbox->Post(request, text);
     rememberRequest(source);
     if (logIt)
         AddLog(QStringLiteral("SEND> ") + text);
@@ -52,9 +51,9 @@ void Tpsucomf::queueText(int request, const QString &text, int source, bool logI
 
 bool Tpsucomf::pendingFrom(std::initializer_list<int> sources) const
 {
-    if (Mailbox.PendingCmd != m_lastRequest || Mailbox.PendingCmdText != m_lastText)
+    if (Mailbox->PendingCmd != m_lastRequest || Mailbox->PendingCmdText != m_lastText)
         return false;
-    if (!Mailbox.HoldsCommand())
+    if (!Mailbox->HoldsCommand())
         return false;
     for (int s : sources)
         if (s == m_lastSource)
@@ -64,17 +63,17 @@ bool Tpsucomf::pendingFrom(std::initializer_list<int> sources) const
 
 bool Tpsucomf::WaitForCommandTaken(int timeoutMs)
 {
-    if (!Mailbox.HoldsCommand())
+    if (!Mailbox->HoldsCommand())
         return true;
-    const int request = Mailbox.PendingCmd;
+    const int request = Mailbox->PendingCmd;
     if (!sessionRuns())
         return false;
-    const QString text = Mailbox.PendingCmdText;
+    const QString text = Mailbox->PendingCmdText;
     QElapsedTimer t;
     t.start();
     // The session takes the mailbox inside a call served by this thread's
     // event loop; it resets Mailbox.PendingCmd to poll or idle when it does.
-    while (Mailbox.PendingCmd == request && Mailbox.PendingCmdText == text) {
+    while (Mailbox->PendingCmd == request && Mailbox->PendingCmdText == text) {
         if (!sessionRuns())
             return false;
         if (t.elapsed() >= timeoutMs) {
@@ -135,14 +134,12 @@ void Tpsucomf::WMCommCommand(int code, qintptr lParam)
     case CC_FAST_MODE_TOGGLE:
         fastmodecbClick();
         break;
-    case CC_CLOCK_RESET: {
-        QMutexLocker lock(&SessionLock);
-        Published.SessionWork.RunSeconds = 0;
+    case CC_CLOCK_RESET:
+        WithSessionLock([](SessionGuardedRecord &locked) { locked.SessionWork.RunSeconds = 0; });
         break;
-    }
     case CC_CLOCK_SET: {
-        QMutexLocker lock(&SessionLock);
-        Published.SessionWork.RunSeconds = static_cast<std::int32_t>(lParam);
+        const auto seconds = static_cast<std::int32_t>(lParam);
+        WithSessionLock([seconds](SessionGuardedRecord &locked) { locked.SessionWork.RunSeconds = seconds; });
         break;
     }
     case CC_SEND_SETPOINTS:
@@ -174,7 +171,7 @@ void Tpsucomf::WMCommCommand(int code, qintptr lParam)
         break;
     case CC_TRIGGER:
         queueText(CMD_SEND, QString::fromLatin1(Composers::TriggerLine), code, false);
-        AddLog(QStringLiteral("SEQ Trigger:Immediate") + Mailbox.PendingCmdText);
+        AddLog(QStringLiteral("SEQ Trigger:Immediate") + Mailbox->PendingCmdText);
         break;
     case CC_OUTPUT_CHECK:
         queueRequest(CMD_OUTPUT_CHECK, code);
@@ -196,8 +193,8 @@ void Tpsucomf::WMCommCommand(int code, qintptr lParam)
         Router::postFront(FE_LABEL_CHAIN_LAST, 0);
         break;
     case CC_FLUSH_LOG:
-        AddLog(Comm.LogBuffer);
-        Comm.LogBuffer.clear();
+        AddLog(*Comm.LogBuffer);
+        Comm.LogBuffer->clear();
         break;
     case CC_WEB_STATUS:
         StartWebStatus();
@@ -262,11 +259,7 @@ void Tpsucomf::SelectProgram(qintptr action)
 {
     if (action != 1)
         return;
-    QString name;
-    {
-        QMutexLocker lock(&SessionLock);
-        name = Unit.SeqName;
-    }
+    const QString name = WithSessionLock([](const auto &locked) { return locked.SeqName; });
     queueText(CMD_SEND, Composers::SelectProgramLine(name), CC_SELECT_SEQUENCE);
 }
 
@@ -276,10 +269,7 @@ void Tpsucomf::SetSequenceState(qintptr action)
     // start) must reach the unit before the program action replaces it.
     if (pendingFrom({CC_OUTPUT_STATE, CC_SEND_SETPOINTS}))
         WaitForCommandTaken();
-    {
-        QMutexLocker lock(&SessionLock);
-        Comm.SeqState = static_cast<std::int32_t>(action);
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SeqState = static_cast<std::int32_t>(action); });
     queueRequest(CMD_SEQUENCER, CC_SEQUENCER);
 }
 

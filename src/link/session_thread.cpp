@@ -62,8 +62,7 @@ TClntTcpTh::~TClntTcpTh()
 
 void TClntTcpTh::takeDioOutWanted(std::int32_t wanted)
 {
-    QMutexLocker lock(&SessionLock);
-    m_workDioOutWanted = wanted;
+    WithSessionLock([&] { m_workDioOutWanted = wanted; });
 }
 
 void TClntTcpTh::requestTerminate()
@@ -133,25 +132,26 @@ void TClntTcpTh::SyncLogStatus()
 {
     if (Status == QLatin1String(";"))
         return;
-    if (Comm.LogBuffer.isEmpty())
-        Comm.LogBuffer = Status;
+    if (Comm.LogBuffer->isEmpty())
+        *Comm.LogBuffer = Status;
     else
-        Comm.LogBuffer += QStringLiteral("\r\n") + Status;
+        *Comm.LogBuffer += QStringLiteral("\r\n") + Status;
     Router::sendComm(CC_FLUSH_LOG);
 }
 
 void TClntTcpTh::FetchCommand()
 {
-    QMutexLocker lock(&SessionLock);
-    const bool autoOff = Wanted.MeasureAutoOff;
-    const std::uint64_t writes = Mailbox.Writes();
-    SessionMailbox::Request request = Mailbox.Take(autoOff);
-    Command = request.command;
-    CommandText = std::move(request.text);
-    m_takenAutoOff = autoOff;
-    ++synchronisedTakes;
-    // Published last: the session thread reads the fields above after it.
-    m_takenWrites.store(writes, std::memory_order_release);
+    WithSessionLock([&] {
+        const bool autoOff = Wanted.MeasureAutoOff;
+        const std::uint64_t writes = Mailbox.Writes();
+        SessionMailbox::Request request = Mailbox->Take(autoOff);
+        Command = request.command;
+        CommandText = std::move(request.text);
+        m_takenAutoOff = autoOff;
+        ++synchronisedTakes;
+        // Published last: the session thread reads the fields above after it.
+        m_takenWrites.store(writes, std::memory_order_release);
+    });
 }
 
 bool TClntTcpTh::takeWithoutCall()

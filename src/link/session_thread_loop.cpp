@@ -31,11 +31,8 @@ void TClntTcpTh::loop(const UnitSetup &unit)
     LastGraphTick = 0;
     Pulsating = false;
     DetailLog = false;
-    {
-        // Until the first exchange the outputs wanted now.
-        QMutexLocker lock(&SessionLock);
-        m_workDioOutWanted = Wanted.DioOutWanted;
-    }
+    // Until the first exchange the outputs wanted now.
+    WithSessionLock([this] { m_workDioOutWanted = Wanted.DioOutWanted; });
 
     while (!m_terminate) {
         if (passHook)
@@ -57,10 +54,8 @@ void TClntTcpTh::loop(const UnitSetup &unit)
         // 2. Program clock.
         const std::int64_t now = TickMs();
         if (now >= NextSecondTick) {
-            if (m_workProgramRunning) {
-                QMutexLocker lock(&SessionLock);
-                ++Published.SessionWork.RunSeconds;
-            }
+            if (m_workProgramRunning)
+                WithSessionLock([](SessionGuardedRecord &locked) { ++locked.SessionWork.RunSeconds; });
             NextSecondTick += 1000;
         }
         // 3. The request.
@@ -104,11 +99,11 @@ void TClntTcpTh::loop(const UnitSetup &unit)
         case CMD_OUTPUT_CHECK:
             doOutputCheck();
             break;
-        case CMD_RESET_ENERGY: {
-            QMutexLocker lock(&SessionLock);
-            Published.SessionWork.WhPos = Published.SessionWork.WhNeg = Published.SessionWork.AhPos = Published.SessionWork.AhNeg = 0;
+        case CMD_RESET_ENERGY:
+            WithSessionLock([](SessionGuardedRecord &locked) {
+                locked.SessionWork.WhPos = locked.SessionWork.WhNeg = locked.SessionWork.AhPos = locked.SessionWork.AhNeg = 0;
+            });
             break;
-        }
         case CMD_MACRO:
             doMacro();
             break;
@@ -148,15 +143,9 @@ void TClntTcpTh::poll(const UnitSetup &unit)
 
     // Output pattern with the blink phase.
     std::int32_t dioWanted;
-    {
-        QMutexLocker lock(&SessionLock);
-        dioWanted = m_workDioOutWanted;
-    }
+    WithSessionLock([&] { dioWanted = m_workDioOutWanted; });
     m_heldPattern = OutputPattern(now, m_heldPattern, dioWanted, m_workBlinkMask, m_workProgramRunning);
-    {
-        QMutexLocker lock(&SessionLock);
-        Published.SessionWork.DioPattern = m_heldPattern;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionWork.DioPattern = m_heldPattern; });
     const int phase = int((now / 600) % 2);
 
     // A reply that arrived before the question cannot be its answer: drop
@@ -186,13 +175,12 @@ void TClntTcpTh::poll(const UnitSetup &unit)
     SessionValuesRec w;
     PollMath m;
     bool valid;
-    {
-        QMutexLocker lock(&SessionLock);
-        SessionValuesRec &work = Published.SessionWork;
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        SessionValuesRec &work = locked.SessionWork;
         ParsePollReply(reply, unit.cards.digio, unit.cards.iso, pscInputs, work);
         valid = ApplyPollMath(work, interval, Session.CurrentFilter, Session.FilterA, Session.FilterB, Published.PeakPow, m);
         w = work;
-    }
+    });
 
     if (DetailLog)
         PendingLogLine = QString::number(m_link.lastSocketError()) + u'\t' + reply + u' ' + F2(w.MeasVolt) + u' ' +
@@ -237,13 +225,14 @@ void TClntTcpTh::poll(const UnitSetup &unit)
 
 void TClntTcpTh::ExchangeValues()
 {
-    QMutexLocker lock(&SessionLock);
-    Published.SessionValues = Published.SessionWork;
-    m_workProgramRunning = Wanted.ProgramRunning;
-    m_workDioOutWanted = Wanted.DioOutWanted;
-    m_workBlinkMask = Wanted.BlinkMask;
-    if (Unit.IsP150P300 && Wanted.OutputWanted)
-        Published.SessionValues.StatRegA |= 0x2000;
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        locked.SessionValues = locked.SessionWork;
+        m_workProgramRunning = Wanted.ProgramRunning;
+        m_workDioOutWanted = Wanted.DioOutWanted;
+        m_workBlinkMask = Wanted.BlinkMask;
+        if (Unit.IsP150P300 && Wanted.OutputWanted)
+            locked.SessionValues.StatRegA |= 0x2000;
+    });
 }
 
 void TClntTcpTh::doReadAll(bool closingLine)
@@ -275,11 +264,7 @@ void TClntTcpTh::doSendChecked()
 
 void TClntTcpTh::doSequencer()
 {
-    std::int32_t action;
-    {
-        QMutexLocker lock(&SessionLock);
-        action = Comm.SeqState;
-    }
+    const std::int32_t action = WithSessionLock([](const auto &locked) { return locked.SeqState; });
     switch (action) {
     case 1:
         SendCommand(QStringLiteral("prog:sel:sta stop"));
@@ -309,11 +294,7 @@ void TClntTcpTh::doSequencer()
     // What the unit confirms, not the action asked for: a reply that names
     // no state (empty, lost) shows the state as unknown.
     const std::int32_t state = stateReadBack(reply);
-    std::int32_t step;
-    {
-        QMutexLocker lock(&SessionLock);
-        step = Comm.SeqStep;
-    }
+    const std::int32_t step = WithSessionLock([](const auto &locked) { return locked.SeqStep; });
     Unit.DeviceSeqState = state;
     logLine(QStringLiteral("SEQ State> ") + reply + u' ' + QString::number(step));
     Router::postFront(FE_SEQ_STATE, state);
@@ -343,12 +324,11 @@ void TClntTcpTh::doOutputCheck()
     b.ampMax = Settings.AmpMax;
     const CheckResult r = SessionParse::OutputCheck(reply, MeasRes, b);
     std::int32_t statRegB;
-    {
-        QMutexLocker lock(&SessionLock);
-        Published.SessionWork.MeasVolt = r.v;
-        Published.SessionWork.MeasAmp = r.a;
-        statRegB = Published.SessionWork.StatRegB;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        locked.SessionWork.MeasVolt = r.v;
+        locked.SessionWork.MeasAmp = r.a;
+        statRegB = locked.SessionWork.StatRegB;
+    });
     MeasPow = r.p;
     MeasRes = r.r;
     logLine(r.line);
@@ -365,11 +345,7 @@ void TClntTcpTh::doOutputCheck()
 
 void TClntTcpTh::doMacro()
 {
-    QString text;
-    {
-        QMutexLocker lock(&SessionLock);
-        text = Wanted.MacroCommand;
-    }
+    QString text = WithSessionLock([](const auto &locked) { return locked.MacroCommand; });
     text = MacroReplies::TextToSend(text);
     SendCommand(text);
     // Whatever arrived within this wait, nothing when the connection failed.
@@ -386,10 +362,7 @@ void TClntTcpTh::doMacro()
             bytes += MacroReplies::ReadReplies(missing, Comm.RecvTimeout, read, TickMs);
             reply = ReplyText(bytes);
         }
-        {
-            QMutexLocker lock(&SessionLock);
-            Published.MacroReply = reply;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.MacroReply = reply; });
         Router::postFront(FE_MACRO_REPLY, 1);
     } else {
         Router::postFront(FE_MACRO_DONE, 1);

@@ -88,10 +88,7 @@ void TClntTcpTh::setupSteps(UnitSetup &unit)
         return;   // step 29 ends the session ("No data received ...")
     }
     ReceiveReply(reply);
-    {
-        QMutexLocker lock(&SessionLock);
-        Unit.IdnText = reply;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.IdnText = reply; });
     const QString idn = reply;
     logLine(QStringLiteral("IDN: ") + reply);
 
@@ -107,28 +104,19 @@ void TClntTcpTh::setupSteps(UnitSetup &unit)
     // Step 7.
     unit.model = ModelOf(idn);
     Unit.IsP150P300 = false;
-    {
-        QMutexLocker lock(&SessionLock);
-        Unit.InterfacesText.clear();
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.InterfacesText.clear(); });
     Unit.IsCpModel = unit.model.isCp;
     Unit.IsPscEth = unit.model.isPscEth;
     Unit.IsP150P300 = unit.model.isP150P300;
 
     // Step 8.
     const QString serial = SerialField(idn);
-    {
-        QMutexLocker lock(&SessionLock);
-        Unit.SerialText = serial;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SerialText = serial; });
     Unit.SerialNo = SerialNumber(serial);
 
     // Step 9.
     Query(QStringLiteral("*PUD?"), reply);
-    {
-        QMutexLocker lock(&SessionLock);
-        Unit.PudText = PudTextOf(reply);
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.PudText = PudTextOf(reply); });
     logLine(QStringLiteral("PUD: ") + reply);
 
     // Step 10: identification colour (one given on the command line is put
@@ -250,7 +238,7 @@ void TClntTcpTh::setupSteps(UnitSetup &unit)
 
     // Step 25: whatever the windows queued during the set-up is dropped
     // (the mailbox belongs to the GUI thread).
-    if (!Router::syncCall([] { Mailbox.Clear(); }))
+    if (!Router::syncCall([] { Mailbox->Clear(); }))
         m_syncFailed = true;
 
     // Step 26.
@@ -284,10 +272,7 @@ Cards TClntTcpTh::ReadInterfaceCards()
     QString reply;
     Query(QStringLiteral("system:interface:type all?"), reply, false);
     const QString text = reply + u';';
-    {
-        QMutexLocker lock(&SessionLock);
-        Unit.InterfacesText = text;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.InterfacesText = text; });
     logLine(text);
     const Cards c = CardsOf(text);
     Unit.DigioSlot = c.digio;
@@ -375,21 +360,17 @@ void TClntTcpTh::ReadLimits(bool withNegatives)
 
 void TClntTcpTh::ReadProgramInfo()
 {
-    {
-        QMutexLocker lock(&SessionLock);
-        Comm.SeqState = 0;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SeqState = 0; });
     QString reply;
     Query(QStringLiteral("prog:cat?"), reply);
     const QString text = reply + u';';
     logLine(text);
     const QString catalog = CatalogOf(text);
     Query(QStringLiteral("prog:sel:nam?"), reply);
-    {
-        QMutexLocker lock(&SessionLock);
-        Unit.SeqName = reply;
-        Unit.SeqCatalog = catalog;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        locked.SeqName = reply;
+        locked.SeqCatalog = catalog;
+    });
     Router::postFront(FE_SEQ_CATALOG, 0);
     Query(QStringLiteral("prog:sel:sta?"), reply);
     // The panel shows the state the unit named: unknown (0) when the reply
@@ -403,16 +384,11 @@ std::int32_t TClntTcpTh::stateReadBack(QString &reply)
 {
     const SessionParse::StateReadBack rb = ReadBack(reply);
     if (rb.hasStep) {
-        {
-            QMutexLocker lock(&SessionLock);
-            Comm.SeqStep = rb.step;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.SeqStep = rb.step; });
         Router::postFront(FE_SEQ_STEP, rb.step);
     }
     reply = rb.reply;
-    if (rb.state != 0) {
-        QMutexLocker lock(&SessionLock);
-        Comm.SeqState = rb.state;
-    }
+    if (rb.state != 0)
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.SeqState = rb.state; });
     return rb.state;
 }

@@ -69,13 +69,12 @@ void FrontCapabilities::ApplyDeviceCapabilities()
 
     // 5. stored programs
     QString catalog, pud, idn, interfaces;
-    {
-        QMutexLocker lock(&SessionLock);
-        catalog = Unit.SeqCatalog;
-        pud = Unit.PudText;
-        idn = Unit.IdnText;
-        interfaces = Unit.InterfacesText;
-    }
+    WithSessionLock([&](const SessionGuardedRecord &locked) {
+        catalog = locked.SeqCatalog;
+        pud = locked.PudText;
+        idn = locked.IdnText;
+        interfaces = locked.InterfacesText;
+    });
     m_devicePrograms.ShowSequencerCatalog();
     // Without stored programs the group is disabled; a later unit with
     // programs enables it again.
@@ -100,11 +99,11 @@ void FrontCapabilities::ApplyDeviceCapabilities()
         ui->ampssb->setMaximum(ranges.ampMax);
         ui->negwattsb->setMaximum(0);
         ui->negampssb->setMaximum(0);
-        Windows.SinkBoxesUpdating = true;
+        Windows->SinkBoxesUpdating = true;
         ui->rsdPsCb->setChecked(sink & 4);
         ui->interPsCb->setChecked(sink & 8);
         ui->outPsCb->setChecked(sink & 16);
-        Windows.SinkBoxesUpdating = false;
+        Windows->SinkBoxesUpdating = false;
     } else {
         // 8.
         const Colour c = ui->panelr->colour();
@@ -183,9 +182,9 @@ void FrontCapabilities::ApplyDeviceCapabilities()
                                                    : QStringLiteral("Waiting for data..."));
 
     // 14. title from the unit's user data
-    if (Settings.Pud2Title && !Windows.TitleGiven && pud.size() > 2) {
+    if (Settings.Pud2Title && !Windows->TitleGiven && pud.size() > 2) {
         m_window.setWindowTitle(pud);
-        Windows.ApplicationTitle = pud;
+        Windows->ApplicationTitle = pud;
     }
     // 15.
     if (psucomf)
@@ -197,6 +196,6 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     // 17. a slave unit is refused unless Shift is held
     if (Unit.IsSlave && !Session.ShiftHeld) {
         Router::sendComm(CC_DISCONNECT);
-        QMessageBox::information(&m_window, Windows.WindowTitle, QStringLiteral("I am slave, please contact my Master!\n\nDisconnecting..."));
+        QMessageBox::information(&m_window, Windows->WindowTitle, QStringLiteral("I am slave, please contact my Master!\n\nDisconnecting..."));
     }
 }

@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -79,11 +78,10 @@ void FrontDevicePrograms::ShowSequencerStep(int step)
 void FrontDevicePrograms::ShowSequencerCatalog()
 {
     QString catalog, name;
-    {
-        QMutexLocker lock(&SessionLock);
-        catalog = Unit.SeqCatalog;
-        name = Unit.SeqName;
-    }
+    WithSessionLock([&](const SessionGuardedRecord &locked) {
+        catalog = locked.SeqCatalog;
+        name = locked.SeqName;
+    });
     QComboBox *cb = m_ui.SeqCB;
     const QSignalBlocker block(cb);
     cb->clear();
@@ -104,10 +102,7 @@ void FrontDevicePrograms::SeqCBChange()
     const Widgets *ui = &m_ui;
     const Selection s = SelectProgram(ui->seqrunb->isEnabled(), ui->SeqCB->currentText());
     if (s.send) {
-        {
-            QMutexLocker lock(&SessionLock);
-            Unit.SeqName = s.seqName;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.SeqName = s.seqName; });
         Router::sendComm(CC_SELECT_SEQUENCE, 1);
     } else if (s.restore) {
         // A program runs: the choice is locked.

@@ -263,9 +263,9 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     m_recording->TakePoll(p.V, p.A, p.s.DioPattern, p.s.StatRegA, p.s.StatRegB);
     showTaskbarValues(p);
 
-    if (Stats.ClearStatsPending) {
+    if (Stats->ClearStatsPending) {
         Router::postFront(FE_CLEAR_STATISTICS);
-        Stats.ClearStatsPending = false;
+        Stats->ClearStatsPending = false;
     }
 }
 
@@ -273,10 +273,7 @@ bool FrontDisplays::takePoll(Poll &p) const
 {
     // One copy under the lock; every test below works on the copy.
     SessionValuesRec &s = p.s;
-    {
-        QMutexLocker lock(&SessionLock);
-        s = Published.SessionValues;
-    }
+    s = SessionValuesCopy();
     return !(s.MeasVolt == static_cast<double>(ErrSentinel) || s.MeasAmp == static_cast<double>(ErrSentinel));
 }
 
@@ -288,8 +285,8 @@ void FrontDisplays::derive(Poll &p) const
     p.P = p.A * p.V;
     p.outputOn = s.StatRegA & RegAOutputOn;
     p.R = ResistanceOf(p.V, p.A, p.P, Unit.MaxPow, p.outputOn);
-    if (!p.outputOn && Stats.StatCount > 0)
-        Stats.StatRLast = Stats.StatRSum / static_cast<double>(Stats.StatCount);
+    if (!p.outputOn && Stats->StatCount > 0)
+        Stats->StatRLast = Stats->StatRSum / static_cast<double>(Stats->StatCount);
 }
 
 void FrontDisplays::showStatistics(const Poll &p, bool withTexts)
@@ -304,12 +301,12 @@ void FrontDisplays::showStatistics(const Poll &p, bool withTexts)
 
     if (StatPaused) {
         if (showStatistics)
-            SetText(ui->spointsl, QString::number(Stats.StatCount) + QLatin1String(" Points. Paused!"));
+            SetText(ui->spointsl, QString::number(Stats->StatCount) + QLatin1String(" Points. Paused!"));
     } else {
         const bool valid = StatisticsAdd(p.V, p.A, p.P, p.R);
         setFont(ui->statr, valid ? DisplayColour : Grey);
         if (showStatistics)
-            SetText(ui->spointsl, QString::number(Stats.StatCount));
+            SetText(ui->spointsl, QString::number(Stats->StatCount));
     }
     if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
         refreshStatisticsTable(p.s);
@@ -318,12 +315,12 @@ void FrontDisplays::showStatistics(const Poll &p, bool withTexts)
 void FrontDisplays::showTexts(const Poll &p)
 {
     const Widgets *ui = &m_ui;
-    const DisplayTexts t = FormatDisplays(p.V, p.A, p.P, Stats.StatRLast, ui->ShortDisplayMN->isChecked(), Unit.MaxVolt, Unit.MaxAmp);
+    const DisplayTexts t = FormatDisplays(p.V, p.A, p.P, Stats->StatRLast, ui->ShortDisplayMN->isChecked(), Unit.MaxVolt, Unit.MaxAmp);
     SetText(ui->statv, t.volt);
     SetText(ui->stata, t.amp);
     SetText(ui->statp, t.pow);
     SetText(ui->statr, t.res);
-    ui->statr->setToolTip(ResistanceHint(Stats.StatRLast, p.R));
+    ui->statr->setToolTip(ResistanceHint(Stats->StatRLast, p.R));
 }
 
 void FrontDisplays::showBars(const Poll &p)
@@ -414,8 +411,8 @@ void FrontDisplays::updateOutputIndicator(const Poll &p)
 void FrontDisplays::showTaskbarValues(const Poll &p)
 {
     if (m_ui.vatittlemn->isChecked()) {
-        Windows.ApplicationTitle = TaskbarTitle(p.P, p.V, p.A);
-        m_services.ShowTaskbarValues(Windows.ApplicationTitle);
+        Windows->ApplicationTitle = TaskbarTitle(p.P, p.V, p.A);
+        m_services.ShowTaskbarValues(Windows->ApplicationTitle);
     }
 }
 
@@ -454,7 +451,7 @@ void FrontDisplays::refreshStatisticsTable(const SessionValuesRec &s)
     SetCell(grid, 5, 3, e.pos);
     SetCell(grid, 5, 4, e.net);
     SetCell(grid, 5, 0, e.heading);
-    const std::int64_t secs = (TickMs() - Stats.StatStartTick) / 1000;
+    const std::int64_t secs = (TickMs() - Stats->StatStartTick) / 1000;
     SetText(m_ui.sruntime, FormatDurationFull(static_cast<std::int32_t>(std::min<std::int64_t>(secs, INT32_MAX))));
 }
 

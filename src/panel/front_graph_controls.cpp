@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QMutexLocker>
 
 FrontGraphControls::FrontGraphControls(QObject *parent, const Widgets &widgets) : QObject(parent), m_ui(widgets)
 {
@@ -75,10 +74,9 @@ bool FrontGraphControls::eventFilter(QObject *watched, QEvent *event)
 
 void FrontGraphControls::ClerGraphMNClick()
 {
-    {
-        QMutexLocker lock(&GraphLock);
-        GraphControlRules::ClearHistory(Graph.GraphHistory, Graph.GraphCount);
-    }
+    WithGraphLock([&](GraphHistoryRecord &locked) {
+        GraphControlRules::ClearHistory(locked.GraphHistory, locked.GraphCount);
+    });
     // The view goes back to the newest points.
     if (NgrafF)
         NgrafF->view()->historyCleared();

@@ -57,7 +57,7 @@ void FrontIO::powersinkgbItemClick(int)
 
 void FrontIO::rsdPsCbChange()
 {
-    if (Windows.SinkBoxesUpdating)
+    if (Windows->SinkBoxesUpdating)
         return;
     const Widgets *ui = &m_ui;
     Wanted.SinkSettings = (ui->rsdPsCb->isChecked() ? 2 : 0) + (ui->interPsCb->isChecked() ? 4 : 0)

@@ -60,21 +60,14 @@ void FrontMacros::MacroButtonClick(QPushButton *sender)
     if (o.setMemo)
         m_ui.MacroMe->setPlainText(o.memo);
     if (o.send) {
-        {
-            QMutexLocker lock(&SessionLock);
-            Wanted.MacroCommand = o.command;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.MacroCommand = o.command; });
         Router::postComm(CC_MACRO);
     }
 }
 
 void FrontMacros::ShowMacroReply()
 {
-    QString reply;
-    {
-        QMutexLocker lock(&SessionLock);
-        reply = Published.MacroReply;
-    }
+    const QString reply = WithSessionLock([](const SessionGuardedRecord &locked) { return locked.MacroReply; });
     m_ui.MacroMe->setPlainText(MemoAfterReply(reply));
 }
 

@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -51,7 +50,7 @@ FrontMainTimer::FrontMainTimer(TPsuFrontpF &window, const Widgets &widgets, Fron
     : QObject(&window), m_window(window), m_ui(widgets), m_recording(recording), m_program(program),
       m_discovery(discovery), m_picturePath(QString::fromLatin1(StartPicture::ResourcePath))
 {
-    Windows.NoticeText = QString::fromUtf8(NoticeStartText);
+    Windows->NoticeText = QString::fromUtf8(NoticeStartText);
     // The picture is drawn on the client area's own surface: every component
     // (and the graph window, once docked) lies above it.
     m_picture = new StartPictureView(m_ui.centralwidget);
@@ -64,11 +63,8 @@ void FrontMainTimer::HlavnyCasovacTimer()
 {
     const Widgets *ui = &m_ui;
     TickInputs in;
-    in.mainShown = Windows.MainShown;
-    {
-        QMutexLocker lock(&SessionLock);
-        in.runSeconds = Published.SessionValues.RunSeconds;
-    }
+    in.mainShown = Windows->MainShown;
+    in.runSeconds = WithSessionLock([](const SessionGuardedRecord &locked) { return locked.SessionValues.RunSeconds; });
     in.connectTag = m_window.ConnectTag();
     in.programRunning = Wanted.ProgramRunning;
     in.programDone = Wanted.ProgramDone;
@@ -78,7 +74,7 @@ void FrontMainTimer::HlavnyCasovacTimer()
     in.webPollLimit = Web.WebPollLimit;
     in.discoveryExists = hDiscovery.load() != 0;
     in.measureAutoOff = Wanted.MeasureAutoOff;
-    in.startPicturePending = Windows.StartPicturePending;
+    in.startPicturePending = Windows->StartPicturePending;
     in.graphShown = Graph.GraphShown;
     const TickPlan t = PlanTick(in);
     if (!t.act)
@@ -116,7 +112,7 @@ void FrontMainTimer::HlavnyCasovacTimer()
     //    graph window.
     if (t.drawStartPicture) {
         DrawStartPicture();
-        Windows.StartPicturePending = false;
+        Windows->StartPicturePending = false;
     }
     // 9.
     if (t.drawMarker)
@@ -134,8 +130,8 @@ void FrontMainTimer::DrawStartPicture()
     QCoreApplication::processEvents();
     const Widgets *ui = &m_ui;
     m_picture->place(ui->panelp->geometry(), ui->panelv->geometry(), m_window.ClientWidth());
-    m_picture->setVisible(!Windows.WideLayout && !(NgrafF && NgrafF->isVisible()));
-    if (!m_picture->drawPicture(Windows.NoticeText, StartPicture::Load(m_picturePath)))
+    m_picture->setVisible(!Windows->WideLayout && !(NgrafF && NgrafF->isVisible()));
+    if (!m_picture->drawPicture(Windows->NoticeText, StartPicture::Load(m_picturePath)))
         ui->runpan->setCaption(QStringLiteral("NoPic!"));
 }
 
@@ -168,12 +164,12 @@ void FrontMainTimer::UpdateColorBar()
 
 QString FrontMainTimer::AboutTextNow() const
 {
-    return AboutText(GatherAboutFacts(Windows.NoticeText, QString::fromUtf8(UsageText)));
+    return AboutText(GatherAboutFacts(Windows->NoticeText, QString::fromUtf8(UsageText)));
 }
 
 void FrontMainTimer::ShowAbout()
 {
-    QMessageBox box(QMessageBox::Information, Windows.ApplicationTitle, AboutTextNow(), QMessageBox::Ok, &m_window);
+    QMessageBox box(QMessageBox::Information, Windows->ApplicationTitle, AboutTextNow(), QMessageBox::Ok, &m_window);
     box.setObjectName(QStringLiteral("aboutbox"));
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -258,7 +258,7 @@ void FrontManual::BarChange(int which)
     const bool byUser = m_userBar == b;
     if (byUser)
         m_userBar = nullptr;
-    if (which <= 2 && !Windows.MainShown)
+    if (which <= 2 && !Windows->MainShown)
         return;
     SetpointOf(which) = b->value() * BarUnit(which);
     edit(which)->setText(QString::number(SetpointOf(which).load(), 'f', EditDecimals(which)));
@@ -283,7 +283,7 @@ void FrontManual::SendSetpoints(bool slow)
         if (SlowChangeState.active()) {
             // The next step waits until the session has taken the previous
             // one from the mailbox; composing it now would replace that step.
-            if (!started && Mailbox.HoldsCommand())
+            if (!started && Mailbox->HoldsCommand())
                 return;
             const Triple t = SlowChangeState.next();
             Wanted.SetpointVolt = t.volt;
@@ -293,13 +293,13 @@ void FrontManual::SendSetpoints(bool slow)
             Toolkit::SetPosition(ui->voltsb, BarPosition(Wanted.SetpointVolt * 10.0));
             Toolkit::SetPosition(ui->wattsb, BarPosition(Wanted.SetpointPow));
             SlowChangeState.finishStep(CurrentSetpoints());
-            Windows.SlowChangeActive = SlowChangeState.active();
+            Windows->SlowChangeActive = SlowChangeState.active();
             Router::sendComm(CC_SEND_SETPOINTS);
             return;
         }
     }
     SlowChangeState.directSend(CurrentSetpoints());
-    Windows.SlowChangeActive = SlowChangeState.active();
+    Windows->SlowChangeActive = SlowChangeState.active();
     Router::sendComm(CC_SEND_SETPOINTS);
 }
 
@@ -332,18 +332,14 @@ void FrontManual::OutputToggled()
     m_outputSyncPending = false;   // the user decided
     if (ui->OnOutpuClearStatMN->isChecked()) {
         if (on) {
-            Stats.ClearStatsPending = true;
+            Stats->ClearStatsPending = true;
             m_displays.StatPaused = false;
         } else {
             m_displays.StatPaused = true;
         }
         Delay(3);
     }
-    std::int32_t regB = 0;
-    {
-        QMutexLocker lock(&SessionLock);
-        regB = Published.SessionValues.StatRegB;
-    }
+    const std::int32_t regB = SessionValuesCopy().StatRegB;
     if (on && Settings.OutputCheck)
         Router::sendComm(CC_OUTPUT_CHECK);
     else if (regB & RegBProgramRunning)

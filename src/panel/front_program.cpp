@@ -38,11 +38,7 @@ public:
     explicit Host(FrontProgram *area) : m_area(area) {}
 
     // ---- shared state ----
-    std::int64_t runSeconds() const override
-    {
-        QMutexLocker lock(&SessionLock);
-        return Published.SessionValues.RunSeconds;
-    }
+    std::int64_t runSeconds() const override { return SessionValuesCopy().RunSeconds; }
     bool programRunning() const override { return Wanted.ProgramRunning; }
     void setProgramRunning(bool running) override { Wanted.ProgramRunning = running; }
     void setProgramDone(bool done) override { Wanted.ProgramDone = done; }
@@ -70,13 +66,13 @@ public:
     void resetClock() override
     {
         Router::sendComm(CC_CLOCK_RESET);
-        QMutexLocker lock(&SessionLock);
-        Published.SessionValues.RunSeconds = 0;   // the window's copy as well
+        // The window's copy as well.
+        WithSessionLock([](SessionGuardedRecord &locked) { locked.SessionValues.RunSeconds = 0; });
     }
     void setClock(std::int32_t seconds) override { Router::sendComm(CC_CLOCK_SET, seconds); }
     // The output toggle runs its click handler when its state changes.
     void setOutputToggle(bool on) override { m_area->m_ui.output->setChecked(on); }
-    void startNewLogFile() override { ProgramState.LogFileTime = NowDateTime(); }
+    void startNewLogFile() override { ProgramState->LogFileTime = NowDateTime(); }
 
     // ---- what is shown ----
     void showCurvePage() override

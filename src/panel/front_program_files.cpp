@@ -44,12 +44,12 @@ FrontProgramFiles::FrontProgramFiles(QObject *parent, FrontServices &services, c
                     [this](const QString &text) { m_services.SetStatusText(text); },
                     [this](const QString &name) { ShowProgramName(name); },
                     [this] { m_ui.tabInfo->setCurrentWidget(m_ui.Tabcurve); },
-                    [] { ProgramState.LogFileTime = NowDateTime(); },
+                    [] { ProgramState->LogFileTime = NowDateTime(); },
                     [](const QString &text) { ShowWarningBox(text); },
                 })
 {
-    if (!ProgramState.ProgramFile.isEmpty())
-        m_actions.setProgramFile(ProgramState.ProgramFile);
+    if (!ProgramState->ProgramFile.isEmpty())
+        m_actions.setProgramFile(ProgramState->ProgramFile);
     publishProgramFile();
     // The overwrite question is the program's own (after the dialog).
     m_saveDialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -63,7 +63,7 @@ FrontProgramFiles::FrontProgramFiles(QObject *parent, FrontServices &services, c
 
 void FrontProgramFiles::publishProgramFile()
 {
-    ProgramState.ProgramFile = m_actions.programFile();
+    ProgramState->ProgramFile = m_actions.programFile();
 }
 
 void FrontProgramFiles::ShowProgramName(const QString &text)

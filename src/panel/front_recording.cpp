@@ -11,7 +11,6 @@
 
 #include <QLabel>
 #include <QMessageBox>
-#include <QMutexLocker>
 
 #include <cstdio>
 
@@ -25,12 +24,13 @@ FrontRecording::FrontRecording(QObject *parent, FrontServices &services, const W
         SaveTarget t;
         t.dataDir = Folders.DataDir;
         t.dirForSN = Settings.DirForSN;
-        t.windowTitle = Windows.WindowTitle;
+        t.windowTitle = Windows->WindowTitle;
         t.appStartTime = Folders.AppStartTime;
-        QMutexLocker lock(&SessionLock);
-        t.serialText = Unit.SerialText;
-        t.idn = Unit.IdnText;
-        t.pud = Unit.PudText;
+        WithSessionLock([&t](const SessionGuardedRecord &locked) {
+            t.serialText = locked.SerialText;
+            t.idn = locked.IdnText;
+            t.pud = locked.PudText;
+        });
         return t;
     };
     hooks.log = [](const QString &text) {
@@ -80,22 +80,22 @@ void FrontRecording::TakePoll(double volt, double amp, std::int32_t dioPattern, 
 
 std::int64_t FrontRecording::runSeconds() const
 {
-    QMutexLocker lock(&SessionLock);
-    return Published.SessionValues.RunSeconds;
+    return SessionValuesCopy().RunSeconds;
 }
 
 LogFile::Context FrontRecording::logContext() const
 {
     LogFile::Context c;
     c.dataDir = Folders.DataDir;
-    c.logFileTime = ProgramState.LogFileTime;
+    c.logFileTime = ProgramState->LogFileTime;
     c.now = NowDateTime();
-    c.header.programFile = ProgramState.ProgramFile;
-    c.header.title = Windows.TitleText;
+    c.header.programFile = ProgramState->ProgramFile;
+    c.header.title = Windows->TitleText;
     c.header.host = psucomf ? psucomf->HostText() : QString();
-    QMutexLocker lock(&SessionLock);
-    c.header.idn = Unit.IdnText;
-    c.header.pud = Unit.PudText;
+    WithSessionLock([&c](const SessionGuardedRecord &locked) {
+        c.header.idn = locked.IdnText;
+        c.header.pud = locked.PudText;
+    });
     return c;
 }
 
@@ -116,7 +116,7 @@ void FrontRecording::showLogOutcome(const LogLineOutcome &out)
             break;
         }
         // A plain box with the application's title (not the warning box).
-        QMessageBox box(QMessageBox::NoIcon, Windows.ApplicationTitle, out.error, QMessageBox::Ok, m_services.DialogParent());
+        QMessageBox box(QMessageBox::NoIcon, Windows->ApplicationTitle, out.error, QMessageBox::Ok, m_services.DialogParent());
         box.setObjectName(QStringLiteral("logfileerror"));
         box.exec();
         break;

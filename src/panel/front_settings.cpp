@@ -180,7 +180,7 @@ SettingsFile FrontSettings::CurrentSettings() const
     s.EnableSearchPSU = EnableSearchPSU;
     s.EnableComm = EnableComm;
     s.EnableAllowFirewall = EnableAllowFirewall;
-    s.WideWindow = Windows.WideLayout;
+    s.WideWindow = Windows->WideLayout;
     s.DisplaysFontSize = DisplaysFontSize;
     return s;
 }

@@ -175,16 +175,16 @@ void TPsuFrontpF::FormCreate()
     Toolkit::InstallExceptionMessageBox();
 
     m_registration.registerReceiver(this, hMain);
-    Windows.DarkTheme = IsDarkTheme();
+    Windows->DarkTheme = IsDarkTheme();
 
     WideWidth = 900;
     WideHeight = 580;
-    Windows.WideLayout = false;
+    Windows->WideLayout = false;
     Session.DisplayBusy = false;
 
     setWindowTitle(startCaption(MainCaption));
     m_caption = windowTitle();
-    Windows.WindowTitle = windowTitle();
+    Windows->WindowTitle = windowTitle();
     ForceDecimalPoint();
 
     // The areas bind their widgets, given from the form with the areas they
@@ -202,7 +202,7 @@ void TPsuFrontpF::FormCreate()
 
     // Statistics start in the cleared state (the displays are filled once
     // first); the energy counters are not touched.
-    Stats.StatCount = -1;
+    Stats->StatCount = -1;
     Displays->UpdateDisplays(true, 0);
     Panel::StatisticsClearValues(TickMs());
     // The log interval starts here too: the first fill above fed it.
@@ -211,9 +211,9 @@ void TPsuFrontpF::FormCreate()
     Wanted.SetpointVolt = 1.0;
     Wanted.SetpointAmp = 0.1;
 
-    ProgramState.LogFileTime = NowDateTime();
+    ProgramState->LogFileTime = NowDateTime();
     ui->runtimem->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss dd.MMM.yyyy")));
-    ProgramState.ProgramFile = ProgramFiles::defaultProgramFile(Folders.DataDir);
+    ProgramState->ProgramFile = ProgramFiles::defaultProgramFile(Folders.DataDir);
     Program = new FrontProgram(this, *this, FrontAreaWidgets::Program(*ui), *Manual);
     Files = new FrontProgramFiles(this, *this, FrontAreaWidgets::ProgramFiles(*ui), *Program, OpenDialog1, SaveDialog1);
     Configuration = new FrontSettings(this, *this, FrontAreaWidgets::Settings(*ui), *Program, *Files);
@@ -265,7 +265,7 @@ void TPsuFrontpF::ShowInformationText(const QString &host, const QString &helpTe
         return;
     }
     Toolkit::SetPlainText(info, helpText);
-    Toolkit::SetFontColour(info, Windows.DarkTheme ? 0x0000FF : 0x000050);
+    Toolkit::SetFontColour(info, Windows->DarkTheme ? 0x0000FF : 0x000050);
     ui->tabInfo->setCurrentWidget(ui->infisheet);
 }
 
@@ -407,7 +407,7 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
         break;
     case FE_POLL_DONE:
         Displays->UpdateDisplays(false, Displays->LastCycleMs);
-        if (Windows.SlowChangeActive)
+        if (Windows->SlowChangeActive)
             Manual->SendSetpoints(true);
         break;
     case FE_DEVICE_ERROR:
@@ -488,12 +488,12 @@ void TPsuFrontpF::WMFrontEvent(int code, qintptr lParam)
             GraphControls->GraphUpdate();
         break;
     case FE_PEER_POSITION: {
-        if (lParam > Windows.PeerLeft)
-            Windows.PeerLeft = static_cast<std::int32_t>(lParam);
-        if (Windows.PositionFixed)
+        if (lParam > Windows->PeerLeft)
+            Windows->PeerLeft = static_cast<std::int32_t>(lParam);
+        if (Windows->PositionFixed)
             break;
         // Next to the other instance, but never off the screen.
-        move(ClampToScreen(this, QPoint(Windows.PeerLeft + 30 + width(), 1)));
+        move(ClampToScreen(this, QPoint(Windows->PeerLeft + 30 + width(), 1)));
         break;
     }
     case FE_DECIMAL_SEPARATOR:

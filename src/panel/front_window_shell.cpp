@@ -114,9 +114,9 @@ void TPsuFrontpF::FormShow()
     SaveDialog1.setDirectory(Folders.DataDir);
     OpenDialog1.setDirectory(Folders.DataDir);
     // The grids show the program's records themselves: nothing to copy back.
-    if (!Windows.MainShown) {
+    if (!Windows->MainShown) {
         Router::postFront(FE_START_TIMER);
-        Windows.MainShown = true;
+        Windows->MainShown = true;
     }
     if (const QScreen *scr = screen()) {
         const int work = scr->availableGeometry().height();
@@ -124,7 +124,7 @@ void TPsuFrontpF::FormShow()
             resize(width(), qMax(minimumHeight(), height() - (frameGeometry().height() - work)));
     }
     GraphControls->FormShowGraphControls();
-    if (Windows.DarkTheme) {
+    if (Windows->DarkTheme) {
         ui->panelp->setColour(0x808080);
         ui->panelr->setColour(0x808080);
         Colours.ColourVolt = 0xFF6040;
@@ -134,7 +134,7 @@ void TPsuFrontpF::FormShow()
         ui->panelp->setColour(0xC0C0C0);
         ui->panelr->setColour(0xC0C0C0);
     }
-    if (!Windows.WideLayout)
+    if (!Windows->WideLayout)
         setMaximizeButton(false);
 }
 
@@ -301,11 +301,11 @@ QString TPsuFrontpF::GetVendorNameHook()
 // ---------------------------------------------------------------------------
 void TPsuFrontpF::narrowMNClick()
 {
-    if (Windows.WideLayout) {
+    if (Windows->WideLayout) {
         WideWidth = ClientWidth();
         WideHeight = ClientHeight();
     }
-    Windows.WideLayout = false;
+    Windows->WideLayout = false;
     applyLayoutColumn();
     ui->narrowMN->setChecked(true);
     ui->wideMN->setChecked(false);
@@ -313,7 +313,7 @@ void TPsuFrontpF::narrowMNClick()
 
 void TPsuFrontpF::wideMNClick()
 {
-    Windows.WideLayout = true;
+    Windows->WideLayout = true;
     Graph.GraphShown = true;
     setMaximumWidth(QWIDGETSIZE_MAX);
     QCoreApplication::processEvents();
@@ -327,15 +327,15 @@ void TPsuFrontpF::applyLayoutColumn()
 {
     if (MainTimer)
         MainTimer->EraseStartPicture();
-    const int tabTop = Windows.WideLayout ? 248 : 464;
-    const int rowTop = Windows.WideLayout ? 211 : 424;
+    const int tabTop = Windows->WideLayout ? 248 : 464;
+    const int rowTop = Windows->WideLayout ? 211 : 424;
     QRect g = ui->tabInfo->geometry();
     g.moveTop(tabTop);
     ui->tabInfo->setGeometry(g);
     for (QWidget *w : {static_cast<QWidget *>(ui->runpan), static_cast<QWidget *>(ui->outindpan),
                        static_cast<QWidget *>(ui->freezel), static_cast<QWidget *>(ui->seqstl)})
         w->move(w->x(), rowTop);
-    if (Windows.WideLayout) {
+    if (Windows->WideLayout) {
         setMaximizeButton(true);
         SetClientSize(WideWidth, WideHeight);
     } else {
@@ -382,7 +382,7 @@ void TPsuFrontpF::FormChangeBounds()
         return;
     int top, left, w, bottom;
     const QRect v = ui->panelv->geometry();
-    if (Windows.WideLayout) {
+    if (Windows->WideLayout) {
         top = v.top();
         left = v.left() + ui->tabInfo->x() + ui->tabInfo->width();
         w = ClientWidth() - left - v.left();
@@ -414,12 +414,12 @@ void TPsuFrontpF::FormResize()
     m_lastClientHeight = ch;
     const int fallback = ch - StatusBarHeight() - ui->outindpan->height() - 8;
     int top;
-    if (Windows.WideLayout) {
+    if (Windows->WideLayout) {
         top = ch >= 270 ? ui->tabInfo->y() - 40 : fallback;
-        if (!Windows.StartPicturePending && NgrafF)
+        if (!Windows->StartPicturePending && NgrafF)
             NgrafF->setVisible(true);
     } else {
-        if (!Windows.StartPicturePending && NgrafF)
+        if (!Windows->StartPicturePending && NgrafF)
             NgrafF->setVisible(ch >= 320);
         top = ch >= 496 ? 424 : fallback;
     }
@@ -505,8 +505,8 @@ void TPsuFrontpF::vatittlemnClick()
     // The item has toggled its own check mark. Ticked, the next shown poll
     // puts the values into the title.
     if (!ui->vatittlemn->isChecked()) {
-        Windows.ApplicationTitle = Windows.TitleText.isEmpty() ? QStringLiteral("Ulvo Vexaline power supply controller")
-                                               : QStringLiteral("Vexal - ") + Windows.TitleText;
+        Windows->ApplicationTitle = Windows->TitleText.isEmpty() ? QStringLiteral("Ulvo Vexaline power supply controller")
+                                               : QStringLiteral("Vexal - ") + Windows->TitleText;
         ShowTaskbarValues(QString());
     }
 }

@@ -223,11 +223,11 @@ BarGeometry PowBar(double pow, double maxPow)
 // ---------------------------------------------------------------------------
 void StatisticsClearValues(std::int64_t tick)
 {
-    Stats.StatVSum = Stats.StatASum = Stats.StatWSum = Stats.StatRSum = 0.0;
-    Stats.StatVMax = Stats.StatAMax = Stats.StatWMax = Stats.StatRMax = -1.0e14;
-    Stats.StatVMin = Stats.StatAMin = Stats.StatWMin = Stats.StatRMin = 1.0e14;
-    Stats.StatCount = 0;
-    Stats.StatStartTick = tick;
+    Stats->StatVSum = Stats->StatASum = Stats->StatWSum = Stats->StatRSum = 0.0;
+    Stats->StatVMax = Stats->StatAMax = Stats->StatWMax = Stats->StatRMax = -1.0e14;
+    Stats->StatVMin = Stats->StatAMin = Stats->StatWMin = Stats->StatRMin = 1.0e14;
+    Stats->StatCount = 0;
+    Stats->StatStartTick = tick;
 }
 
 namespace {
@@ -243,22 +243,22 @@ void Take(double v, double &mx, double &mn, double &sum)
 
 bool StatisticsAdd(double volt, double amp, double pow, double res)
 {
-    Stats.StatCount += 1;
+    Stats->StatCount += 1;
     bool valid = false;
     if (res > 0.0001) {
-        if (Stats.StatRMax < res)
-            Stats.StatRMax = res;
-        if (Stats.StatRMin > res)
-            Stats.StatRMin = res;
-        Stats.StatRSum += res;
-        Stats.StatRLast = res;
+        if (Stats->StatRMax < res)
+            Stats->StatRMax = res;
+        if (Stats->StatRMin > res)
+            Stats->StatRMin = res;
+        Stats->StatRSum += res;
+        Stats->StatRLast = res;
         valid = true;
     } else {
-        Stats.StatRSum += Stats.StatRLast;
+        Stats->StatRSum += Stats->StatRLast;
     }
-    Take(volt, Stats.StatVMax, Stats.StatVMin, Stats.StatVSum);
-    Take(amp, Stats.StatAMax, Stats.StatAMin, Stats.StatASum);
-    Take(pow, Stats.StatWMax, Stats.StatWMin, Stats.StatWSum);
+    Take(volt, Stats->StatVMax, Stats->StatVMin, Stats->StatVSum);
+    Take(amp, Stats->StatAMax, Stats->StatAMin, Stats->StatASum);
+    Take(pow, Stats->StatWMax, Stats->StatWMin, Stats->StatWSum);
     return valid;
 }
 
@@ -266,15 +266,15 @@ StatRow StatisticsRow(int row)
 {
     double mn = 0, mx = 0, sum = 0;
     switch (row) {
-    case 1: mn = Stats.StatVMin; mx = Stats.StatVMax; sum = Stats.StatVSum; break;
-    case 2: mn = Stats.StatAMin; mx = Stats.StatAMax; sum = Stats.StatASum; break;
-    case 3: mn = Stats.StatRMin; mx = Stats.StatRMax; sum = Stats.StatRSum; break;
-    default: mn = Stats.StatWMin; mx = Stats.StatWMax; sum = Stats.StatWSum; break;
+    case 1: mn = Stats->StatVMin; mx = Stats->StatVMax; sum = Stats->StatVSum; break;
+    case 2: mn = Stats->StatAMin; mx = Stats->StatAMax; sum = Stats->StatASum; break;
+    case 3: mn = Stats->StatRMin; mx = Stats->StatRMax; sum = Stats->StatRSum; break;
+    default: mn = Stats->StatWMin; mx = Stats->StatWMax; sum = Stats->StatWSum; break;
     }
     StatRow r;
-    if (Stats.StatCount > 0 && sum != 0.0) {
+    if (Stats->StatCount > 0 && sum != 0.0) {
         r.hasMean = true;
-        r.mean = FormatEng(sum / static_cast<double>(Stats.StatCount)) + QLatin1Char(' ');
+        r.mean = FormatEng(sum / static_cast<double>(Stats->StatCount)) + QLatin1Char(' ');
     }
     r.min = FormatEng(mn) + QLatin1Char(' ');
     r.max = FormatEng(mx) + QLatin1Char(' ');

@@ -4,7 +4,6 @@
 
 #include <QFontDatabase>
 #include <QMouseEvent>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -35,14 +34,14 @@ GraphOptions GraphOptionsFromShared(const QPalette &palette)
     o.maxPow = Unit.MaxPow;
     o.negAmpMax = Unit.NegAmpMax;
     o.negPowMax = Unit.NegPowMax;
-    o.statVMax = Stats.StatVMax;
-    o.statVMin = Stats.StatVMin;
-    o.statAMax = Stats.StatAMax;
-    o.statAMin = Stats.StatAMin;
-    o.statWMax = Stats.StatWMax;
-    o.statWMin = Stats.StatWMin;
-    o.statRMax = Stats.StatRMax;
-    o.statRMin = Stats.StatRMin;
+    o.statVMax = Stats->StatVMax;
+    o.statVMin = Stats->StatVMin;
+    o.statAMax = Stats->StatAMax;
+    o.statAMin = Stats->StatAMin;
+    o.statWMax = Stats->StatWMax;
+    o.statWMin = Stats->StatWMin;
+    o.statRMax = Stats->StatRMax;
+    o.statRMin = Stats->StatRMin;
     o.colours = GraphTraceColours(Colours);
     o.timeTextColour = GraphTimeTextColour(Colours);
     o.background = palette.color(QPalette::Window);
@@ -96,11 +95,7 @@ void GraphView::GraphUpdate()
     if (!isVisible())
         return;
     const int w = imageArea().width();
-    std::int64_t count = 0;
-    {
-        QMutexLocker lock(m_source.lock);
-        count = *m_source.count;
-    }
+    const std::int64_t count = m_source.history->with([](const GraphHistoryRecord &locked) { return locked.GraphCount; });
     const int minimum = GraphScrollMinimum(count, w, m_scroll->minimum());
     if (minimum != m_scroll->minimum())
         m_scroll->setMinimum(minimum);
@@ -122,10 +117,10 @@ void GraphView::DrawGraph()
     try {
         const QRect area = imageArea();
         if (area.width() < GraphMaxWidth && !area.isEmpty()) {
-            {
-                QMutexLocker lock(m_source.lock);
-                m_snapshot->take(m_source.history->data(), *m_source.count, area.width(), m_scroll->value());
-            }
+            const int scrollPos = m_scroll->value();
+            m_source.history->with([&](const GraphHistoryRecord &locked) {
+                m_snapshot->take(locked.GraphHistory.data(), locked.GraphCount, area.width(), scrollPos);
+            });
             GraphOptions o = m_optionsSource ? m_optionsSource() : GraphOptionsFromShared(palette());
             o.font = m_font;
             o.labelOffset = m_labelOffset;

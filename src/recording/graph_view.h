@@ -17,15 +17,12 @@
 #include <functional>
 #include <memory>
 
-class QMutex;
 class QScrollBar;
 
-// Where the view finds the history and the flags it shares with the
-// session thread; by default the process-wide ones.
+// Where the view finds the history (with its lock) and the flags it shares
+// with the session thread; by default the process-wide ones.
 struct GraphSource {
-    const GraphHistoryArray *history = &Graph.GraphHistory;
-    const std::int64_t *count = &Graph.GraphCount;
-    QMutex *lock = &GraphLock;
+    Guarded<GraphHistoryRecord> *history = &GraphLock;
     std::atomic<bool> *paused = &Graph.GraphPaused;     // the session adds no points meanwhile
     std::atomic<bool> *drawing = &Graph.GraphDrawing;   // the session posts no samples meanwhile
     std::atomic<double> *drawTimeAvg = &Graph.DrawTimeAvg;

@@ -162,7 +162,7 @@ private slots:
     void creationAnnounces()
     {
         QFETCH(bool, fixed);
-        Windows.PositionFixed = fixed;
+        Windows->PositionFixed = fixed;
         FakeMain main;
         TWUlvoMsg w(&main, main.handle, pid + "-announce");
         QCoreApplication::processEvents();
@@ -202,8 +202,8 @@ private slots:
         TWUlvoMsg w(&main, main.handle, pid + "-request");
         QCoreApplication::processEvents();
         main.got.clear();
-        Windows.PositionFixed = fixed;
-        Windows.PeerLeft = peerLeft;
+        Windows->PositionFixed = fixed;
+        Windows->PeerLeft = peerLeft;
 
         Router::sendMessage(w.handle(), WM_PLACEMENT, 0, qintptr(asker.handle));
         QCoreApplication::processEvents();
@@ -234,16 +234,16 @@ private slots:
         QFETCH(bool, firstFixed);
         FakeMain mainA;
         mainA.move(400, 300);
-        Windows.PositionFixed = true;   // a fixed instance asks nobody
+        Windows->PositionFixed = true;   // a fixed instance asks nobody
         TWUlvoMsg a(&mainA, mainA.handle, pid + "-A");
-        Windows.PositionFixed = false;
+        Windows->PositionFixed = false;
 
         FakeMain mainB;
         mainB.move(100, 100);
         TWUlvoMsg b(&mainB, mainB.handle, pid + "-B");
         // b's request reaches a; a answers unless its position is fixed
         // (Windows.PositionFixed is shared by both here, so set it after b asked).
-        Windows.PositionFixed = firstFixed;
+        Windows->PositionFixed = firstFixed;
         if (firstFixed) {
             QTest::qWait(300);
             QCOMPARE(mainB.peerPosition(), std::nullopt);

@@ -32,7 +32,7 @@ class TestStartupWindows : public QObject
     {
         ResetSharedState();
         // As the start-up sets it before any window exists.
-        Windows.ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
+        Windows->ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
     }
 
     // Runs the start-up steps on fresh windows; messages to the main and the
@@ -65,14 +65,14 @@ private slots:
     void title()
     {
         start({"-t", "Bench"});
-        QCOMPARE(Windows.TitleText, QStringLiteral("Bench"));
-        QVERIFY(Windows.TitleGiven);
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Vexal - Bench"));
+        QCOMPARE(Windows->TitleText, QStringLiteral("Bench"));
+        QVERIFY(Windows->TitleGiven);
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("Vexal - Bench"));
         QVERIFY(comm->windowTitle().endsWith(QStringLiteral(" - Bench")));
 
         start({});
-        QVERIFY(!Windows.TitleGiven);
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
+        QVERIFY(!Windows->TitleGiven);
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
     }
 
     void barColour_data()
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(front->form().psuinfost->textFormat(), Qt::PlainText);
         // Dark red, or plain red on a dark desktop.
         QCOMPARE(front->form().psuinfost->palette().color(QPalette::WindowText),
-                 Windows.DarkTheme ? QColor(0xFF, 0, 0) : QColor(0x50, 0, 0));
+                 Windows->DarkTheme ? QColor(0xFF, 0, 0) : QColor(0x50, 0, 0));
     }
 
     // The file's address, port, fast mode and connect-at-start, unless the
@@ -238,7 +238,7 @@ private slots:
         start({});
         const QPoint before = front->pos();
         start(args);
-        QCOMPARE(bool(Windows.PositionFixed), fixed);
+        QCOMPARE(bool(Windows->PositionFixed), fixed);
         QCOMPARE(front->x(), left < -1 || left >= 0 ? left : before.x());
         QCOMPARE(front->y(), top >= 0 ? top : before.y());
     }

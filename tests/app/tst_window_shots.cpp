@@ -47,7 +47,7 @@ private slots:
         Tpsucomf *comm = nullptr;
         TNgrafF *graph = nullptr;
         CreateWindows(front, comm, graph);
-        Windows.StartPicturePending = false;
+        Windows->StartPicturePending = false;
         front->move(0, 0);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));

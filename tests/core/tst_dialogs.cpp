@@ -25,7 +25,7 @@ private slots:
     void warningBox()
     {
         QFETCH(QString, title);
-        Windows.WindowTitle = title;
+        Windows->WindowTitle = title;
         const QString text = QStringLiteral("Error in file operation APPEND: No space left on device\n/tmp/<b>x</b>.csv");
         bool seen = false;
         QTimer::singleShot(50, this, [&] {
@@ -49,7 +49,7 @@ private slots:
     // the box appears on the GUI thread.
     void warningBoxFromThread()
     {
-        Windows.WindowTitle = QStringLiteral("Vexal Controller");
+        Windows->WindowTitle = QStringLiteral("Vexal Controller");
         QThread *worker = QThread::create([] { ShowWarningBox(QStringLiteral("from the writer")); });
         worker->start();
         QVERIFY(worker->wait(2000));

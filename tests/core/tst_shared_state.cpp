@@ -1,8 +1,103 @@
 // The shared state: the reset to the start values, records copied with their
-// atomics, the mailbox's post and take, and the graph history.
+// atomics, the mailbox's post and take, the graph history, and the guards:
+// the locked records reachable only through their lock, consistent copies,
+// and the checks of the GUI-thread-only records and of the locks' use.
+#include "core/router.h"
 #include "core/shared_state.h"
 
+#include <QProcess>
 #include <QtTest>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+// ---------------------------------------------------------------------------
+// What can no longer be named: the guarded fields left their old records, the
+// locks give their records only to with() and copy(), and the GUI-thread-only
+// records only to -> and *.
+// ---------------------------------------------------------------------------
+#define VARDIX_MEMBER_CONCEPT(Name) \
+    template <typename R>           \
+    concept Has##Name = requires(R &r) { r.Name; };
+VARDIX_MEMBER_CONCEPT(IdnText)
+VARDIX_MEMBER_CONCEPT(PudText)
+VARDIX_MEMBER_CONCEPT(SerialText)
+VARDIX_MEMBER_CONCEPT(InterfacesText)
+VARDIX_MEMBER_CONCEPT(SeqCatalog)
+VARDIX_MEMBER_CONCEPT(SeqName)
+VARDIX_MEMBER_CONCEPT(SessionValues)
+VARDIX_MEMBER_CONCEPT(SessionWork)
+VARDIX_MEMBER_CONCEPT(MacroReply)
+VARDIX_MEMBER_CONCEPT(MacroCommand)
+VARDIX_MEMBER_CONCEPT(SeqState)
+VARDIX_MEMBER_CONCEPT(SeqStep)
+VARDIX_MEMBER_CONCEPT(GraphHistory)
+VARDIX_MEMBER_CONCEPT(GraphCount)
+VARDIX_MEMBER_CONCEPT(m_record)
+VARDIX_MEMBER_CONCEPT(m_mutex)
+VARDIX_MEMBER_CONCEPT(m_value)
+VARDIX_MEMBER_CONCEPT(StatCount)
+VARDIX_MEMBER_CONCEPT(MainShown)
+VARDIX_MEMBER_CONCEPT(ProgramFile)
+VARDIX_MEMBER_CONCEPT(PendingCmd)
+#undef VARDIX_MEMBER_CONCEPT
+
+using UnitType = decltype(Unit);
+static_assert(!HasIdnText<UnitType> && !HasPudText<UnitType> && !HasSerialText<UnitType> &&
+              !HasInterfacesText<UnitType> && !HasSeqCatalog<UnitType> && !HasSeqName<UnitType>);
+static_assert(!HasSessionValues<decltype(Published)> && !HasSessionWork<decltype(Published)> &&
+              !HasMacroReply<decltype(Published)>);
+static_assert(!HasMacroCommand<decltype(Wanted)>);
+static_assert(!HasSeqState<decltype(Comm)> && !HasSeqStep<decltype(Comm)>);
+static_assert(!HasGraphHistory<decltype(Graph)> && !HasGraphCount<decltype(Graph)>);
+
+// The locks hold the fields, but give them to nobody who does not take them.
+static_assert(HasIdnText<SessionGuardedRecord> && HasSeqStep<SessionGuardedRecord> && HasSessionWork<SessionGuardedRecord>);
+static_assert(HasGraphHistory<GraphHistoryRecord> && HasGraphCount<GraphHistoryRecord>);
+template <typename G>
+concept GivesRecordWithoutLock = HasIdnText<G> || HasGraphCount<G> || Hasm_record<G> || Hasm_mutex<G> ||
+                                 requires(G &g) { g.operator->(); } || requires(G &g) { *g; } ||
+                                 std::is_copy_constructible_v<G> || std::is_copy_assignable_v<G>;
+static_assert(!GivesRecordWithoutLock<decltype(SessionLock)>);
+static_assert(!GivesRecordWithoutLock<decltype(GraphLock)>);
+static_assert(!HasGraphCount<GraphHistoryArray>);
+
+// The GUI-thread-only records: no field by a dot, and no raw value.
+static_assert(!HasStatCount<decltype(Stats)> && !HasMainShown<decltype(Windows)> && !HasProgramFile<decltype(ProgramState)> &&
+              !HasPendingCmd<decltype(Mailbox)> && !Hasm_value<decltype(Stats)>);
+static_assert(requires { Stats->StatCount; Windows->MainShown; ProgramState->ProgramFile; Mailbox->PendingCmd; Mailbox.Writes(); });
+
+namespace {
+
+// Off-GUI-thread accesses reported to the test's handler.
+std::atomic<int> offThreadAccesses{0};
+void CountOffThreadAccess()
+{
+    ++offThreadAccesses;
+}
+
+// The child processes that break a rule on purpose (debug builds abort).
+const char *const NestedLocksChild = "--nested-locks-child";
+const char *const SyncCallLockedChild = "--sync-call-locked-child";
+const char *const OffGuiThreadChild = "--off-gui-thread-child";
+
+int RuleBreakingChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const char *mode = argv[1];
+    if (std::strcmp(mode, NestedLocksChild) == 0) {
+        WithSessionLock([] { WithGraphLock([] {}); });
+    } else if (std::strcmp(mode, SyncCallLockedChild) == 0) {
+        WithGraphLock([] { Router::syncCall([] {}); });
+    } else {
+        std::thread worker([] { ++Stats->StatCount; });
+        worker.join();
+    }
+    return 0;
+}
+
+} // namespace
 
 class TestSharedState : public QObject
 {
@@ -14,11 +109,15 @@ private slots:
         const Handle ownMain = hMain;
         hMain = 0x4242;
         Unit.MaxVolt = 60;
-        Unit.IdnText = QStringLiteral("Duvav,PSC-ETH");
+        WithSessionLock([](SessionGuardedRecord &locked) {
+            locked.IdnText = QStringLiteral("Duvav,PSC-ETH");
+            locked.SessionWork.RunSeconds = 42;
+            locked.SeqState = 3;
+        });
         Unit.SessionOnline = true;
         Wanted.SetpointVolt = 12.5;
         Wanted.DioOutWanted = 5;
-        Mailbox.Post(CMD_SEND_CHECKED, QStringLiteral("outp 1"));
+        Mailbox->Post(CMD_SEND_CHECKED, QStringLiteral("outp 1"));
         Comm.RecvTimeout = 300;
         Session.PollInterval = 7;
         Session.FilterA = 0.5;
@@ -29,10 +128,10 @@ private slots:
         Web.WebStatusText = QStringLiteral("old");
         GraphHistoryPush(GraphPoint{1, 2, 3, 4, 5});
         Graph.GraphPaused = true;
-        Stats.StatCount = 99;
-        ProgramState.ProgramFile = QStringLiteral("x.time");
-        Windows.MainShown = true;
-        Windows.StartPicturePending = false;
+        Stats->StatCount = 99;
+        ProgramState->ProgramFile = QStringLiteral("x.time");
+        Windows->MainShown = true;
+        Windows->StartPicturePending = false;
         Folders.DataDir = QStringLiteral("/nowhere/");
         Folders.AppStartTick = -5;
         UdpLogLine = QStringLiteral("line");
@@ -40,12 +139,14 @@ private slots:
         ResetSharedState();
 
         QCOMPARE(Unit.MaxVolt.load(), 0.0);
-        QVERIFY(Unit.IdnText.isEmpty());
+        QVERIFY(SessionLockedCopy().IdnText.isEmpty());
+        QCOMPARE(SessionLockedCopy().SessionWork.RunSeconds, 0);
+        QCOMPARE(SessionLockedCopy().SeqState, 0);
         QVERIFY(!Unit.SessionOnline);
         QCOMPARE(Wanted.SetpointVolt.load(), 0.0);
         QCOMPARE(Wanted.DioOutWanted.load(), 0);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_POLL));
-        QVERIFY(Mailbox.PendingCmdText.isEmpty());
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_POLL));
+        QVERIFY(Mailbox->PendingCmdText.isEmpty());
         QCOMPARE(Comm.RecvTimeout.load(), 1000);
         QCOMPARE(Comm.PsuPort.load(), 8462);
         QCOMPARE(Session.PollInterval.load(), 86);
@@ -58,13 +159,13 @@ private slots:
         QCOMPARE(Colours.ColourVolt, 0x804000);
         QCOMPARE(Colours.BarColour.load(), clDefault);
         QVERIFY(Web.WebStatusText.isEmpty());
-        QCOMPARE(Graph.GraphCount, 0);
-        QCOMPARE(Graph.GraphHistory[0].Volt, 0.0);
+        QCOMPARE(WithGraphLock([](const GraphHistoryRecord &locked) { return locked.GraphCount; }), 0);
+        QCOMPARE(WithGraphLock([](const GraphHistoryRecord &locked) { return locked.GraphHistory[0].Volt; }), 0.0);
         QVERIFY(!Graph.GraphPaused);
-        QCOMPARE(Stats.StatCount, 0);
-        QVERIFY(ProgramState.ProgramFile.isEmpty());
-        QVERIFY(!Windows.MainShown);
-        QVERIFY(Windows.StartPicturePending);
+        QCOMPARE(Stats->StatCount, 0);
+        QVERIFY(ProgramState->ProgramFile.isEmpty());
+        QVERIFY(!Windows->MainShown);
+        QVERIFY(Windows->StartPicturePending);
         QVERIFY(Folders.DataDir.endsWith(QStringLiteral("Ulvo Norvane Service/PSU Vexal/")));
         QVERIFY(Folders.AppStartTime > 0);
         QVERIFY(Folders.AppStartTick > 0);   // taken with the start time
@@ -79,14 +180,20 @@ private slots:
         UnitRecord a;
         a.MaxVolt = 30;
         a.IsCpModel = true;
-        a.PudText = QStringLiteral("Bench 3");
         UnitRecord b;
         b = a;
         QCOMPARE(b.MaxVolt.load(), 30.0);
         QVERIFY(b.IsCpModel);
-        QCOMPARE(b.PudText, QStringLiteral("Bench 3"));
         a.MaxVolt = 10;   // a copy, not a reference
         QCOMPARE(b.MaxVolt.load(), 30.0);
+        // A record with a text beside its atomics.
+        WebRecord c;
+        c.WebStatusText = QStringLiteral("Bench 3");
+        c.WebError = 7;
+        WebRecord d;
+        d = c;
+        QCOMPARE(d.WebStatusText, QStringLiteral("Bench 3"));
+        QCOMPARE(d.WebError.load(), 7);
     }
 
     void mailboxPostAndTake_data()
@@ -122,14 +229,180 @@ private slots:
         ResetSharedState();
         for (int i = 1; i <= 3; ++i)
             GraphHistoryPush(GraphPoint{double(i), double(i), 0, 0, 0});
-        QCOMPARE(Graph.GraphCount, 3);
-        QCOMPARE(Graph.GraphHistory[0].Volt, 3.0);
-        QCOMPARE(Graph.GraphHistory[2].Volt, 1.0);
+        const auto history = std::make_unique<GraphHistoryRecord>();
+        WithGraphLock([&history](const GraphHistoryRecord &locked) { *history = locked; });
+        QCOMPARE(history->GraphCount, 3);
+        QCOMPARE(history->GraphHistory[0].Volt, 3.0);
+        QCOMPARE(history->GraphHistory[2].Volt, 1.0);
         GraphHistoryClear();
-        QCOMPARE(Graph.GraphCount, 0);
-        QCOMPARE(Graph.GraphHistory[0].Volt, 0.0);
+        WithGraphLock([&history](const GraphHistoryRecord &locked) { *history = locked; });
+        QCOMPARE(history->GraphCount, 0);
+        QCOMPARE(history->GraphHistory[0].Volt, 0.0);
+    }
+
+    // Every field of the session's locked record goes in through
+    // WithSessionLock and comes out through it, through the whole copy and
+    // through the copy of the published values; what f returns is returned.
+    void sessionRecordThroughItsLock()
+    {
+        ResetSharedState();
+        const int returned = WithSessionLock([](SessionGuardedRecord &locked) {
+            locked.IdnText = QStringLiteral("Duvav,PSC-ETH,1234,P0201");
+            locked.PudText = QStringLiteral("Bench 1 ");
+            locked.SerialText = QStringLiteral("1234");
+            locked.InterfacesText = QStringLiteral("DIO;");
+            locked.SeqCatalog = QStringLiteral("Charge\n");
+            locked.SeqName = QStringLiteral("Charge");
+            locked.SessionValues.MeasVolt = 12.5;
+            locked.SessionWork.MeasVolt = 13.5;
+            locked.MacroReply = QStringLiteral("reply");
+            locked.MacroCommand = QStringLiteral("*idn?");
+            locked.SeqState = 3;
+            locked.SeqStep = 7;
+            return 5;
+        });
+        QCOMPARE(returned, 5);
+        const SessionGuardedRecord copy = SessionLockedCopy();
+        QCOMPARE(copy.IdnText, QStringLiteral("Duvav,PSC-ETH,1234,P0201"));
+        QCOMPARE(copy.PudText, QStringLiteral("Bench 1 "));
+        QCOMPARE(copy.SerialText, QStringLiteral("1234"));
+        QCOMPARE(copy.InterfacesText, QStringLiteral("DIO;"));
+        QCOMPARE(copy.SeqCatalog, QStringLiteral("Charge\n"));
+        QCOMPARE(copy.SeqName, QStringLiteral("Charge"));
+        QCOMPARE(copy.SessionValues.MeasVolt, 12.5);
+        QCOMPARE(copy.SessionWork.MeasVolt, 13.5);
+        QCOMPARE(copy.MacroReply, QStringLiteral("reply"));
+        QCOMPARE(copy.MacroCommand, QStringLiteral("*idn?"));
+        QCOMPARE(copy.SeqState, 3);
+        QCOMPARE(copy.SeqStep, 7);
+        QCOMPARE(SessionValuesCopy().MeasVolt, 12.5);
+        QCOMPARE(WithSessionLock([](const SessionGuardedRecord &locked) { return locked.SeqStep; }), 7);
+        // A copy is a copy: changing the record later leaves it as it was.
+        WithSessionLock([](SessionGuardedRecord &locked) { locked.SeqName = QStringLiteral("Discharge"); });
+        QCOMPARE(copy.SeqName, QStringLiteral("Charge"));
+        QCOMPARE(SessionLockedCopy().SeqName, QStringLiteral("Discharge"));
+        // A call without the record runs holding the lock as well.
+        bool ran = false;
+        WithSessionLock([&ran] { ran = GuardedLockHeld(); });
+        QVERIFY(ran);
+        QVERIFY(!GuardedLockHeld());
+    }
+
+    // A writer thread keeps changing every field to one number per change
+    // while this thread copies: each copy shows a single change, never a mix.
+    void copiesAreConsistent()
+    {
+        ResetSharedState();
+        std::atomic<bool> stop{false};
+        std::atomic<int> written{0};
+        std::thread writer([&] {
+            for (int i = 1; !stop; ++i) {
+                const QString text = QString::number(i);
+                WithSessionLock([&](SessionGuardedRecord &locked) {
+                    locked.IdnText = text;
+                    locked.SessionValues.MeasVolt = i;
+                    locked.SessionValues.RunSeconds = i;
+                    locked.SessionWork.MeasAmp = i;
+                    locked.MacroReply = text;
+                    locked.SeqState = i;
+                    locked.SeqStep = i;
+                });
+                written = i;
+            }
+        });
+        // Many copies, and many changes made while they are taken.
+        while (written < 1)
+            std::this_thread::yield();
+        const int first = written;
+        int mixed = 0;
+        int seen = first;
+        for (int n = 0; n < 200000 || seen - first < 20000; ++n) {
+            const SessionGuardedRecord c = SessionLockedCopy();
+            const int i = c.SeqState;
+            if (c.IdnText != (i ? QString::number(i) : QString()) || c.SessionValues.MeasVolt != i ||
+                c.SessionValues.RunSeconds != i || c.SessionWork.MeasAmp != i || c.MacroReply != c.IdnText || c.SeqStep != i)
+                ++mixed;
+            const SessionValuesRec v = SessionValuesCopy();
+            if (v.MeasVolt != v.RunSeconds)
+                ++mixed;
+            seen = written;
+        }
+        stop = true;
+        writer.join();
+        QVERIFY(seen - first >= 20000);   // the writer did run beside the copies
+        QCOMPARE(mixed, 0);
+    }
+
+    // Each access to a GUI-thread-only record from another thread is
+    // reported (in debug builds), the mailbox's write count is not, and no
+    // access on this thread is.
+    void offGuiThreadAccessIsReported()
+    {
+#ifdef QT_NO_DEBUG
+        QSKIP("only debug builds check the thread");
+#else
+        ResetSharedState();
+        offThreadAccesses = 0;
+        const GuiThreadViolationHandler before = SetGuiThreadViolationHandler(CountOffThreadAccess);
+        std::uint64_t writes = 0;
+        std::thread worker([&writes] {
+            ++Stats->StatCount;
+            (void)Windows->MainShown;
+            (void)ProgramState->ProgramFile;
+            (void)Comm.LogBuffer->size();
+            (void)Mailbox->PendingCmd;
+            writes = Mailbox.Writes();
+        });
+        worker.join();
+        const int offThread = offThreadAccesses;
+        Stats->StatCount = 0;
+        (void)*Windows;
+        Mailbox->Post(CMD_POLL);
+        SetGuiThreadViolationHandler(before);
+        QCOMPARE(offThread, 5);
+        QCOMPARE(offThreadAccesses.load(), 5);
+        QCOMPARE(writes, Mailbox.Writes() - 1);
+#endif
+    }
+
+    // Breaking a rule stops a debug build with the rule's message: a second
+    // guarded lock taken while one is held, a synchronised call made holding
+    // one, and a GUI-thread-only record touched from another thread with no
+    // handler set.
+    void brokenRulesStopDebugBuilds_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both locks") << QString::fromLatin1(NestedLocksChild) << QStringLiteral("a second guarded lock taken");
+        QTest::newRow("synchronised call") << QString::fromLatin1(SyncCallLockedChild)
+                                           << QStringLiteral("a synchronised call made holding a guarded lock");
+        QTest::newRow("off the GUI thread") << QString::fromLatin1(OffGuiThreadChild)
+                                            << QStringLiteral("touched off the application's thread");
+    }
+    void brokenRulesStopDebugBuilds()
+    {
+#ifdef QT_NO_DEBUG
+        QSKIP("only debug builds check the rules");
+#else
+        QFETCH(QString, mode);
+        QFETCH(QString, message);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {mode});
+        QVERIFY(child.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(err.contains(message), qPrintable(err));
+#endif
     }
 };
 
-QTEST_MAIN(TestSharedState)
+int main(int argc, char **argv)
+{
+    if (argc > 1 && (std::strcmp(argv[1], NestedLocksChild) == 0 || std::strcmp(argv[1], SyncCallLockedChild) == 0 ||
+                     std::strcmp(argv[1], OffGuiThreadChild) == 0))
+        return RuleBreakingChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestSharedState test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_shared_state.moc"

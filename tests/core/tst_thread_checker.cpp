@@ -2,8 +2,9 @@
 // side of it runs under Qt's event loop on the GUI thread: the suppressions
 // (tests/tsan.supp) may silence Qt's and the C library's own accesses only.
 // A child process of this test makes such a race on purpose: a worker thread
-// writes the published values without the lock while a timer on the GUI
-// thread reads them. Outside the ThreadSanitizer build there is nothing to
+// writes a plain shared value without a lock while a timer on the GUI thread
+// reads it. (The shared state's locked values cannot be reached without
+// their lock any more.) Outside the ThreadSanitizer build there is nothing to
 // check.
 #include "core/shared_state.h"
 #include "core/thread_annotations.h"
@@ -19,19 +20,22 @@ namespace {
 
 const char *const ChildArgument = "--race-child";
 
+// Written by a worker and read on the GUI thread with no lock: the fault.
+double RacedVolt = 0;
+
 int RaceChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ResetSharedState();
     QThread *writer = QThread::create([] {
         for (int i = 0; i < 100; ++i) {
-            Published.SessionValues.MeasVolt = i;   // no SessionLock: the fault
+            RacedVolt = i;   // no lock: the fault
             QThread::msleep(2);
         }
     });
     double seen = 0;
     QTimer reader;
-    QObject::connect(&reader, &QTimer::timeout, [&seen] { seen += Published.SessionValues.MeasVolt; });
+    QObject::connect(&reader, &QTimer::timeout, [&seen] { seen += RacedVolt; });
     reader.start(1);
     writer->start();
     QTimer::singleShot(400, &app, &QCoreApplication::quit);

@@ -195,7 +195,7 @@ private slots:
     void exceptionInAHandlerIsShownAndTheLoopGoesOn()
     {
         Toolkit::InstallExceptionMessageBox();
-        Windows.WindowTitle = QStringLiteral("Vexal Controller");
+        Windows->WindowTitle = QStringLiteral("Vexal Controller");
         QPushButton throwing(QStringLiteral("throw"));
         QPushButton fine(QStringLiteral("fine"));
         Toolkit::bindClick(&throwing, [] { throw std::runtime_error("Invalid floating point value <b>x</b>"); });

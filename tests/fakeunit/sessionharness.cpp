@@ -10,8 +10,8 @@ void CommStandIn::handleMessage(int msg, qintptr wParam, qintptr lParam)
         return;
     const int code = int(wParam);
     if (code == CC_FLUSH_LOG) {
-        log += Comm.LogBuffer.split(QStringLiteral("\r\n"));
-        Comm.LogBuffer.clear();
+        log += Comm.LogBuffer->split(QStringLiteral("\r\n"));
+        Comm.LogBuffer->clear();
         return;
     }
     codes << qMakePair(code, lParam);

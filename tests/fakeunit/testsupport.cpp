@@ -223,20 +223,20 @@ void DeleteWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
 
 void PublishPoll(double volt, double amp, int regA, int regB, int dioIn, int dioPattern)
 {
-    QMutexLocker lock(&SessionLock);
-    Published.SessionValues.MeasVolt = volt;
-    Published.SessionValues.MeasAmp = amp;
-    Published.SessionValues.AmpFilt = amp;
-    Published.SessionValues.StatRegA = regA;
-    Published.SessionValues.StatRegB = regB;
-    Published.SessionValues.DioIn = dioIn;
-    Published.SessionValues.DioPattern = dioPattern;
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        locked.SessionValues.MeasVolt = volt;
+        locked.SessionValues.MeasAmp = amp;
+        locked.SessionValues.AmpFilt = amp;
+        locked.SessionValues.StatRegA = regA;
+        locked.SessionValues.StatRegB = regB;
+        locked.SessionValues.DioIn = dioIn;
+        locked.SessionValues.DioPattern = dioPattern;
+    });
 }
 
 void PublishFilteredCurrent(double ampFilt)
 {
-    QMutexLocker lock(&SessionLock);
-    Published.SessionValues.AmpFilt = ampFilt;
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionValues.AmpFilt = ampFilt; });
 }
 
 QPixmap ScreenShot(QWidget *w)

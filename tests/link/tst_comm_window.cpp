@@ -86,7 +86,7 @@ class TestCommWindow : public QObject
     void resetShared()
     {
         ResetSharedState();
-        Mailbox.Clear();   // nothing waits: a composed request shows as the only one
+        Mailbox->Clear();   // nothing waits: a composed request shows as the only one
         QCoreApplication::processEvents();
         spy.events.clear();
     }
@@ -392,9 +392,9 @@ private slots:
     void flushLogHandsOverBuffer()
     {
         comm->ui->clearlogmn->trigger();
-        Comm.LogBuffer = QStringLiteral("Starting ...\r\nConnected ...");
+        *Comm.LogBuffer = QStringLiteral("Starting ...\r\nConnected ...");
         Router::sendComm(CC_FLUSH_LOG);
-        QVERIFY(Comm.LogBuffer.isEmpty());
+        QVERIFY(Comm.LogBuffer->isEmpty());
         const QStringList lines = logLines(comm);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(stripStamp(lines[0]), QStringLiteral("Starting ..."));
@@ -435,8 +435,8 @@ private slots:
         comm->ui->ScpiCmdCB->setCurrentIndex(0);
         QVERIFY(!comm->ui->sendb->isEnabled());
         pressEnter(comm->ui->ScpiCmdCB->lineEdit());
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND_READ));
-        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("*idn?"));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_SEND_READ));
+        QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("*idn?"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> *idn?"));
         QCOMPARE(comm->ui->ScpiCmdCB->count(), 55);
     }
@@ -445,7 +445,7 @@ private slots:
     {
         comm->ui->ScpiCmdCB->lineEdit()->setText(QStringLiteral("  MEAS:volt? ;x"));
         pressEnter(comm->ui->ScpiCmdCB->lineEdit());
-        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("  MEAS:volt? ;x"));
+        QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("  MEAS:volt? ;x"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND>   MEAS:volt? ;x"));
     }
 
@@ -477,10 +477,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, logged);
         comm->ui->clearlogmn->trigger();
-        Mailbox.Post(CMD_NONE, QStringLiteral("before"));
+        Mailbox->Post(CMD_NONE, QStringLiteral("before"));
         comm->findChild<QAction *>(action)->trigger();
-        QCOMPARE(Mailbox.PendingCmd, request);
-        QCOMPARE(Mailbox.PendingCmdText, text.isEmpty() ? QStringLiteral("before") : text);
+        QCOMPARE(Mailbox->PendingCmd, request);
+        QCOMPARE(Mailbox->PendingCmdText, text.isEmpty() ? QStringLiteral("before") : text);
         QCOMPARE(logged.isEmpty() ? QString() : stripStamp(lastLogLine(comm)), logged);
         if (logged.isEmpty())
             QCOMPARE(comm->LogLineCount(), 0);
@@ -490,11 +490,11 @@ private slots:
     {
         comm->ui->measautomn->trigger();   // unticks
         QVERIFY(!comm->ui->measautomn->isChecked());
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_IDLE));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_IDLE));
         QVERIFY(Wanted.MeasureAutoOff);
         comm->ui->measautomn->trigger();
         QVERIFY(comm->ui->measautomn->isChecked());
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_POLL));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_POLL));
         QVERIFY(!Wanted.MeasureAutoOff);
     }
 
@@ -532,14 +532,14 @@ private slots:
         QVERIFY(comm->ui->readdatemn->isEnabled());
         QVERIFY(comm->ui->setdatemn->isEnabled());
         comm->ui->readdatemn->trigger();
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_READ_CLOCK));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_READ_CLOCK));
         comm->ui->setdatemn->trigger();
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_SET_CLOCK));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_SET_CLOCK));
         comm->ui->logingmi->setChecked(true);
-        Mailbox.Clear();
+        Mailbox->Clear();
         Router::sendComm(CC_DETAIL_LOG_OFF);
         QVERIFY(!comm->ui->logingmi->isChecked());
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_NONE));
     }
 
     // --- dispatch --------------------------------------------------------
@@ -566,10 +566,10 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, request);
         comm->ui->clearlogmn->trigger();
-        Mailbox.Post(CMD_NONE, QStringLiteral("kept"));
+        Mailbox->Post(CMD_NONE, QStringLiteral("kept"));
         Router::sendComm(code, 1);
-        QCOMPARE(Mailbox.PendingCmd, request);
-        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("kept"));
+        QCOMPARE(Mailbox->PendingCmd, request);
+        QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("kept"));
         QCOMPARE(comm->LogLineCount(), 0);
     }
 
@@ -577,20 +577,20 @@ private slots:
     {
         Wanted.OutputWanted = true;
         Router::sendComm(CC_OUTPUT_STATE);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND));
-        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("output 1"));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_SEND));
+        QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("output 1"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> output 1"));
-        Mailbox.Take(false);   // the session took it
+        Mailbox->Take(false);   // the session took it
         Router::sendComm(CC_RESEND);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND_CHECKED));
-        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("output 1"));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_SEND_CHECKED));
+        QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("output 1"));
     }
 
     void trigger()
     {
         Router::sendComm(CC_TRIGGER, 1);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND));
-        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("trig:imm"));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_SEND));
+        QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("trig:imm"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEQ Trigger:Immediatetrig:imm"));
     }
 
@@ -608,28 +608,28 @@ private slots:
         QFETCH(int, action);
         comm->ui->clearlogmn->trigger();
         Router::sendComm(CC_SEQUENCER, action);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEQUENCER));
-        QCOMPARE(Comm.SeqState, action);
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_SEQUENCER));
+        QCOMPARE(SessionLockedCopy().SeqState, action);
         QCOMPARE(comm->LogLineCount(), 0);
     }
 
     void selectSequence()
     {
-        Unit.SeqName = QStringLiteral("TEST");
+        WithSessionLock([](SessionGuardedRecord &locked) { locked.SeqName = QStringLiteral("TEST"); });
         Router::sendComm(CC_SELECT_SEQUENCE, 0);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_NONE));
         Router::sendComm(CC_SELECT_SEQUENCE, 1);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND));
-        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("prog:sel:nam TEST"));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_SEND));
+        QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("prog:sel:nam TEST"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> prog:sel:nam TEST"));
     }
 
     void programClock()
     {
         Router::sendComm(CC_CLOCK_SET, 3725);
-        QCOMPARE(Published.SessionWork.RunSeconds, 3725);
+        QCOMPARE(SessionLockedCopy().SessionWork.RunSeconds, 3725);
         Router::sendComm(CC_CLOCK_RESET);
-        QCOMPARE(Published.SessionWork.RunSeconds, 0);
+        QCOMPARE(SessionLockedCopy().SessionWork.RunSeconds, 0);
     }
 
     void outputOkAck()
@@ -677,8 +677,8 @@ private slots:
         Wanted.SetpointNegAmp = -2.5;
         Wanted.SetpointNegPow = -100.4;
         Router::sendComm(code);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_SEND_CHECKED));
-        QCOMPARE(Mailbox.PendingCmdText, line);
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_SEND_CHECKED));
+        QCOMPARE(Mailbox->PendingCmdText, line);
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> ") + line);
     }
 
@@ -710,20 +710,20 @@ private slots:
         comm->ui->clearlogmn->trigger();
         Unit.SessionOnline = online;
         Unit.IsCpModel = cp;
-        Mailbox.Post(CMD_NONE, QStringLiteral("old"));
+        Mailbox->Post(CMD_NONE, QStringLiteral("old"));
         Router::sendComm(code);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
-        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("old"));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_NONE));
+        QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("old"));
         QCOMPARE(comm->LogLineCount(), 0);
     }
 
     void twoComposersInOneEventLastWins()
     {
         Unit.SessionOnline = true;
-        Unit.SeqName = QStringLiteral("TEST");
+        WithSessionLock([](SessionGuardedRecord &locked) { locked.SeqName = QStringLiteral("TEST"); });
         Router::sendComm(CC_OUTPUT_STATE);
         Router::sendComm(CC_SELECT_SEQUENCE, 1);
-        QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("prog:sel:nam TEST"));
+        QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("prog:sel:nam TEST"));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("SEND> prog:sel:nam TEST"));
     }
 
@@ -749,7 +749,7 @@ private slots:
         Wanted.IsoRelays = 5;
         Wanted.SinkSettings = 9;
         Router::sendComm(code);
-        QCOMPARE(Mailbox.PendingCmd, int(CMD_NONE));
+        QCOMPARE(Mailbox->PendingCmd, int(CMD_NONE));
         QCOMPARE(stripStamp(lastLogLine(comm)), QStringLiteral("NOT SENT (no session)> ") + line);
     }
 
@@ -920,11 +920,11 @@ private slots:
 
     void disconnectWithoutSession()
     {
-        Windows.TitleText = QStringLiteral("Bench");
+        Windows->TitleText = QStringLiteral("Bench");
         front->setWindowTitle(QStringLiteral("Vexal Controller - Bench"));
         comm->disconnectbClick();
         comm->disconnectbClick();
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Bench Disconnected"));
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("Bench Disconnected"));
         QCOMPARE(front->windowTitle(), QStringLiteral("Bench Disconnected"));
         QTRY_COMPARE(spy.events.size(), 2);
         for (const auto &e : spy.events)
@@ -933,10 +933,10 @@ private slots:
         QVERIFY(!comm->ui->sendb->isEnabled());
         QVERIFY(!comm->ui->openpsuwebpMN->isEnabled());
 
-        Windows.TitleText.clear();
+        Windows->TitleText.clear();
         front->setWindowTitle(QStringLiteral("Main"));
         comm->disconnectbClick();
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
         QCOMPARE(front->windowTitle(), QStringLiteral("Main"));
     }
 

@@ -201,11 +201,11 @@ private slots:
     {
         FakeUnit unit;
         QVERIFY(unit.start());
-        Windows.TitleText = QStringLiteral("Bench");
+        Windows->TitleText = QStringLiteral("Bench");
         QVERIFY(connectTo(unit));
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Bench"));
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("Bench"));
         comm->disconnectbClick();
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Bench Disconnected"));
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("Bench Disconnected"));
     }
 
     // Each composer's exact line per model, on the wire.
@@ -392,7 +392,7 @@ private slots:
         QVERIFY(Unit.IsSlave);
         QVERIFY(!Unit.SessionOnline);
         Router::sendComm(CC_SEND_SETPOINTS);
-        QVERIFY(!Mailbox.HoldsCommand());
+        QVERIFY(!Mailbox->HoldsCommand());
         QTest::qWait(300);
         const QString setpoints = QStringLiteral("SYST:COM:WAT SET,5000;sour:volt");
         QVERIFY(first.lines().filter(setpoints).isEmpty());
@@ -431,7 +431,7 @@ private slots:
         t.start();
         Router::sendComm(CC_SEND_SETPOINTS);
         QVERIFY(t.elapsed() < 200);
-        QVERIFY(Mailbox.PendingCmdText.startsWith(QStringLiteral("SYST:COM:WAT SET,5000;sour:volt")));
+        QVERIFY(Mailbox->PendingCmdText.startsWith(QStringLiteral("SYST:COM:WAT SET,5000;sour:volt")));
         Unit.SessionOnline = false;
     }
 

@@ -43,8 +43,8 @@ private slots:
         unit.modify([](FakeUnitConfig &c) { c.stopReading = true; });
         QTest::qWait(50);
         // A long raw line: the session blocks in its send.
-        Mailbox.Post(CMD_SEND, QString(8 << 20, u'x'));
-        QTRY_VERIFY(!Mailbox.HoldsCommand());
+        Mailbox->Post(CMD_SEND, QString(8 << 20, u'x'));
+        QTRY_VERIFY(!Mailbox->HoldsCommand());
         QTest::qWait(100);
         QCOMPARE(TClntTcpTh::runningSessions(), 1);
 

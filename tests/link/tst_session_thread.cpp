@@ -76,7 +76,7 @@ bool TestSessionThread::endSession(int ms)
 
 void TestSessionThread::setCommand(int cmd, const QString &text)
 {
-    Mailbox.Post(cmd, text);
+    Mailbox->Post(cmd, text);
 }
 
 void TestSessionThread::setupSequence_data()
@@ -166,17 +166,15 @@ void TestSessionThread::setupReadsCapabilities()
         QCOMPARE(bool(Unit.IsPscEth), r.psc);
         QCOMPARE(bool(Unit.IsP150P300), r.p150);
         QCOMPARE(Unit.SerialNo.load(), r.serial);
-        {
-            QMutexLocker lock(&SessionLock);
-            QCOMPARE(Unit.PudText, QStringLiteral("Bench 1 "));
-            QCOMPARE(Unit.SeqCatalog, QStringLiteral("Charge\nDischarge\n"));
-            QCOMPARE(Unit.SeqName, QStringLiteral("Charge"));
-        }
+        const SessionGuardedRecord locked = SessionLockedCopy();
+        QCOMPARE(locked.PudText, QStringLiteral("Bench 1 "));
+        QCOMPARE(locked.SeqCatalog, QStringLiteral("Charge\nDischarge\n"));
+        QCOMPARE(locked.SeqName, QStringLiteral("Charge"));
         // "B:yellow" in the user data gives the yellow bar.
         QCOMPARE(Colours.BarColour.load(), ColorByName(QStringLiteral("YELLOW")));
         QVERIFY(Colours.BarColourActive);
         QCOMPARE(Unit.DeviceSeqState.load(), 1);
-        QCOMPARE(Mailbox.PendingCmd == CMD_POLL || Mailbox.PendingCmd == CMD_NONE, true);
+        QCOMPARE(Mailbox->PendingCmd == CMD_POLL || Mailbox->PendingCmd == CMD_NONE, true);
         QVERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())) ||
                 LogLinesWith(*comm, QStringLiteral("PSU address: 127.0.0.1:")) == 0);
         QVERIFY(endSession());
@@ -193,29 +191,24 @@ void TestSessionThread::pollPublishesValues()
     cfg.regB = QStringLiteral("8");
     FakeUnit unit(cfg);
     QVERIFY(unit.start());
-    {
-        QMutexLocker lock(&SessionLock);
-        Published.SessionWork.WhPos = Published.SessionWork.AhPos = 0;
-    }
-    Mailbox.Post(CMD_SEND, QStringLiteral("dropped"));   // queued before the set-up: dropped
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionWork.WhPos = locked.SessionWork.AhPos = 0; });
+    Mailbox->Post(CMD_SEND, QStringLiteral("dropped"));   // queued before the set-up: dropped
     StartSession(*comm, unit.port());
     QVERIFY(waitRunning());
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 5000);
     QVERIFY(!unit.lines().contains(QStringLiteral("dropped")));
     QCOMPARE(FirstPoll(unit.lines()), PollText + ";SYST:INT:DIO:INP 2?;SYST:INT:ICO:INT 3?");
     QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())));
-    {
-        QMutexLocker lock(&SessionLock);
-        QCOMPARE(Published.SessionValues.MeasVolt, 12.345);
-        QCOMPARE(Published.SessionValues.MeasAmp, 1.5);
-        QCOMPARE(Published.SessionValues.StatRegA, 8192);
-        QCOMPARE(Published.SessionValues.StatRegB, 8);
-        QCOMPARE(Published.SessionValues.DioIn, 5);
-        QCOMPARE(Published.SessionValues.IcoIn, 3);
-        QCOMPARE(Published.SessionValues.WatchdogLeft, 5000);
-        QVERIFY(Published.SessionValues.WhPos > 0);
-        QVERIFY(Published.SessionValues.AhPos > 0);
-    }
+    const SessionValuesRec values = SessionValuesCopy();
+    QCOMPARE(values.MeasVolt, 12.345);
+    QCOMPARE(values.MeasAmp, 1.5);
+    QCOMPARE(values.StatRegA, 8192);
+    QCOMPARE(values.StatRegB, 8);
+    QCOMPARE(values.DioIn, 5);
+    QCOMPARE(values.IcoIn, 3);
+    QCOMPARE(values.WatchdogLeft, 5000);
+    QVERIFY(values.WhPos > 0);
+    QVERIFY(values.AhPos > 0);
     QVERIFY(front->count(FE_POLL_DONE) >= 2);
     QVERIFY(front->count(FE_MEASUREMENT) >= 1);
     QVERIFY(front->count(FE_GRAPH_SAMPLE) >= 1);
@@ -249,7 +242,7 @@ void TestSessionThread::checkedSend()
     QVERIFY(i >= 0);
     QCOMPARE(lines.at(i + 1), QStringLiteral("syst:err?"));
     QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU ERROR: -222,Data out of range")));
-    QCOMPARE(Mailbox.PendingCmdText, QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));   // kept for a resend
+    QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));   // kept for a resend
     QVERIFY(endSession());
 }
 
@@ -365,10 +358,7 @@ void TestSessionThread::storedProgram()
     QVERIFY(front->has(FE_SEQ_STEP, 12));
     QVERIFY(front->has(FE_SEQ_STATE, 1));
     unit.clearLines();
-    {
-        QMutexLocker lock(&SessionLock);
-        Comm.SeqState = 3;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SeqState = 3; });
     setCommand(CMD_SEQUENCER);
     QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> RUN 12")), 5000);
     QCOMPARE(Unit.DeviceSeqState.load(), 3);
@@ -382,10 +372,7 @@ void TestSessionThread::storedProgram()
     // the action as if the unit had confirmed it.
     unit.clearLines();
     unit.modify([](FakeUnitConfig &c) { c.seqStep = -1; });
-    {
-        QMutexLocker lock(&SessionLock);
-        Comm.SeqState = 1;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SeqState = 1; });
     setCommand(CMD_SEQUENCER);
     QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> STOP 12")), 5000);
     lines = unit.lines();
@@ -393,18 +380,12 @@ void TestSessionThread::storedProgram()
     QCOMPARE(lines, (QStringList{"prog:sel:sta stop", "syst:rem:cv:status rem;syst:rem:cc:status rem", "syst:err?",
                                  "prog:sel:sta?"}));
     unit.modify([](FakeUnitConfig &c) { c.seqState = QStringLiteral("WAITING"); });
-    {
-        QMutexLocker lock(&SessionLock);
-        Comm.SeqState = 4;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SeqState = 4; });
     setCommand(CMD_SEQUENCER);
     QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("SEQ State> WAITING 12")), 5000);
     QCOMPARE(Unit.DeviceSeqState.load(), 0);
     QTRY_VERIFY(front->has(FE_SEQ_STATE, 0));
-    {
-        QMutexLocker lock(&SessionLock);
-        QCOMPARE(Comm.SeqState, 4);
-    }
+    QCOMPARE(SessionLockedCopy().SeqState, 4);
     QVERIFY(endSession());
 }
 
@@ -415,21 +396,17 @@ void TestSessionThread::macros()
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
     unit.clearLines();
-    {
-        QMutexLocker lock(&SessionLock);
-        Wanted.MacroCommand = QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1");
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        locked.MacroCommand = QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1");
+    });
     setCommand(CMD_MACRO);
     QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_MACRO_DONE, 1), 5000);
     QTRY_VERIFY(unit.lines().contains(QStringLiteral("sour:volt 2.5;sour:curr 1;;outp 1")));
-    {
-        QMutexLocker lock(&SessionLock);
-        QCOMPARE(Wanted.MacroCommand, QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1"));
-        Wanted.MacroCommand = QStringLiteral("*IDN?");
-    }
+    QCOMPARE(SessionLockedCopy().MacroCommand, QStringLiteral("sour:volt\\s2.5;;sour:curr\\s1;;;outp 1"));
+    WithSessionLock([](SessionGuardedRecord &locked) { locked.MacroCommand = QStringLiteral("*IDN?"); });
     setCommand(CMD_MACRO);
     QTRY_VERIFY_WITH_TIMEOUT(front->has(FE_MACRO_REPLY, 1), 5000);
-    QCOMPARE(Published.MacroReply, QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
+    QCOMPARE(SessionLockedCopy().MacroReply, QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
     QVERIFY(endSession());
 }
 
@@ -525,10 +502,7 @@ void TestSessionThread::lateReplyWithinTimeout()
     const int polls = unit.pollCount();
     QTRY_VERIFY_WITH_TIMEOUT(front->count(FE_POLL_DONE) >= 3, 5000);
     QVERIFY(unit.pollCount() <= polls + 5);
-    {
-        QMutexLocker lock(&SessionLock);
-        QCOMPARE(Published.SessionValues.MeasVolt, 7.25);
-    }
+    QCOMPARE(SessionValuesCopy().MeasVolt, 7.25);
     setCommand(CMD_SEND_READ, QStringLiteral("meas:curr?"));
     QTRY_VERIFY_WITH_TIMEOUT(comm->log.contains(QStringLiteral("0\t1.500")), 5000);
     QVERIFY(!front->has(FE_RECV_TIMEOUT, 1));
@@ -584,25 +558,25 @@ void TestSessionThread::mailboxTakenOnlyWhenWritten()
     setCommand(CMD_SEND, QStringLiteral("*cls"));
     QTRY_VERIFY(unit.lines().contains(QStringLiteral("*cls")));
     QCOMPARE(TClntTcpTh::synchronisedTakeCount(), takes + 1);
-    QCOMPARE(Mailbox.PendingCmd, int(CMD_POLL));
+    QCOMPARE(Mailbox->PendingCmd, int(CMD_POLL));
 
     // Measuring switched off without a request written: the session still
     // finds out (a take then leaves idle in the box) and stops polling ...
     Wanted.MeasureAutoOff = true;
-    QTRY_COMPARE(Mailbox.PendingCmd, int(CMD_IDLE));
+    QTRY_COMPARE(Mailbox->PendingCmd, int(CMD_IDLE));
     // A poll sent just before that take can still be on its way to the
     // unit: a line sent after it marks the moment the unit has read all of
     // them.
     setCommand(CMD_SEND, QStringLiteral("*cls;*cls"));
     QTRY_VERIFY_WITH_TIMEOUT(unit.lines().contains(QStringLiteral("*cls;*cls")), 10000);
-    QCOMPARE(Mailbox.PendingCmd, int(CMD_IDLE));
+    QCOMPARE(Mailbox->PendingCmd, int(CMD_IDLE));
     polls = unit.pollCount();
     takes = TClntTcpTh::synchronisedTakeCount();
     QTest::qWait(300);
     QCOMPARE(unit.pollCount(), polls);
     QCOMPARE(TClntTcpTh::synchronisedTakeCount(), takes);
     // ... and a single measurement asked for is one poll.
-    Mailbox.Post(CMD_POLL);
+    Mailbox->Post(CMD_POLL);
     QTRY_COMPARE_WITH_TIMEOUT(unit.pollCount(), polls + 1, 10000);
     QTest::qWait(300);
     QCOMPARE(unit.pollCount(), polls + 1);
@@ -709,29 +683,14 @@ void TestSessionThread::sessionModes()
     // 18.5 W the energy is back above 0.001 Wh after a poll or two, so the
     // reset is made at a small current, with the energy counted well above
     // that before it: below 0.001 Wh it then stays for half a minute.
-    QTRY_VERIFY_WITH_TIMEOUT([] {
-        QMutexLocker lock(&SessionLock);
-        return Published.SessionValues.WhPos >= 0.002;
-    }(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionValuesCopy().WhPos >= 0.002, 10000);
     unit.modify([](FakeUnitConfig &c) { c.amp = QStringLiteral("0.010"); });
-    QTRY_VERIFY_WITH_TIMEOUT([] {
-        QMutexLocker lock(&SessionLock);
-        return Published.SessionValues.MeasAmp < 0.02;
-    }(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionValuesCopy().MeasAmp < 0.02, 10000);
     setCommand(CMD_RESET_ENERGY);
-    QTRY_VERIFY_WITH_TIMEOUT([] {
-        QMutexLocker lock(&SessionLock);
-        return Published.SessionValues.WhPos < 0.001;
-    }(), 10000);
-    {
-        QMutexLocker lock(&SessionLock);
-        Published.SessionWork.RunSeconds = 0;
-    }
+    QTRY_VERIFY_WITH_TIMEOUT(SessionValuesCopy().WhPos < 0.001, 10000);
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionWork.RunSeconds = 0; });
     Wanted.ProgramRunning = true;
-    QTRY_VERIFY_WITH_TIMEOUT([] {
-        QMutexLocker lock(&SessionLock);
-        return Published.SessionValues.RunSeconds >= 2;
-    }(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionValuesCopy().RunSeconds >= 2, 5000);
     Wanted.ProgramRunning = false;
 
     // A busy display skips the poll events; a paused graph gets no points.
@@ -739,20 +698,13 @@ void TestSessionThread::sessionModes()
     Graph.GraphPaused = true;
     QTest::qWait(150);
     front->events.clear();
-    qint64 count;
-    {
-        QMutexLocker lock(&GraphLock);
-        count = Graph.GraphCount;
-    }
+    const qint64 count = WithGraphLock([](const auto &locked) { return locked.GraphCount; });
     const int polls = unit.pollCount();
     QTRY_VERIFY(unit.pollCount() >= polls + 3);
     QTest::qWait(50);
     QCOMPARE(front->count(FE_POLL_DONE), 0);
     QCOMPARE(front->count(FE_GRAPH_SAMPLE), 0);
-    {
-        QMutexLocker lock(&GraphLock);
-        QCOMPARE(Graph.GraphCount, count);
-    }
+    QCOMPARE(WithGraphLock([](const auto &locked) { return locked.GraphCount; }), count);
     Session.DisplayBusy = false;
     Graph.GraphPaused = false;
     QTRY_VERIFY(front->count(FE_POLL_DONE) > 0);
@@ -767,11 +719,9 @@ void TestSessionThread::p150OutputShownOn()
     QVERIFY(waitRunning());
     Wanted.OutputWanted = true;
     QTest::qWait(300);
-    {
-        QMutexLocker lock(&SessionLock);
-        QVERIFY(Published.SessionValues.StatRegA & 0x2000);
-        QCOMPARE(Published.SessionWork.StatRegA & 0x2000, 0);   // the unit's own bits stay in the working copy
-    }
+    const SessionGuardedRecord locked = SessionLockedCopy();
+    QVERIFY(locked.SessionValues.StatRegA & 0x2000);
+    QCOMPARE(locked.SessionWork.StatRegA & 0x2000, 0);   // the unit's own bits stay in the working copy
     Wanted.OutputWanted = false;
     QVERIFY(endSession());
 }

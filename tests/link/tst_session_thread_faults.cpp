@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <QtTest>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -151,11 +152,7 @@ void TestSessionThreadFaults::garbageThenValid()
     StartSession(*comm, unit.port(), 300);
     QVERIFY(waitRunning());
     QTRY_VERIFY(unit.pollCount() >= 2);
-    double whBefore;
-    {
-        QMutexLocker lock(&SessionLock);
-        whBefore = Published.SessionWork.WhPos;
-    }
+    const double whBefore = WithSessionLock([](const auto &locked) { return locked.SessionWork.WhPos; });
     unit.modify([](FakeUnitConfig &c) { c.garbagePolls = 4; });
     QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("0\tVoltage Error: [#garbage;x1;--;?;!!]")) == 4, 5000);
     QTRY_COMPARE(LogLinesWith(*comm, QStringLiteral("0\tCurrent Error: [#garbage;x1;--;?;!!]")), 4);
@@ -164,22 +161,19 @@ void TestSessionThreadFaults::garbageThenValid()
     const int polls = unit.pollCount();
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= polls + 3, 5000);
     QTRY_VERIFY([] {
-        QMutexLocker lock(&SessionLock);
-        return Published.SessionValues.MeasVolt == 12.345 && Published.SessionValues.StatRegA == 0;
+        const SessionValuesRec values = SessionValuesCopy();
+        return values.MeasVolt == 12.345 && values.StatRegA == 0;
     }());
     // Invalid readings fed neither energies nor the graph.
-    {
-        QMutexLocker lock(&SessionLock);
-        QVERIFY(Published.SessionWork.WhPos >= whBefore);
-        QVERIFY(std::isfinite(Published.SessionWork.AmpFilt) && Published.SessionWork.AmpFilt > 0);
-    }
-    {
-        QMutexLocker lock(&GraphLock);
-        QVERIFY(Graph.GraphCount > 0);
-        for (std::int64_t i = 0; i < std::min<std::int64_t>(Graph.GraphCount, GraphHistorySize); ++i) {
-            QVERIFY(Graph.GraphHistory[size_t(i)].Volt != ErrSentinel);
-            QVERIFY(Graph.GraphHistory[size_t(i)].Amp != ErrSentinel);
-        }
+    const SessionValuesRec work = SessionLockedCopy().SessionWork;
+    QVERIFY(work.WhPos >= whBefore);
+    QVERIFY(std::isfinite(work.AmpFilt) && work.AmpFilt > 0);
+    const auto history = std::make_unique<GraphHistoryRecord>();
+    WithGraphLock([&history](const GraphHistoryRecord &locked) { *history = locked; });
+    QVERIFY(history->GraphCount > 0);
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(history->GraphCount, GraphHistorySize); ++i) {
+        QVERIFY(history->GraphHistory[size_t(i)].Volt != ErrSentinel);
+        QVERIFY(history->GraphHistory[size_t(i)].Amp != ErrSentinel);
     }
     QVERIFY(Published.PeakPow.load() < 100);
     Session.GraphAddEvery = 10;
@@ -202,8 +196,8 @@ void TestSessionThreadFaults::splitReply()
     QVERIFY(Unit.SessionOnline);
     // The values of the latest poll are whole again.
     QTRY_VERIFY([] {
-        QMutexLocker lock(&SessionLock);
-        return Published.SessionValues.MeasVolt == 12.345 && Published.SessionValues.MeasAmp == 1.5 && Published.SessionValues.StatRegB == 0;
+        const SessionValuesRec values = SessionValuesCopy();
+        return values.MeasVolt == 12.345 && values.MeasAmp == 1.5 && values.StatRegB == 0;
     }());
     comm->session->requestTerminate();
     comm->session = nullptr;
@@ -262,7 +256,7 @@ void TestSessionThreadFaults::unitStopsReading()
     QTRY_VERIFY(unit.pollCount() >= 2);
     unit.modify([](FakeUnitConfig &c) { c.stopReading = true; });
     QTest::qWait(50);
-    Mailbox.Post(CMD_SEND, QString(8 << 20, u'x'));
+    Mailbox->Post(CMD_SEND, QString(8 << 20, u'x'));
     QElapsedTimer t;
     t.start();
     QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(*comm, QStringLiteral("Send error: 11\t")) >= 1, 10000);

@@ -144,8 +144,7 @@ private slots:
         QTest::keyClick(ui()->SeqCB, Qt::Key_Up);   // the item before, as a user picks it
         QCOMPARE(ui()->SeqCB->currentText(), QStringLiteral("Charge"));
         QTRY_COMPARE(UnitCommands(*unit), QStringList{QStringLiteral("prog:sel:nam Charge")});
-        QMutexLocker lock(&SessionLock);
-        QCOMPARE(Unit.SeqName, QStringLiteral("Charge"));
+        QCOMPARE(SessionLockedCopy().SeqName, QStringLiteral("Charge"));
     }
 
     // Typed letters only pick a listed name (type-ahead); a text the list
@@ -160,10 +159,7 @@ private slots:
         QTest::keyClicks(cb, QStringLiteral("Bogus"));
         QCOMPARE(cb->currentText(), QStringLiteral("Charge"));
         QCOMPARE(cb->count(), 3);
-        {
-            QMutexLocker lock(&SessionLock);
-            QCOMPARE(Unit.SeqName, QStringLiteral("Charge"));
-        }
+        QCOMPARE(SessionLockedCopy().SeqName, QStringLiteral("Charge"));
         QTest::qWait(pause);
         QTest::keyClicks(cb, QStringLiteral("pu"));
         QCOMPARE(cb->currentText(), QStringLiteral("Pulse test"));
@@ -179,8 +175,7 @@ private slots:
         QTest::qWait(pause);
         QTest::keyClicks(cb, QStringLiteral("xyz"));
         QCOMPARE(cb->currentText(), QStringLiteral("Charge"));
-        QMutexLocker lock(&SessionLock);
-        QCOMPARE(Unit.SeqName, QStringLiteral("Charge"));
+        QCOMPARE(SessionLockedCopy().SeqName, QStringLiteral("Charge"));
     }
 
     // Run with the output on: the output goes off first, then the program

@@ -71,8 +71,7 @@ Colour FontOf(QWidget *w)
 void Publish(double volt, double amp, int regA, int regB = 0, int dioIn = 0)
 {
     PublishPoll(volt, amp, regA, regB, dioIn);
-    QMutexLocker lock(&SessionLock);
-    Published.SessionValues.WatchdogLeft = 4;
+    WithSessionLock([](SessionGuardedRecord &locked) { locked.SessionValues.WatchdogLeft = 4; });
 }
 
 } // namespace
@@ -140,7 +139,7 @@ private slots:
         front = new TPsuFrontpF;
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
-        QVERIFY(Windows.MainShown);
+        QVERIFY(Windows->MainShown);
         QCoreApplication::processEvents();
         spy.sent.clear();
     }
@@ -228,7 +227,7 @@ private slots:
         QCOMPARE(ui->outpan->colour(), on ? 0x00FF00 : clDefault);
         QCOMPARE(ui->outindpan->colour(), ui->outpan->colour());
         QCOMPARE(ui->OutputMN->text(), on ? QString("&OUTPUT !") : QString("&output"));
-        QCOMPARE(Stats.StatCount, 1);
+        QCOMPARE(Stats->StatCount, 1);
     }
 
     // One bit of register A at a time: each reaches its own widgets and no
@@ -455,13 +454,13 @@ private slots:
         Publish(5, 1, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         const QString v = ui->statv->text();
-        const qint64 count = Stats.StatCount, logCount = front->Recording->logInterval().Count;
+        const qint64 count = Stats->StatCount, logCount = front->Recording->logInterval().Count;
         Publish(ErrSentinel, 1, 0x2001);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         Publish(7, ErrSentinel, 0x2001);
         front->WMFrontEvent(FE_POLL_DONE, 92);
         QCOMPARE(ui->statv->text(), v);
-        QCOMPARE(Stats.StatCount, count);
+        QCOMPARE(Stats->StatCount, count);
         QCOMPARE(front->Recording->logInterval().Count, logCount);
         QCOMPARE(ColourOf(ui->volted->palette().color(QPalette::Base)), 0);
     }
@@ -472,11 +471,10 @@ private slots:
         ui->tabInfo->setCurrentWidget(ui->Tabstatistic);
         front->Displays->clearstatmnClick();
         QCOMPARE(spy.codes(), QList<int>{CC_RESET_ENERGY});
-        {
-            QMutexLocker lock(&SessionLock);
-            Published.SessionValues.WhPos = 3;
-            Published.SessionValues.WhNeg = -1;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) {
+            locked.SessionValues.WhPos = 3;
+            locked.SessionValues.WhNeg = -1;
+        });
         Publish(10, 2, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         Publish(12, 2, 0x2000);
@@ -677,16 +675,13 @@ private slots:
         QFETCH(bool, titleGiven);
         QFETCH(bool, changes);
         front->setWindowTitle("Vexal Controller");
-        {
-            QMutexLocker lock(&SessionLock);
-            Unit.PudText = pud;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.PudText = pud; });
         Settings.Pud2Title = true;
-        Windows.TitleGiven = titleGiven;
+        Windows->TitleGiven = titleGiven;
         unit(false);
         QCOMPARE(front->windowTitle(), changes ? pud : QString("Vexal Controller"));
         Settings.Pud2Title = false;
-        Windows.TitleGiven = false;
+        Windows->TitleGiven = false;
     }
 
     void slaveRefused_data()
@@ -743,7 +738,7 @@ private slots:
         Publish(1, 0, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QTRY_VERIFY(spy.codes().contains(CC_RESET_ENERGY));   // FE_CLEAR_STATISTICS cleared them
-        QCOMPARE(Stats.StatCount, 0);
+        QCOMPARE(Stats->StatCount, 0);
         ui->output->click();
         QVERIFY(front->Displays->StatPaused);
         ui->OnOutpuClearStatMN->setChecked(false);
@@ -837,7 +832,7 @@ private slots:
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QCOMPARE(front->windowTitle(), QStringLiteral("18.0W 12.0V 1.5A"));
         QCOMPARE(front->windowIconText(), QStringLiteral("18.0W 12.0V 1.5A"));
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("18.0W 12.0V 1.5A"));
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("18.0W 12.0V 1.5A"));
         Publish(50.0, 30.0, 0x2000);
         front->WMFrontEvent(FE_MEASUREMENT, 92);
         QCOMPARE(front->windowTitle(), QStringLiteral("1.5kW 50.0V 30.0A"));
@@ -969,11 +964,11 @@ private slots:
         ui->voltsb->setFocusPolicy(Qt::StrongFocus);
         enter(ui->volted, "15");
         ui->voltsb->setFocus();
-        for (int i = 0; i < 60 && Windows.SlowChangeActive; ++i) {
+        for (int i = 0; i < 60 && Windows->SlowChangeActive; ++i) {
             Publish(1, 0, 0);
             front->WMFrontEvent(FE_POLL_DONE, 0);
         }
-        QVERIFY(!Windows.SlowChangeActive);
+        QVERIFY(!Windows->SlowChangeActive);
         QCOMPARE(spy.sent.size(), 50);
         QVERIFY(qAbs(spy.sent[0].volt - 5.2) < 1e-9);   // from 5 V, not from 0 V
         QVERIFY(qAbs(spy.sent[24].volt - 10.0) < 1e-9);
@@ -993,7 +988,7 @@ private slots:
         QCOMPARE(spy.sent.size(), 1);
         ui->animateMN->trigger();   // unticked: the target at once
         QVERIFY(!ui->animateMN->isChecked());
-        QVERIFY(!Windows.SlowChangeActive);
+        QVERIFY(!Windows->SlowChangeActive);
         QCOMPARE(spy.sent.size(), 2);
         QVERIFY(qAbs(spy.sent[1].volt - 11.0) < 1e-9);
     }
@@ -1030,9 +1025,9 @@ private slots:
         front->WMFrontEvent(FE_POLL_DONE, 0);   // step 6 moves the bar from code
         QCOMPARE(ui->voltsb->value(), 1);
         QCOMPARE(spy.sent.size(), 6);            // the step only, no send of a user's move
-        for (int i = 0; i < 60 && Windows.SlowChangeActive; ++i)
+        for (int i = 0; i < 60 && Windows->SlowChangeActive; ++i)
             front->WMFrontEvent(FE_POLL_DONE, 0);
-        QVERIFY(!Windows.SlowChangeActive);
+        QVERIFY(!Windows->SlowChangeActive);
         QCOMPARE(spy.sent.size(), 50);
         QVERIFY(qAbs(spy.sent.last().volt - 0.5) < 1e-9);
         QCOMPARE(ui->volted->text(), QString("0.50"));

@@ -94,7 +94,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(openWindows());
-        QVERIFY(Windows.MainShown);
+        QVERIFY(Windows->MainShown);
         // A first start without a settings file: the computer-side
         // program's first (design) step has set 0 V and 0 A.
         QCOMPARE(front->form().amped->text(), QStringLiteral("0.00"));
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(setpoints.first(), Watchdog + "sour:volt 2.200;sour:curr 0.000;output 0");   // from 2 V, not 0 V
         QCOMPARE(setpoints.at(24), Watchdog + "sour:volt 7.000;sour:curr 0.000;output 0");
         QCOMPARE(setpoints.last(), Watchdog + "sour:volt 12.000;sour:curr 0.000;output 0");
-        QVERIFY(!Windows.SlowChangeActive);
+        QVERIFY(!Windows->SlowChangeActive);
     }
 
     void digitalOutputsRelaysSink()
@@ -342,7 +342,7 @@ private slots:
         auto *ui = &front->form();
         ui->ShortDisplayMN->setChecked(true);
         Unit.DeviceError = 0;
-        Stats.StatRLast = 0;
+        Stats->StatRLast = 0;
         front->Displays->clearstatmnClick();
         const QString before = ui->statv->text();
         unit->modify([&](FakeUnitConfig &c) {

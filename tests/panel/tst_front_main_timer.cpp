@@ -85,8 +85,7 @@ QString prettyName()
 
 void setRunSeconds(std::int32_t s)
 {
-    QMutexLocker lock(&SessionLock);
-    Published.SessionValues.RunSeconds = s;
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionValues.RunSeconds = s; });
 }
 
 } // namespace
@@ -114,7 +113,7 @@ class TestFrontMainTimer : public QObject
         QCoreApplication::sendPostedEvents();   // FE_START_TIMER
         QVERIFY(front->HlavnyCasovac->isActive());
         front->HlavnyCasovac->stop();
-        QVERIFY(Windows.MainShown);
+        QVERIFY(Windows->MainShown);
     }
 
 private slots:
@@ -137,7 +136,7 @@ private slots:
     // window's resize shows and hides the graph window.
     void firstTickLetsTheResizeShowTheGraph()
     {
-        QVERIFY(Windows.StartPicturePending);
+        QVERIFY(Windows->StartPicturePending);
         QVERIFY(!graph->isVisible());
         front->SetClientSize(520, 700);
         QCoreApplication::processEvents();
@@ -146,7 +145,7 @@ private slots:
         StartPictureView *picture = front->MainTimer->Picture();
         QVERIFY(!picture->isVisible());
         tick();
-        QVERIFY(!Windows.StartPicturePending);
+        QVERIFY(!Windows->StartPicturePending);
         QVERIFY(picture->isVisible());
         QVERIFY(picture->pictureDrawn());
         QVERIFY(picture->geometry().contains(QRect(17, 208, 477, 208)));
@@ -214,7 +213,7 @@ private slots:
     void realTimerDrawsThePicture()
     {
         front->HlavnyCasovac->start();
-        QTRY_VERIFY(!Windows.StartPicturePending);
+        QTRY_VERIFY(!Windows->StartPicturePending);
         QTRY_VERIFY(front->MainTimer->Picture()->marker().ticks() >= 2);
     }
 
@@ -277,7 +276,7 @@ private slots:
 
         tick();
         QCOMPARE(ui()->runpan->caption(), QStringLiteral("NoPic!"));
-        QVERIFY(!Windows.StartPicturePending);
+        QVERIFY(!Windows->StartPicturePending);
         QVERIFY(!picture->pictureDrawn());
         // Nothing of the picture on the window: its place keeps the
         // window's colour.
@@ -299,12 +298,12 @@ private slots:
 
     void nothingBeforeTheWindowWasShown()
     {
-        Windows.MainShown = false;
+        Windows->MainShown = false;
         setRunSeconds(3725);
         const QString before = ui()->runtimem->text();
         tick();
         QCOMPARE(ui()->runtimem->text(), before);
-        QVERIFY(Windows.StartPicturePending);
+        QVERIFY(Windows->StartPicturePending);
     }
 
     void programClockAndLogLine_data()
@@ -324,7 +323,7 @@ private slots:
         QFETCH(int, seconds);
         QFETCH(bool, logLine);
         setRunSeconds(seconds);
-        ProgramState.LogFileTime = 45356.5;   // 2024-03-05 12:00:00
+        ProgramState->LogFileTime = 45356.5;   // 2024-03-05 12:00:00
         front->SetStatusText(QString());
         tick();
         QCOMPARE(ui()->runtimem->text(), FormatDurationFixed(seconds));
@@ -471,12 +470,12 @@ private slots:
     // and the usage text, in an information box with OK.
     void about()
     {
-        Windows.ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
+        Windows->ApplicationTitle = QStringLiteral("Ulvo Vexaline power supply controller");
         BoxSeen seen;
         answerNextBox(&seen);
         ui()->aboutmn->trigger();
         QVERIFY(WaitUntil([&] { return seen.seen; }));
-        QCOMPARE(seen.title, Windows.ApplicationTitle);
+        QCOMPARE(seen.title, Windows->ApplicationTitle);
         QCOMPARE(seen.icon, QMessageBox::Information);
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(seen.format, Qt::PlainText);

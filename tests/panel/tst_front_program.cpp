@@ -240,10 +240,7 @@ private slots:
         QTRY_VERIFY(commSpy.codes(WM_COMM_COMMAND).contains(CC_RESEND));
 
         // The clock moves on: step 2.
-        {
-            QMutexLocker lock(&SessionLock);
-            Published.SessionValues.RunSeconds = 12;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionValues.RunSeconds = 12; });
         front->WMFrontEvent(FE_MEASUREMENT, 190);
         QCOMPARE(Wanted.SetpointVolt.load(), 2.5);
         QCOMPARE(front->form().curveposmn->text(), QStringLiteral("Active line: 2"));
@@ -259,10 +256,7 @@ private slots:
         commSpy.clear();
         front->form().restartm->trigger();
         QCOMPARE(commSpy.codes(WM_COMM_COMMAND).first(), int(CC_CLOCK_RESET));
-        {
-            QMutexLocker lock(&SessionLock);
-            QCOMPARE(Published.SessionValues.RunSeconds, 0);
-        }
+        QCOMPARE(SessionValuesCopy().RunSeconds, 0);
         QVERIFY(Wanted.ProgramRunning);
         QCOMPARE(Wanted.SetpointVolt.load(), 1.5);
         QCOMPARE(front->form().curveposmn->text(), QStringLiteral("Active line: 1"));
@@ -358,16 +352,16 @@ private slots:
         load(saved);
         const QString path = Folders.DataDir + QStringLiteral("bench.time");
         QVERIFY(QDir().mkpath(Folders.DataDir));
-        QCOMPARE(ProgramState.ProgramFile, Folders.DataDir + QStringLiteral("Default.time"));
-        const TDateTime before = ProgramState.LogFileTime;
+        QCOMPARE(ProgramState->ProgramFile, Folders.DataDir + QStringLiteral("Default.time"));
+        const TDateTime before = ProgramState->LogFileTime;
         QTest::qWait(20);
         chooseInDialog(front->SaveDialog1, Folders.DataDir + QStringLiteral("bench"));
         front->form().saveasmn->trigger();
         QCOMPARE(front->StatusText(), QStringLiteral(" Saved profile: bench.time"));
-        QCOMPARE(ProgramState.ProgramFile, path);
+        QCOMPARE(ProgramState->ProgramFile, path);
         QCOMPARE(front->form().selprgl->text(), QStringLiteral("bench.time"));
         QCOMPARE(front->form().selprgmn->text(), QStringLiteral("bench.time"));
-        QVERIFY(ProgramState.LogFileTime > before);
+        QVERIFY(ProgramState->LogFileTime > before);
 
         QByteArray expected = "[Timing]\n";
         for (int i = 1; i <= 8; ++i) {
@@ -400,7 +394,7 @@ private slots:
         // A cancelled dialog changes nothing.
         chooseInDialog(front->OpenDialog1, QString());
         front->form().readtimingmn->trigger();
-        QCOMPARE(ProgramState.ProgramFile, path);
+        QCOMPARE(ProgramState->ProgramFile, path);
     }
 
     // "Save actual program as ..." onto an existing file: after No nothing
@@ -415,7 +409,7 @@ private slots:
         QVERIFY(WriteFileBytes(other, "[Timing]\nOn001=7\n"));
         chooseInDialog(front->SaveDialog1, first);
         front->form().saveasmn->trigger();
-        QCOMPARE(ProgramState.ProgramFile, first);
+        QCOMPARE(ProgramState->ProgramFile, first);
 
         QString text, title;
         AnswerNextBox(QMessageBox::No, &text, &title);
@@ -424,7 +418,7 @@ private slots:
         QCOMPARE(text, QStringLiteral("Do you want to overwrite existing file?\n\n") + other);
         QCOMPARE(title, QStringLiteral("Warning - file exists!"));
         QCOMPARE(front->StatusText(), QStringLiteral(" Aborted "));
-        QCOMPARE(ProgramState.ProgramFile, first);
+        QCOMPARE(ProgramState->ProgramFile, first);
         QCOMPARE(front->form().selprgl->text(), QStringLiteral("first.time"));
 
         load(curve({{10, 2, 2}}));
@@ -481,7 +475,7 @@ private slots:
         boxes.stop();
         QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
         QCOMPARE(front->StatusText(), QStringLiteral(" Loaded profile: half.time"));
-        QCOMPARE(ProgramState.ProgramFile, path);
+        QCOMPARE(ProgramState->ProgramFile, path);
         QCOMPARE(front->form().selprgl->text(), QStringLiteral("half.time"));
         QCOMPARE(front->form().tabInfo->currentWidget(), front->form().Tabcurve);
         QAbstractItemModel *timingGrid = front->form().programsgrid->model();
@@ -538,7 +532,7 @@ private slots:
         front->form().readtimingmn->trigger();
         QVERIFY2(message.startsWith(QStringLiteral("Program not loaded")), qPrintable(message));
         QCOMPARE(engine().stepCount(), 2);
-        QCOMPARE(ProgramState.ProgramFile, Folders.DataDir + QStringLiteral("Default.time"));
+        QCOMPARE(ProgramState->ProgramFile, Folders.DataDir + QStringLiteral("Default.time"));
         front->form().savetimesmn->trigger();
         QCOMPARE(ReadFileBytes(notes), QByteArray("shopping list\n"));
         QVERIFY(QFileInfo::exists(Folders.DataDir + QStringLiteral("Default.time")));

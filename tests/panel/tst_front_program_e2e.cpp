@@ -218,11 +218,7 @@ private slots:
         connect(front->form().output, &QAbstractButton::toggled, &scope, [&steps] {
             if (!steps)
                 return;
-            std::int64_t clock;
-            {
-                QMutexLocker lock(&SessionLock);
-                clock = Published.SessionValues.RunSeconds;
-            }
+            const std::int64_t clock = SessionValuesCopy().RunSeconds;
             steps->noteAt(clock);
         });
         front->form().statstopmenu->trigger();
@@ -264,10 +260,7 @@ private slots:
 
         // A macro in the middle of step 2 reaches the unit, and the program
         // goes on at its step boundaries.
-        {
-            QMutexLocker lock(&SessionLock);
-            Wanted.MacroCommand = QStringLiteral("*idn?");
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.MacroCommand = QStringLiteral("*idn?"); });
         Router::sendComm(CC_MACRO);
         QVERIFY(WaitUntil([&] { return unit->lines().contains(QStringLiteral("*idn?")); }, 3000));
         QVERIFY(waitForLines(4, 10000));

@@ -73,10 +73,7 @@ private slots:
 
         // Running, 1000 s into the curve: step 5 is active.
         front->form().statstopmenu->trigger();
-        {
-            QMutexLocker lock(&SessionLock);
-            Published.SessionValues.RunSeconds = 1000;
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionValues.RunSeconds = 1000; });
         front->WMFrontEvent(FE_MEASUREMENT, 190);
         QCOMPARE(front->Program->Engine().currentStep(), 5);
         QCOMPARE(grid->currentIndex().row(), 4);

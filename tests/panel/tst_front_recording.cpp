@@ -29,13 +29,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
 void SetRunSeconds(int s)
 {
-    QMutexLocker lock(&SessionLock);
-    Published.SessionValues.RunSeconds = s;
+    WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionValues.RunSeconds = s; });
 }
 
 TDateTime DateTimeOf(int y, int mo, int d, int h, int mi, int s)
@@ -62,7 +62,7 @@ class TestFrontRecording : public QObject
         destroy();
         CreateWindows(front, comm, graph);
         Folders.DataDir = dataDir;
-        Windows.StartPicturePending = false;
+        Windows->StartPicturePending = false;
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
         QCoreApplication::processEvents();
@@ -86,13 +86,14 @@ class TestFrontRecording : public QObject
 
     void knownLogSetUp()
     {
-        ProgramState.LogFileTime = DateTimeOf(2024, 3, 5, 14, 7, 9);
-        ProgramState.ProgramFile = QStringLiteral("/programs/bench.time");
-        Windows.TitleText = QStringLiteral("Bench 7");
+        ProgramState->LogFileTime = DateTimeOf(2024, 3, 5, 14, 7, 9);
+        ProgramState->ProgramFile = QStringLiteral("/programs/bench.time");
+        Windows->TitleText = QStringLiteral("Bench 7");
         comm->SetHostText(QStringLiteral("192.168.0.75"));
-        QMutexLocker lock(&SessionLock);
-        Unit.IdnText = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
-        Unit.PudText = QStringLiteral("Bench 1");
+        WithSessionLock([](SessionGuardedRecord &locked) {
+            locked.IdnText = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
+            locked.PudText = QStringLiteral("Bench 1");
+        });
     }
 
     // Three shown measurements: 10 V 1 A, 12 V 2 A (with texts), 11 V 0.5 A
@@ -190,7 +191,7 @@ private slots:
         QCOMPARE(commLog().count(QStringLiteral("Log to file: ")), 1);
 
         // A new program start time begins a new file.
-        ProgramState.LogFileTime = DateTimeOf(2024, 3, 5, 15, 0, 0);
+        ProgramState->LogFileTime = DateTimeOf(2024, 3, 5, 15, 0, 0);
         PublishPoll(5, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         SetRunSeconds(720);
@@ -215,7 +216,7 @@ private slots:
         QVERIFY2(text.startsWith(QStringLiteral("Error in file operation ReWrite: ")), qPrintable(text));
         QVERIFY2(text.endsWith(QLatin1Char('\n') + name), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("nan")));
-        QCOMPARE(title, Windows.ApplicationTitle);
+        QCOMPARE(title, Windows->ApplicationTitle);
         QCOMPARE(rec()->logInterval().Count, 3);   // kept for the next line
         QVERIFY(!commLog().contains(QStringLiteral("Log to file: ")));
 
@@ -276,13 +277,12 @@ private slots:
         create();
         Settings.SaveMeasEvery = 0;
         Settings.DirForSN = true;
-        Windows.WindowTitle = QStringLiteral("Vexal Controller - rack 2");
-        {
-            QMutexLocker lock(&SessionLock);
-            Unit.SerialText = QStringLiteral("1234");
-            Unit.IdnText = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
-            Unit.PudText = QStringLiteral("Bench 1");
-        }
+        Windows->WindowTitle = QStringLiteral("Vexal Controller - rack 2");
+        WithSessionLock([&](SessionGuardedRecord &locked) {
+            locked.SerialText = QStringLiteral("1234");
+            locked.IdnText = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
+            locked.PudText = QStringLiteral("Bench 1");
+        });
         // Not connected: nothing is stored.
         PublishPoll(5, 1, 0x2000, 2);
         front->WMFrontEvent(FE_POLL_DONE, 0);
@@ -583,9 +583,9 @@ private slots:
             front->WMFrontEvent(FE_POLL_DONE, 0);
             GraphHistoryPush(GraphPoint{NowDateTime(), p[0], p[1], p[0] * p[1], 1.0});
         }
-        QCOMPARE(Stats.StatVMin, -1.6);
-        QCOMPARE(Stats.StatAMin, -7.9);
-        QCOMPARE(Stats.StatWMin, 0.3 * -7.9);
+        QCOMPARE(Stats->StatVMin, -1.6);
+        QCOMPARE(Stats->StatAMin, -7.9);
+        QCOMPARE(Stats->StatWMin, 0.3 * -7.9);
         QVERIFY(front->form().adaptfixmn->isChecked());
         front->form().fixedscalemn->trigger();
         QVERIFY(Graph.FixedScale && Graph.AdaptiveScale);
@@ -605,23 +605,22 @@ private slots:
         for (int i = 0; i < 9000; ++i)
             GraphHistoryPush(GraphPoint{40000.0 + i, 1, 2, 3, 4});
         front->WMFrontEvent(FE_GRAPH_SAMPLE, 0);
-        Stats.StatCount = 17;
+        Stats->StatCount = 17;
         // Frozen and scrolled back.
         graph->view()->setPaused(true);
         QScrollBar *bar = graph->view()->scrollBar();
         QVERIFY(bar->minimum() < -100);
         bar->setValue(bar->minimum());
-        const GraphPoint last = Graph.GraphHistory[8192];
+        const GraphPoint last = WithGraphLock([](const auto &locked) { return locked.GraphHistory[8192]; });
         front->form().ClerGraphMN->trigger();
-        {
-            QMutexLocker lock(&GraphLock);
-            QCOMPARE(Graph.GraphCount, 0);
-            QCOMPARE(Graph.GraphHistory[0].Time, 0.0);
-            QCOMPARE(Graph.GraphHistory[8191].Res, 0.0);
-            QCOMPARE(Graph.GraphHistory[8192].Time, last.Time);   // the last record keeps its contents
-        }
+        const auto history = std::make_unique<GraphHistoryRecord>();
+        WithGraphLock([&history](const GraphHistoryRecord &locked) { *history = locked; });
+        QCOMPARE(history->GraphCount, 0);
+        QCOMPARE(history->GraphHistory[0].Time, 0.0);
+        QCOMPARE(history->GraphHistory[8191].Res, 0.0);
+        QCOMPARE(history->GraphHistory[8192].Time, last.Time);   // the last record keeps its contents
         QCOMPARE(bar->value(), 0);
-        QCOMPARE(Stats.StatCount, 17);   // the statistics are not touched
+        QCOMPARE(Stats->StatCount, 17);   // the statistics are not touched
         graph->view()->DrawGraph();
         QCOMPARE(graph->view()->renderer().timeSpanText, QStringLiteral("<0.00s>"));
         graph->view()->setPaused(false);

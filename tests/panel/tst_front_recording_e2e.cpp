@@ -65,7 +65,7 @@ private slots:
         Folders.DataDir = data.path() + QLatin1Char('/');
         Settings.SaveMeasEvery = 1;
         Settings.DirForSN = true;
-        Windows.StartPicturePending = false;
+        Windows->StartPicturePending = false;
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
         MeasurementRecorder *rec = front->Recording->recorder();
@@ -119,12 +119,8 @@ private slots:
         QVERIFY2(!file.isEmpty(), qPrintable(name));
         QVERIFY(file.endsWith('\n'));
         const QList<QByteArray> lines = file.left(file.size() - 1).split('\n');
-        QString pud;
-        {
-            QMutexLocker lock(&SessionLock);
-            pud = Unit.PudText;
-        }
-        QCOMPARE(lines.at(0), QByteArray("# Title: \t") + Windows.WindowTitle.toUtf8());
+        const QString pud = WithSessionLock([](const auto &locked) { return locked.PudText; });
+        QCOMPARE(lines.at(0), QByteArray("# Title: \t") + Windows->WindowTitle.toUtf8());
         QCOMPARE(lines.at(1), QByteArray("# PSU IDN: \t") + cfg.idn.toUtf8());
         QCOMPARE(lines.at(2), QByteArray("# PSU PUD: \t") + pud.toUtf8());
         QCOMPARE(lines.at(3), QByteArray("# date time\tVoltage V\tCurrent A\tFlag DEC"));

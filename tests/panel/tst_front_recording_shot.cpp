@@ -58,7 +58,7 @@ private slots:
         TNgrafF *graph = nullptr;
         CreateWindows(front, comm, graph);
         Session.GraphAddEvery = 10;
-        Windows.StartPicturePending = false;
+        Windows->StartPicturePending = false;
         front->move(0, 0);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));

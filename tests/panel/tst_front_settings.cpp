@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(Settings.MacroCommands[3], QStringLiteral("*idn?"));
 
         QTRY_COMPARE(Session.PollInterval.load(), 7);   // CC_FAST_MODE_ON
-        QTRY_VERIFY(Windows.WideLayout);                // FE_WIDE_LAYOUT
+        QTRY_VERIFY(Windows->WideLayout);                // FE_WIDE_LAYOUT
     }
 
     // Every key of every section, each with a value that differs from its
@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(front->StatusText(), QStringLiteral(" Loaded configuration: UlvoPSUvex.ini"));
         comm->show();   // its output-check edits show the loaded values
         QVERIFY(QTest::qWaitForWindowExposed(comm));
-        QTRY_COMPARE(Windows.WideLayout, v["WideWindow"] == "1");
+        QTRY_COMPARE(Windows->WideLayout, v["WideWindow"] == "1");
         if (v["FastMode"] == "1")
             QTRY_COMPARE(Session.PollInterval.load(), 7);
         auto *ui = &front->form();
@@ -474,7 +474,7 @@ private slots:
              v["EnableAllowFirewall"]);
         ui->allowinfirewallMN->setVisible(false);
         land("DisableColorBySN", flag(Settings.DisableColorBySN), v["DisableColorBySN"]);
-        land("WideWindow: WideLayout", flag(Windows.WideLayout), v["WideWindow"]);
+        land("WideWindow: WideLayout", flag(Windows->WideLayout), v["WideWindow"]);
         land("DefaultWatt", milli(Settings.DefaultWatt), v["DefaultWatt"]);
         land("DefNegWatt", milli(Settings.DefNegWatt), v["DefNegWatt"]);
         land("DefNegAmp", milli(Settings.DefNegAmp), v["DefNegAmp"]);
@@ -553,7 +553,7 @@ private slots:
     void saveThroughTheCommunicationWindow()
     {
         start(KnownFile);
-        QTRY_VERIFY(Windows.WideLayout);
+        QTRY_VERIFY(Windows->WideLayout);
         comm->SetHostText(QStringLiteral("127.0.0.5"));
         comm->SetFastModeChecked(false);
         Settings.ResetOnConnect = true;

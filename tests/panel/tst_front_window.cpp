@@ -194,7 +194,7 @@ private slots:
         QFETCH(bool, visible);
         // The frame as the window keeps it: after the main timer's first
         // tick (it draws the start picture and docks the graph).
-        QTRY_VERIFY_WITH_TIMEOUT(!Windows.StartPicturePending, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows->StartPicturePending, 30000);
         QWidget *w = widget(name);
         QVERIFY2(w, qPrintable(name));
         QVERIFY(w->inherits(kind.toLatin1().constData()));
@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(front->OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(front->SaveDialog1->objectName(), QStringLiteral("SaveDialog1"));
         // The first showing started the main timer through FE_START_TIMER.
-        QVERIFY(Windows.MainShown);
+        QVERIFY(Windows->MainShown);
         QTRY_VERIFY(front->HlavnyCasovac->isActive());
         QCOMPARE(front->form().tabInfo->currentWidget(), front->form().Tabcurve);
     }
@@ -355,7 +355,7 @@ private slots:
         QFETCH(bool, visible);
         // The items as the window keeps them: after the main timer's first
         // tick (it sets the single-measurement item's state).
-        QTRY_VERIFY_WITH_TIMEOUT(!Windows.StartPicturePending, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Windows->StartPicturePending, 30000);
         QAction *a = action(name);
         QVERIFY2(a, qPrintable(name));
         QWidget *holder = menu.isEmpty() ? static_cast<QWidget *>(front->menuBar())
@@ -421,10 +421,10 @@ private slots:
 
     void wideLayout()
     {
-        Windows.StartPicturePending = false;
+        Windows->StartPicturePending = false;
         front->wideMNClick();
         QCoreApplication::processEvents();
-        QVERIFY(Windows.WideLayout);
+        QVERIFY(Windows->WideLayout);
         QVERIFY(Graph.GraphShown);
         QVERIFY(front->form().wideMN->isChecked());
         QVERIFY(!front->form().narrowMN->isChecked());
@@ -457,7 +457,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(front->WideWidth, 1000);
         QCOMPARE(front->WideHeight, 600);
-        QVERIFY(!Windows.WideLayout);
+        QVERIFY(!Windows->WideLayout);
         QVERIFY(front->form().narrowMN->isChecked());
         QCOMPARE(front->ClientWidth(), 520);
         QCOMPARE(front->ClientHeight(), 792);
@@ -493,7 +493,7 @@ private slots:
         QFETCH(bool, graphVisible);
         QFETCH(int, rowTop);
         front->HlavnyCasovac->stop();   // its first tick would draw the picture
-        Windows.StartPicturePending = !pictureDrawn;
+        Windows->StartPicturePending = !pictureDrawn;
         graph->hide();
         front->SetClientSize(520, clientHeight);
         QCoreApplication::processEvents();
@@ -509,7 +509,7 @@ private slots:
 
     void resizeKeepingTheHeightChangesNothing()
     {
-        Windows.StartPicturePending = false;
+        Windows->StartPicturePending = false;
         front->wideMNClick();
         QCoreApplication::processEvents();
         front->form().outindpan->move(392, 100);   // where a same-height resize must leave it
@@ -626,12 +626,11 @@ private slots:
         front->SetStatusText(QString());
         if (effect == QLatin1String("discovery hidden") || effect == QLatin1String("discovery searching"))
             front->Discovery->OpenDiscoveryWindow();
-        {
-            QMutexLocker lock(&SessionLock);
-            Unit.SeqCatalog = QStringLiteral("Charge\nDischarge\n");
-            Unit.SeqName = QStringLiteral("Discharge");
-            Published.MacroReply = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
-        }
+        WithSessionLock([&](SessionGuardedRecord &locked) {
+            locked.SeqCatalog = QStringLiteral("Charge\nDischarge\n");
+            locked.SeqName = QStringLiteral("Discharge");
+            locked.MacroReply = QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201");
+        });
         front->form().MacroMe->setPlainText(QStringLiteral("Running Macro Beep"));
         front->form().seqbpan->setGeometry(0, 0, 1, 1);
         BoxAnswer about;
@@ -648,7 +647,7 @@ private slots:
         else if (effect == QLatin1String("disconnected"))
             QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -4"));   // nothing was stored
         else if (effect == QLatin1String("wide"))
-            QVERIFY(Windows.WideLayout && front->form().wideMN->isChecked());
+            QVERIFY(Windows->WideLayout && front->form().wideMN->isChecked());
         else if (effect == QLatin1String("statistics cleared"))
             QCOMPARE(commSpy.codes(), QList<int>({CC_RESET_ENERGY}));
         else if (effect == QLatin1String("capabilities"))
@@ -849,7 +848,7 @@ private slots:
         SetProgramCommandLine({QStringLiteral("-t"), QStringLiteral("Bench")});
         create();
         QCOMPARE(front->windowTitle(), QStringLiteral("Vexal Controller - Bench"));
-        QCOMPARE(Windows.WindowTitle, QStringLiteral("Vexal Controller - Bench"));
+        QCOMPARE(Windows->WindowTitle, QStringLiteral("Vexal Controller - Bench"));
         front->setWindowTitle(QStringLiteral("PUD text of the unit"));
         comm->setWindowTitle(QStringLiteral("Communication: PUD text of the unit"));
         front->WMFrontEvent(FE_SESSION_ENDED, 0);
@@ -907,14 +906,14 @@ private slots:
         QFETCH(int, reported);
         QFETCH(bool, fixed);
         QFETCH(int, peerLeftAfter);
-        Windows.PeerLeft = peerLeftBefore;
-        Windows.PositionFixed = fixed;
+        Windows->PeerLeft = peerLeftBefore;
+        Windows->PositionFixed = fixed;
         front->move(300, 200);
         QCoreApplication::processEvents();
         const QPoint before = front->pos();
         front->WMFrontEvent(FE_PEER_POSITION, reported);
         QCoreApplication::processEvents();
-        QCOMPARE(Windows.PeerLeft, peerLeftAfter);
+        QCOMPARE(Windows->PeerLeft, peerLeftAfter);
         if (fixed) {
             QCOMPARE(front->pos(), before);
         } else {
@@ -924,7 +923,7 @@ private slots:
             QCOMPARE(front->x(), qMin(wanted, maxLeft));
             QVERIFY(area.intersects(front->frameGeometry()));
         }
-        Windows.PositionFixed = false;
+        Windows->PositionFixed = false;
     }
 
     void unknownCodesDoNothing_data()
@@ -986,18 +985,18 @@ private slots:
         front->form().staytop_mn->trigger();
         QVERIFY(!front->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
-        Windows.TitleText = QStringLiteral("Bench");
-        Windows.ApplicationTitle = QStringLiteral("12.00V 1.000A");
+        Windows->TitleText = QStringLiteral("Bench");
+        Windows->ApplicationTitle = QStringLiteral("12.00V 1.000A");
         front->form().vatittlemn->trigger();
         QVERIFY(front->form().vatittlemn->isChecked());
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("12.00V 1.000A"));
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("12.00V 1.000A"));
         front->form().vatittlemn->trigger();
         QVERIFY(!front->form().vatittlemn->isChecked());
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Vexal - Bench"));
-        Windows.TitleText.clear();
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("Vexal - Bench"));
+        Windows->TitleText.clear();
         front->form().vatittlemn->trigger();
         front->form().vatittlemn->trigger();
-        QCOMPARE(Windows.ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
+        QCOMPARE(Windows->ApplicationTitle, QStringLiteral("Ulvo Vexaline power supply controller"));
 
         front->form().tabInfo->setCurrentWidget(front->form().TabMacro);
         QCOMPARE(front->StatusText(), QStringLiteral("For Macro editing, look into configuration file please..."));
@@ -1035,12 +1034,11 @@ private slots:
         QMenuBar *bar = front->menuBar();
         QAction *item = front->form().OutputMN;
         auto show = [&](int regA) {
-            {
-                QMutexLocker lock(&SessionLock);
-                Published.SessionValues.MeasVolt = 1;
-                Published.SessionValues.MeasAmp = 0;
-                Published.SessionValues.StatRegA = regA;
-            }
+            WithSessionLock([&](SessionGuardedRecord &locked) {
+                locked.SessionValues.MeasVolt = 1;
+                locked.SessionValues.MeasAmp = 0;
+                locked.SessionValues.StatRegA = regA;
+            });
             front->WMFrontEvent(FE_POLL_DONE, 0);
             QCoreApplication::processEvents();
         };

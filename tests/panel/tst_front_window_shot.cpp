@@ -36,15 +36,16 @@ namespace {
 
 void Publish(double volt, double amp, int regA, int dioIn = 0)
 {
-    QMutexLocker lock(&SessionLock);
-    Published.SessionValues.MeasVolt = volt;
-    Published.SessionValues.MeasAmp = amp;
-    Published.SessionValues.AmpFilt = amp;
-    Published.SessionValues.StatRegA = regA;
-    Published.SessionValues.StatRegB = 0;
-    Published.SessionValues.DioIn = dioIn;
-    Published.SessionValues.WhPos = 1.25;
-    Published.SessionValues.WhNeg = -0.5;
+    WithSessionLock([&](SessionGuardedRecord &locked) {
+        locked.SessionValues.MeasVolt = volt;
+        locked.SessionValues.MeasAmp = amp;
+        locked.SessionValues.AmpFilt = amp;
+        locked.SessionValues.StatRegA = regA;
+        locked.SessionValues.StatRegB = 0;
+        locked.SessionValues.DioIn = dioIn;
+        locked.SessionValues.WhPos = 1.25;
+        locked.SessionValues.WhNeg = -0.5;
+    });
 }
 
 void Save(const QPixmap &shot, const char *name)
@@ -103,7 +104,7 @@ class TestFrontWindowShot : public QObject
         front->move(0, 0);
         front->show();
         QVERIFY(QTest::qWaitForWindowExposed(front));
-        Windows.StartPicturePending = false;
+        Windows->StartPicturePending = false;
         front->WMFrontEvent(FE_SHOW_GRAPH, 0);
     }
 
@@ -229,7 +230,7 @@ private slots:
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(DarkPalette());
         open();
-        QVERIFY(Windows.DarkTheme);
+        QVERIFY(Windows->DarkTheme);
         fitTo(false);
         front->form().tabInfo->setCurrentWidget(front->form().Tabstatistic);
         Publish(12.0, 1.5, 0x2000);

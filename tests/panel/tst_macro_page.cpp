@@ -71,18 +71,18 @@ class TestMacroPage : public QObject
 
     static std::int64_t graphCount()
     {
-        QMutexLocker lock(&GraphLock);
-        return Graph.GraphCount;
+        return WithGraphLock([](const GraphHistoryRecord &locked) { return locked.GraphCount; });
     }
     // The voltages of the graph points added since the count was `since`.
     static QList<double> graphVoltsSince(std::int64_t since)
     {
-        QMutexLocker lock(&GraphLock);
-        const std::int64_t n = std::min<std::int64_t>(Graph.GraphCount - since, GraphHistorySize);
-        QList<double> volts;
-        for (std::int64_t i = 0; i < n; ++i)
-            volts << Graph.GraphHistory[size_t(i)].Volt;
-        return volts;
+        return WithGraphLock([since](const GraphHistoryRecord &locked) {
+            const std::int64_t n = std::min<std::int64_t>(locked.GraphCount - since, GraphHistorySize);
+            QList<double> volts;
+            for (std::int64_t i = 0; i < n; ++i)
+                volts << locked.GraphHistory[size_t(i)].Volt;
+            return volts;
+        });
     }
 
 private slots:
@@ -144,7 +144,7 @@ private slots:
         QTest::mouseClick(button(1), Qt::LeftButton);
         QCOMPARE(front->StatusText(), QStringLiteral(" Error: The PSU is Not Connected!"));
         QCOMPARE(memo(), QStringLiteral("kept"));
-        QCOMPARE(Mailbox.PendingCmd, CMD_POLL);
+        QCOMPARE(Mailbox->PendingCmd, CMD_POLL);
     }
 
     void connect()
@@ -195,11 +195,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY2(!comm->ui->LogMemo->toPlainText().contains(QStringLiteral("Error: [")),
                  qPrintable(comm->ui->LogMemo->toPlainText()));
-        SessionValuesRec v;
-        {
-            QMutexLocker lock(&SessionLock);
-            v = Published.SessionValues;
-        }
+        const SessionValuesRec v = SessionValuesCopy();
         QCOMPARE(v.MeasVolt, 12.345);
         QCOMPARE(v.MeasAmp, 1.5);
     }
@@ -256,11 +252,7 @@ private slots:
         QVERIFY(volts.size() >= 3);
         for (double v : volts)
             QVERIFY2(v == 12.345, qPrintable(QString::number(v)));
-        SessionValuesRec v;
-        {
-            QMutexLocker lock(&SessionLock);
-            v = Published.SessionValues;
-        }
+        const SessionValuesRec v = SessionValuesCopy();
         QCOMPARE(v.MeasVolt, 12.345);
         QCOMPARE(v.MeasAmp, 1.5);
     }

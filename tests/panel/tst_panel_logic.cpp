@@ -336,18 +336,18 @@ void TstPanelLogic::bars()
 // ---------------------------------------------------------------------------
 void TstPanelLogic::statistics()
 {
-    Stats.StatRLast = 0;
+    Stats->StatRLast = 0;
     StatisticsClearValues(1000);
-    QCOMPARE(Stats.StatCount, 0);
+    QCOMPARE(Stats->StatCount, 0);
     QVERIFY(StatisticsAdd(10, 2, 20, 5));
     QVERIFY(!StatisticsAdd(12, 1, 12, 0));   // invalid resistance: the last valid one counts again
-    QCOMPARE(Stats.StatCount, 2);
-    QCOMPARE(Stats.StatRSum, 10.0);
-    QCOMPARE(Stats.StatRMin, 5.0);
-    QCOMPARE(Stats.StatRMax, 5.0);
-    QCOMPARE(Stats.StatVMax, 12.0);
-    QCOMPARE(Stats.StatVMin, 10.0);
-    QCOMPARE(Stats.StatWSum, 32.0);
+    QCOMPARE(Stats->StatCount, 2);
+    QCOMPARE(Stats->StatRSum, 10.0);
+    QCOMPARE(Stats->StatRMin, 5.0);
+    QCOMPARE(Stats->StatRMax, 5.0);
+    QCOMPARE(Stats->StatVMax, 12.0);
+    QCOMPARE(Stats->StatVMin, 10.0);
+    QCOMPARE(Stats->StatWSum, 32.0);
     StatRow r = StatisticsRow(1);
     QCOMPARE(r.min, FormatEng(10) + " ");
     QCOMPARE(r.mean, FormatEng(11) + " ");

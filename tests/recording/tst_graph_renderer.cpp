@@ -612,9 +612,7 @@ void TstGraphRenderer::tooWideIsNotDrawn()
 namespace {
 
 struct ViewRig {
-    GraphHistoryArray history{};
-    std::int64_t count = 0;
-    QMutex lock;
+    Guarded<GraphHistoryRecord> graph;
     std::atomic<bool> paused{false};
     std::atomic<bool> drawing{false};
     std::atomic<double> drawTime{0};
@@ -623,9 +621,7 @@ struct ViewRig {
     ViewRig()
     {
         GraphSource s;
-        s.history = &history;
-        s.count = &count;
-        s.lock = &lock;
+        s.history = &graph;
         s.paused = &paused;
         s.drawing = &drawing;
         s.drawTimeAvg = &drawTime;
@@ -633,6 +629,15 @@ struct ViewRig {
         view.setLabelFont(LabelFont());
         view.setOptionsSource([] { return Options(GraphScaleMode::Automatic); });
         view.resize(W, H);
+    }
+
+    // The first `points` points from f, and the count of points added.
+    void fill(int points, std::int64_t count, const std::function<GraphPoint(int)> &f)
+    {
+        graph.with([&](GraphHistoryRecord &locked) {
+            Fill(locked.GraphHistory, points, f);
+            locked.GraphCount = count;
+        });
     }
 };
 
@@ -650,8 +655,7 @@ void Wheel(QWidget *w, int delta)
 void TstGraphRenderer::viewFrozenScrolling()
 {
     ViewRig rig;
-    Fill(rig.history, GraphHistorySize, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
-    rig.count = 20000;
+    rig.fill(GraphHistorySize, 20000, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
     rig.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
     rig.view.GraphUpdate();
@@ -704,15 +708,11 @@ void TstGraphRenderer::viewFrozenScrolling()
     QCOMPARE(rig.view.scrollBar()->value(), rig.view.scrollBar()->minimum());
 
     // A clear takes the view back to the newest points.
-    {
-        QMutexLocker l(&rig.lock);
-        GraphControlRules::ClearHistory(rig.history, rig.count);
-    }
+    rig.graph.with([](GraphHistoryRecord &locked) { GraphControlRules::ClearHistory(locked.GraphHistory, locked.GraphCount); });
     rig.view.historyCleared();
     QCOMPARE(rig.view.scrollBar()->value(), 0);
     QCOMPARE(rig.view.scrollBar()->minimum(), GraphView::ScrollDesignMinimum);
-    Fill(rig.history, 600, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
-    rig.count = 600;
+    rig.fill(600, 600, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
     rig.view.GraphUpdate();
     QCOMPARE(rig.view.renderer().scaleMin[0], 1.0);
 }
@@ -720,8 +720,7 @@ void TstGraphRenderer::viewFrozenScrolling()
 void TstGraphRenderer::viewCursorAndLeave()
 {
     ViewRig rig;
-    Fill(rig.history, 300, Flat);
-    rig.count = 300;
+    rig.fill(300, 300, Flat);
     rig.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
     QSignalSpy text(&rig.view, &GraphView::cursorTextChanged);
@@ -753,8 +752,7 @@ void TstGraphRenderer::viewCursorAndLeave()
 void TstGraphRenderer::viewCursorScrolledBack()
 {
     ViewRig rig;
-    Fill(rig.history, 1000, Ramp);
-    rig.count = 1000;
+    rig.fill(1000, 1000, Ramp);
     rig.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
     rig.view.GraphUpdate();
@@ -795,15 +793,14 @@ void TstGraphRenderer::viewTimeSpanAsTheHistoryGrows()
     double expected = 0;
     const int total = W + 150;
     for (int k = 0; k < total; ++k) {
-        {
-            QMutexLocker l(&rig.lock);
-            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(rig.count, GraphHistorySize - 1));
-            std::copy_backward(rig.history.begin(), rig.history.begin() + n, rig.history.begin() + n + 1);
+        rig.graph.with([&](GraphHistoryRecord &locked) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(locked.GraphCount, GraphHistorySize - 1));
+            std::copy_backward(locked.GraphHistory.begin(), locked.GraphHistory.begin() + n, locked.GraphHistory.begin() + n + 1);
             GraphPoint p = Ramp(k);
             p.Time = Base + double(msOf(k)) / 86400000.0;
-            rig.history[0] = p;
-            ++rig.count;
-        }
+            locked.GraphHistory[0] = p;
+            ++locked.GraphCount;
+        });
         rig.view.GraphUpdate();
         const std::int64_t count = k + 1;
         const std::int64_t last = count < W ? count - 1 : W - 1;
@@ -819,8 +816,7 @@ void TstGraphRenderer::viewTimeSpanAsTheHistoryGrows()
 void TstGraphRenderer::viewHiddenAndBusy()
 {
     ViewRig rig;
-    Fill(rig.history, 300, Flat);
-    rig.count = 300;
+    rig.fill(300, 300, Flat);
     rig.view.GraphUpdate();   // hidden: nothing
     QCOMPARE(rig.view.picturesDrawn(), 0);
     rig.view.show();
@@ -883,11 +879,10 @@ void TstGraphRenderer::viewSharedOptions()
     QCOMPARE(o.timeTextColour, QColor(0xC0, 0x00, 0xC0));
 
     // The shared history and flags by default.
-    {
-        QMutexLocker l(&GraphLock);
-        Graph.GraphHistory.fill(GraphPoint{});
-        Graph.GraphCount = 0;
-    }
+    WithGraphLock([&](GraphHistoryRecord &locked) {
+        locked.GraphHistory.fill(GraphPoint{});
+        locked.GraphCount = 0;
+    });
     for (int i = 0; i < 500; ++i)
         GraphHistoryPush(GraphPoint{Base + i / 86400.0, 10.0 + (i % 50), 1.0, 10.0, 10.0});
     GraphView view;

@@ -51,11 +51,7 @@ public:
             m_rec.SessionReady();
             break;
         case FE_POLL_DONE: {
-            SessionValuesRec v;
-            {
-                QMutexLocker l(&SessionLock);
-                v = Published.SessionValues;
-            }
+            const SessionValuesRec v = SessionValuesCopy();
             if (v.MeasVolt == ErrSentinel || v.MeasAmp == ErrSentinel)
                 break;
             const auto status = static_cast<std::uint32_t>(v.StatRegA) + static_cast<std::uint32_t>(v.StatRegB) * 65536u;
@@ -112,7 +108,7 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
     Session.GraphAddEvery = 5;
     Graph.GraphPaused = false;
     Session.DisplayBusy = false;
-    Windows.WindowTitle = QStringLiteral("vardix e2e");
+    Windows->WindowTitle = QStringLiteral("vardix e2e");
     // As the graph window's creation sets them.
     Graph.ShowVolt = Graph.ShowAmp = Graph.ShowPow = Graph.ShowOhm = Graph.ShowTimeSpan = true;
 
@@ -134,12 +130,13 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
         SaveTarget t;
         t.dataDir = dataDir;
         t.dirForSN = true;
-        t.windowTitle = Windows.WindowTitle;
+        t.windowTitle = Windows->WindowTitle;
         t.appStartTime = MakeDateTime(2024, 3, 5, 14, 0, 0, 7);
-        QMutexLocker l(&SessionLock);
-        t.serialText = Unit.SerialText;
-        t.idn = Unit.IdnText;
-        t.pud = Unit.PudText;
+        WithSessionLock([&t](const SessionGuardedRecord &locked) {
+            t.serialText = locked.SerialText;
+            t.idn = locked.IdnText;
+            t.pud = locked.PudText;
+        });
         return t;
     };
     hooks.log = [&](const QString &s) { logs << s; };
@@ -193,10 +190,7 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
     ctx.dataDir = dataDir;
     ctx.logFileTime = MakeDateTime(2024, 3, 5, 14, 0, 0);
     ctx.now = NowDateTime();
-    {
-        QMutexLocker l(&SessionLock);
-        ctx.header.idn = Unit.IdnText;
-    }
+    WithSessionLock([&](SessionGuardedRecord &locked) { ctx.header.idn = locked.IdnText; });
     const LogInterval interval = logFile.interval;
     QCOMPARE(logFile.forceLine(0, ctx).kind, LogLineOutcome::Created);
 
@@ -217,22 +211,14 @@ void TstRecordingE2E::measurementFileFollowsTheUnit()
 
     // The file: in the unit's serial folder, the header once, then one row
     // per stored sample with the unit's values.
-    QString serial;
-    {
-        QMutexLocker l(&SessionLock);
-        serial = Unit.SerialText;
-    }
+    const QString serial = WithSessionLock([](const auto &locked) { return locked.SerialText; });
     QCOMPARE(serial, QStringLiteral("1234"));
     const QString fileName = dataDir + QStringLiteral("Measured/1234/2024-03-05_14-00-00_007.txt");
     const QByteArray file = ReadFileBytes(fileName);
     const QList<QByteArray> lines = file.split('\n');
     QCOMPARE(lines.at(0), QByteArray("# Title: \tvardix e2e"));
     QCOMPARE(lines.at(1), QByteArray("# PSU IDN: \t") + cfg.idn.toUtf8());
-    QString pud;
-    {
-        QMutexLocker l(&SessionLock);
-        pud = Unit.PudText;
-    }
+    const QString pud = WithSessionLock([](const auto &locked) { return locked.PudText; });
     QCOMPARE(lines.at(2), QByteArray("# PSU PUD: \t") + pud.toUtf8());
     QCOMPARE(lines.at(3), QByteArray("# date time\tVoltage V\tCurrent A\tFlag DEC"));
     QCOMPARE(lines.size() - 5, int(front.fed.size()));   // four header lines and the final empty piece
