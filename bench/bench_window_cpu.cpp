@@ -28,7 +28,9 @@
 //             VARDIX_PROBE_PORT (a measuring aid, see src/app/gui_probe.h),
 //             answered from a zero-delay callback on its GUI thread: p50/p99
 //             of the round trip; then, when `perf` is there, a profile of a
-//             few seconds (top entries by thread, by library and by symbol).
+//             few seconds (top entries by thread, by library and by symbol,
+//             and the program's own functions with what they call); the
+//             normal scenario is profiled too.
 //  * eight    eight programs side by side, each with its own fake unit and
 //             home, fast polling: their total CPU as % of one core.
 //
@@ -337,7 +339,9 @@ ProbeResult ProbeGui(int port, int seconds)
     return r;
 }
 
-// `perf record` on the program for a few seconds, then its top entries.
+// `perf record` on the program for a few seconds (call graphs from the
+// stack copies, so that the time spent below the program's own functions
+// counts for them), then its top entries.
 void Profile(qint64 pid, const QString &folder)
 {
     const QString perf = QStandardPaths::findExecutable(QStringLiteral("perf"));
@@ -348,40 +352,42 @@ void Profile(qint64 pid, const QString &folder)
     const QString data = folder + QStringLiteral("/perf.data");
     QProcess record;
     record.setProcessChannelMode(QProcess::MergedChannels);
-    record.start(perf, {QStringLiteral("record"), QStringLiteral("-g"), QStringLiteral("-F"), QStringLiteral("2999"),
-                        QStringLiteral("-p"), QString::number(pid), QStringLiteral("-o"), data, QStringLiteral("--"),
-                        QStringLiteral("sleep"), QString::number(PerfSeconds)});
-    if (!record.waitForFinished((PerfSeconds + 30) * 1000) || record.exitCode() != 0) {
+    record.start(perf, {QStringLiteral("record"), QStringLiteral("--call-graph"), QStringLiteral("dwarf,32768"),
+                        QStringLiteral("-F"), QStringLiteral("2999"), QStringLiteral("-p"), QString::number(pid),
+                        QStringLiteral("-o"), data, QStringLiteral("--"), QStringLiteral("sleep"),
+                        QString::number(PerfSeconds)});
+    if (!record.waitForFinished((PerfSeconds + 60) * 1000) || record.exitCode() != 0) {
         std::printf("  perf record failed: %s\n", record.readAll().trimmed().constData());
         return;
     }
-    auto report = [&](const QStringList &sort, double limit, int maxLines, const char *title) {
+    // One report; lines of the dso `only` alone when it is given.
+    auto report = [&](bool children, const QString &sort, double limit, int maxLines, const char *title,
+                      const QByteArray &only = {}) {
         QProcess p;
-        p.start(perf, QStringList{QStringLiteral("report"), QStringLiteral("-i"), data, QStringLiteral("--stdio"),
-                                  QStringLiteral("--no-children"), QStringLiteral("-g"), QStringLiteral("none"),
-                                  QStringLiteral("--percent-limit"), QString::number(limit), QStringLiteral("--sort")}
-                      + sort);
-        p.waitForFinished(120000);
-        std::printf("  perf, %d s, self time by %s:\n", PerfSeconds, title);
+        p.start(perf, {QStringLiteral("report"), QStringLiteral("-i"), data, QStringLiteral("--stdio"),
+                       children ? QStringLiteral("--children") : QStringLiteral("--no-children"), QStringLiteral("-g"),
+                       QStringLiteral("none"), QStringLiteral("--percent-limit"), QString::number(limit),
+                       QStringLiteral("--sort"), sort});
+        p.waitForFinished(300000);
+        std::printf("  perf, %d s, %s:\n", PerfSeconds, title);
         int shown = 0;
         for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("# Samples"))
+                std::printf("    (%s)\n", line.mid(2).constData());
             if (line.trimmed().isEmpty() || line.startsWith('#'))
+                continue;
+            if (!only.isEmpty() && !line.contains(" " + only + " "))
                 continue;
             if (shown++ >= maxLines)
                 break;
             std::printf("    %s\n", line.constData());
         }
     };
-    QProcess header;
-    header.start(perf, {QStringLiteral("report"), QStringLiteral("-i"), data, QStringLiteral("--stdio"),
-                        QStringLiteral("--header-only")});
-    header.waitForFinished(60000);
-    for (const QByteArray &line : header.readAllStandardOutput().split('\n'))
-        if (line.contains("sample"))
-            std::printf("  perf: %s\n", line.mid(2).constData());
-    report({QStringLiteral("comm")}, 0.5, 10, "thread");
-    report({QStringLiteral("dso")}, 0.5, 15, "library");
-    report({QStringLiteral("dso,sym")}, 0.7, 40, "library and symbol");
+    report(false, QStringLiteral("comm"), 0.5, 10, "self time by thread");
+    report(false, QStringLiteral("dso"), 0.5, 15, "self time by library");
+    report(false, QStringLiteral("dso,sym"), 0.4, 30, "self time by library and symbol");
+    report(true, QStringLiteral("dso,sym"), 1.0, 40, "the program's own functions with what they call (children, self)",
+           QByteArray("vardix"));
 }
 
 void PrintThreads(const ProgramWindow &r)
@@ -465,7 +471,10 @@ bool RunSingle(const QString &binary, bool fast, int seconds, Figures &f)
     }
     f.push_back({prefix + "load average (1 min)", w.loadEnd.one});
 
-    if (fast) {
+    if (!fast) {
+        std::printf("normal polling, where the time goes:\n");
+        Profile(program.pid, program.home.path());
+    } else {
         ProbeResult probe;
         const Window pw = Measure(one, seconds, [&] { probe = ProbeGui(probePort, seconds); });
         const ProgramWindow &q = pw.programs.front();
@@ -483,6 +492,7 @@ bool RunSingle(const QString &binary, bool fast, int seconds, Figures &f)
             f.push_back({"fast + graph: GUI probe p99, ms", Percentile(probe.ms, 0.99)});
         }
         std::printf("  meanwhile CPU %.2f %% of one core (probe answers included), %.1f polls/s\n", q.cpuStat, q.pollsPerS);
+        std::printf("fast polling, where the time goes (no probe):\n");
         Profile(program.pid, program.home.path());
         std::fflush(stdout);
     }
