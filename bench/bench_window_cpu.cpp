@@ -378,6 +378,10 @@ void Profile(qint64 pid, const QString &folder)
                 continue;
             if (!only.isEmpty() && !line.contains(" " + only + " "))
                 continue;
+            if (children && line.contains("] 0x0000"))
+                continue;   // a frame without a symbol
+            if (children && !line.contains(" vardix ") && !line.contains(" libQt6") && !line.contains("[k]"))
+                continue;   // the C library's and start-up's frames
             if (shown++ >= maxLines)
                 break;
             std::printf("    %s\n", line.constData());
@@ -388,6 +392,7 @@ void Profile(qint64 pid, const QString &folder)
     report(false, QStringLiteral("dso,sym"), 0.4, 30, "self time by library and symbol");
     report(true, QStringLiteral("dso,sym"), 1.0, 40, "the program's own functions with what they call (children, self)",
            QByteArray("vardix"));
+    report(true, QStringLiteral("dso,sym"), 2.0, 45, "every function with what it calls (children, self)");
 }
 
 void PrintThreads(const ProgramWindow &r)
