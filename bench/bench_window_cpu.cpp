@@ -392,7 +392,7 @@ void Profile(qint64 pid, const QString &folder)
     report(false, QStringLiteral("dso,sym"), 0.4, 30, "self time by library and symbol");
     report(true, QStringLiteral("dso,sym"), 1.0, 40, "the program's own functions with what they call (children, self)",
            QByteArray("vardix"));
-    report(true, QStringLiteral("dso,sym"), 2.0, 45, "every function with what it calls (children, self)");
+    report(true, QStringLiteral("dso,sym"), 2.0, 60, "every function with what it calls (children, self)");
 }
 
 void PrintThreads(const ProgramWindow &r)
