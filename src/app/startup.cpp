@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/end_signals.h"
+#include "app/gui_probe.h"
 #include "app/placement_window.h"
 #include "app/wiring.h"
 #include "core/application.h"
@@ -126,6 +127,8 @@ int ProgramMain(int argc, char **argv)
     VardixApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vardix"));
     Session.ShiftHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    // A measuring aid for the benchmarks, off unless VARDIX_PROBE_PORT is set.
+    const std::unique_ptr<GuiProbe> probe = GuiProbe::FromEnvironment();
 
     int rc = 0;
     {
