@@ -6,28 +6,84 @@
 // Printed per case: median and 99th percentile of the picture and of the
 // locked copy, in ms. Target: picture at 1920 px under 1.5 ms.
 //
+// Then the cost of one picture at 400, 800 and 1600 px with the scale
+// labels changing at every picture (maxima that never repeat) and with
+// steady labels (fixed scale, the time text settled), for the renderer
+// alone and for the graph view shown (the picture, the widget's paint and
+// the flush), in ms of the thread's CPU time per picture (median, p99), with
+// the share of pictures whose labels differed from the previous picture's.
+//
 //   bench_graph [pictures per case] [height]        default 2000, 368
 //
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "recording/graph_renderer.h"
+#include "recording/graph_view.h"
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ctime>
 #include <random>
 #include <vector>
 
+namespace {
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+GraphOptions FixedOptions()
+{
+    GraphOptions o;
+    o.scaleMode = GraphScaleMode::Fixed;
+    o.font = QFont(QStringLiteral("DejaVu Sans Mono"), 9);
+    o.labelOffset = GraphLabelOffset(o.font);
+    o.maxVolt = 60;
+    o.maxAmp = 10;
+    o.maxPow = 600;
+    o.negAmpMax = -10;
+    o.negPowMax = -600;
+    return o;
+}
+
+// Picture i of a case: with changing labels, maxima never used before.
+void VaryLabels(GraphOptions &o, int i, bool changing)
+{
+    if (!changing)
+        return;
+    o.maxVolt = 60 + 0.01 * (i + 1000);
+    o.maxAmp = 10 + 0.01 * (i + 1000);
+    o.maxPow = 600 + 0.01 * (i + 1000);
+    o.negAmpMax = -0.01 * (i + 1000);
+    o.negPowMax = -600 - 0.01 * (i + 1000);
+}
+
+// The labels of the last picture.
+QString LabelsOf(const GraphRenderer &r)
+{
+    QString s = r.timeSpanText;
+    for (int t = 0; t < GraphTraceCount; ++t)
+        s += FormatAxisValue(r.scaleMax[static_cast<std::size_t>(t)]) + FormatAxisValue(r.scaleMin[static_cast<std::size_t>(t)]);
+    return s;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int pictures = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
     const int height = argc > 2 ? std::max(50, std::atoi(argv[2])) : 368;
 
@@ -97,5 +153,84 @@ int main(int argc, char **argv)
         }
     }
     std::printf("target (1920 px median under 1.5 ms): %s\n", targetMet ? "met" : "NOT met");
+
+    // Per picture, in CPU ms of this thread, labels changing or steady.
+    std::printf("\nper picture, fixed scale, full history, no cursor: CPU ms of the drawing thread\n");
+    std::printf("%6s %-9s %-8s %12s %12s %14s\n", "width", "what", "labels", "median ms", "p99 ms", "label changes");
+    constexpr int Warmup = 400;   // the time text settles meanwhile
+    for (const int width : {400, 800, 1600}) {
+        for (const bool changing : {true, false}) {
+            // The renderer alone.
+            {
+                auto snap = std::make_unique<GraphSnapshot>();
+                snap->takeAll(*history, count, width, 0);
+                GraphRenderer renderer;
+                QImage image;
+                GraphOptions o = FixedOptions();
+                std::vector<double> cpu;
+                cpu.reserve(pictures);
+                QString previous;
+                int changes = 0;
+                for (int i = -Warmup; i < pictures; ++i) {
+                    VaryLabels(o, i, changing);
+                    const double c0 = ThreadCpuMs();
+                    renderer.render(image, QSize(width, height), *snap, o);
+                    const double c1 = ThreadCpuMs();
+                    const QString labels = LabelsOf(renderer);
+                    if (i >= 0) {
+                        cpu.push_back(c1 - c0);
+                        changes += labels != previous ? 1 : 0;
+                    }
+                    previous = labels;
+                }
+                std::printf("%6d %-9s %-8s %12.4f %12.4f %13.0f%%\n", width, "renderer", changing ? "changing" : "steady",
+                            Percentile(cpu, 0.5), Percentile(cpu, 0.99), 100.0 * changes / pictures);
+            }
+            // The view shown: the picture, its paint into the window and the flush.
+            {
+                std::int64_t viewCount = count;
+                QMutex viewLock;
+                std::atomic<bool> paused{false}, drawing{false};
+                std::atomic<double> drawTime{0};
+                GraphSource source;
+                source.history = history.get();
+                source.count = &viewCount;
+                source.lock = &viewLock;
+                source.paused = &paused;
+                source.drawing = &drawing;
+                source.drawTimeAvg = &drawTime;
+                GraphView view;
+                view.setSource(source);
+                view.setLabelFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
+                int picture = -Warmup;
+                view.setOptionsSource([&] {
+                    GraphOptions o = FixedOptions();
+                    VaryLabels(o, picture, changing);
+                    return o;
+                });
+                view.resize(width, height);
+                view.show();
+                QCoreApplication::processEvents();
+                std::vector<double> cpu;
+                cpu.reserve(pictures);
+                QString previous;
+                int changes = 0;
+                for (; picture < pictures; ++picture) {
+                    const double c0 = ThreadCpuMs();
+                    view.GraphUpdate();
+                    view.repaint(view.imageArea());   // what the next pass of the event loop does
+                    const double c1 = ThreadCpuMs();
+                    const QString labels = LabelsOf(view.renderer());
+                    if (picture >= 0) {
+                        cpu.push_back(c1 - c0);
+                        changes += labels != previous ? 1 : 0;
+                    }
+                    previous = labels;
+                }
+                std::printf("%6d %-9s %-8s %12.4f %12.4f %13.0f%%\n", width, "view", changing ? "changing" : "steady",
+                            Percentile(cpu, 0.5), Percentile(cpu, 0.99), 100.0 * changes / pictures);
+            }
+        }
+    }
     return 0;
 }

@@ -24,6 +24,21 @@ double FieldOf(const GraphPoint &p, int trace)
     }
 }
 
+// The fields in trace order.
+constexpr double GraphPoint::*TraceFields[GraphTraceCount] = {&GraphPoint::Volt, &GraphPoint::Amp, &GraphPoint::Pow,
+                                                              &GraphPoint::Res};
+
+inline int PositionY(double v, double scaleMin, double factor, int height)
+{
+    double y = height - (v - scaleMin) * factor;
+    const double low = -16.0 - height;
+    const double high = 2.0 * height + 16.0;
+    if (std::isnan(y))
+        y = high;
+    y = std::clamp(y, low, high);
+    return static_cast<int>(std::nearbyint(y)) - 2;
+}
+
 QString Padded(double v, int width)
 {
     QString s = QString::number(v, 'f', 2);
@@ -139,17 +154,11 @@ int GraphLabelOffset(const QFont &font)
 
 // ---------------------------------------------------------------------------
 
-GraphRenderer::GraphRenderer() = default;
+GraphRenderer::GraphRenderer(bool cacheLabels) : m_cacheLabels(cacheLabels) {}
 
 int GraphRenderer::positionY(double v, double scaleMin, double factor, int height)
 {
-    double y = height - (v - scaleMin) * factor;
-    const double low = -16.0 - height;
-    const double high = 2.0 * height + 16.0;
-    if (std::isnan(y))
-        y = high;
-    y = std::clamp(y, low, high);
-    return static_cast<int>(std::nearbyint(y)) - 2;
+    return PositionY(v, scaleMin, factor, height);
 }
 
 void GraphRenderer::computeScales(const GraphSnapshot &snap, const GraphOptions &o)
@@ -203,19 +212,117 @@ void GraphRenderer::computeScales(const GraphSnapshot &snap, const GraphOptions 
     }
 }
 
-void GraphRenderer::drawLabel(QPainter &p, int x, int y, const QString &text, const QColor &colour, const QColor &bg)
+void GraphRenderer::drawLabelText(QPainter &p, int x, int y, int width, const QString &text, const QColor &colour,
+                                  const QColor &bg) const
 {
     const QFontMetrics &fm = *m_metrics;
-    // The labels change only with the scales: their widths are kept.
+    p.fillRect(QRect(x, y, width, fm.height()), bg);
+    p.setPen(colour);
+    p.drawText(QPoint(x, y + fm.ascent()), text);
+}
+
+bool GraphRenderer::staysInBox(const QString &text, int width, QPainter::RenderHints hints)
+{
+    auto it = m_textInBox.constFind(text);
+    if (it != m_textInBox.constEnd())
+        return it.value();
+    // The text drawn white on black with a margin around its box: a margin
+    // pixel that any of its glyphs touches is no longer black.
+    const QFontMetrics &fm = *m_metrics;
+    const int h = fm.height();
+    const int margin = h;
+    QImage probe(width + 2 * margin, h + 2 * margin, QImage::Format_RGB32);
+    probe.fill(Qt::black);
+    {
+        QPainter p(&probe);
+        p.setRenderHints(hints);
+        p.setFont(m_font);
+        p.setPen(Qt::white);
+        p.drawText(QPoint(margin, margin + fm.ascent()), text);
+    }
+    const QRect inner(margin, margin, width, h);
+    const QRgb black = probe.pixel(0, 0);
+    bool inBox = true;
+    for (int y = 0; y < probe.height() && inBox; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width(); ++x) {
+            if (line[x] != black && !inner.contains(x, y)) {
+                inBox = false;
+                break;
+            }
+        }
+    }
+    if (m_textInBox.size() >= LabelPictureLimit)
+        m_textInBox.clear();
+    m_textInBox.insert(text, inBox);
+    return inBox;
+}
+
+QImage GraphRenderer::prepareLabel(const QString &text, int width, const QColor &colour, const QColor &bg,
+                                  QPainter::RenderHints hints)
+{
+    const int h = m_metrics->height();
+    // A translucent background blends with what lies below the box, and so
+    // does any pixel of the text outside the box: such a label is drawn
+    // every time.
+    if (width <= 0 || h <= 0 || !bg.rgba64().isOpaque() || !staysInBox(text, width, hints))
+        return QImage();
+    QImage image(width, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHints(hints);
+    p.setFont(m_font);
+    drawLabelText(p, 0, 0, width, text, colour, bg);
+    return image;
+}
+
+int GraphRenderer::labelPictureCount() const
+{
+    return static_cast<int>(std::count_if(m_labelPictures.cbegin(), m_labelPictures.cend(),
+                                          [](const LabelPicture &label) { return !label.image.isNull(); }));
+}
+
+int GraphRenderer::labelWidth(const QString &text)
+{
     auto it = m_labelWidths.constFind(text);
     if (it == m_labelWidths.constEnd()) {
         if (m_labelWidths.size() >= 256)
             m_labelWidths.clear();
-        it = m_labelWidths.insert(text, fm.horizontalAdvance(text));
+        it = m_labelWidths.insert(text, m_metrics->horizontalAdvance(text));
     }
-    p.fillRect(QRect(x, y, it.value(), fm.height()), bg);
-    p.setPen(colour);
-    p.drawText(QPoint(x, y + fm.ascent()), text);
+    return it.value();
+}
+
+void GraphRenderer::drawLabel(QPainter &p, int x, int y, const QString &text, const QColor &colour, const QColor &bg)
+{
+    // The labels change only with the scales and the time text: from its
+    // second drawing on, the picture of a label's box is kept and copied
+    // into the picture (a label that changes at every picture is drawn as
+    // text and costs no more).
+    if (!m_cacheLabels) {
+        drawLabelText(p, x, y, labelWidth(text), text, colour, bg);
+        return;
+    }
+    const LabelKey key{text, colour.rgba64(), bg.rgba64()};
+    auto it = m_labelPictures.find(key);
+    if (it == m_labelPictures.end()) {
+        if (m_labelPictures.size() >= LabelPictureLimit) {
+            m_labelPictures.removeIf([](const auto &entry) { return !entry.value().prepared; });
+            if (m_labelPictures.size() >= LabelPictureLimit)
+                m_labelPictures.clear();
+        }
+        const int width = labelWidth(text);
+        m_labelPictures.insert(key, LabelPicture{QImage(), width, false});
+        drawLabelText(p, x, y, width, text, colour, bg);
+        return;
+    }
+    if (!it->prepared) {
+        it->image = prepareLabel(text, it->width, colour, bg, p.renderHints());
+        it->prepared = true;
+    }
+    if (it->image.isNull())
+        drawLabelText(p, x, y, it->width, text, colour, bg);
+    else
+        p.drawImage(x, y, it->image);
 }
 
 bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap, const GraphOptions &o)
@@ -230,6 +337,8 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
         m_font = o.font;
         m_metrics.emplace(m_font);
         m_labelWidths.clear();
+        m_labelPictures.clear();
+        m_textInBox.clear();
     }
 
     computeScales(snap, o);
@@ -274,8 +383,9 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
             continue;
         const double mn = scaleMin[ti];
         const double f = scaleFactor[ti];
+        const double GraphPoint::*field = TraceFields[ti];
         for (int j = 0; j <= last; ++j)
-            m_points[static_cast<std::size_t>(j)] = QPoint(last - j, positionY(FieldOf(snap.at(start + j), t), mn, f, H));
+            m_points[static_cast<std::size_t>(j)] = QPoint(last - j, PositionY(snap.at(start + j).*field, mn, f, H));
         p.setPen(pen(o.colours[ti]));
         p.drawPolyline(m_points.data(), last + 1);
     }

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QString>
 #include <array>
@@ -113,7 +114,10 @@ int GraphLabelOffset(const QFont &font);
 class GraphRenderer
 {
 public:
-    GraphRenderer();
+    // With cacheLabels, each label is drawn from a kept picture of its box
+    // once it has been drawn (the same pixels as drawing its text again);
+    // without, its text is drawn every time.
+    explicit GraphRenderer(bool cacheLabels = true);
 
     // Draws one picture of size into image (reallocated when its size
     // differs). Pictures 3600 or more pixels wide are not drawn: the image
@@ -134,14 +138,47 @@ public:
     // Forget the smoothed time span (history cleared).
     void resetTimeSpan() { timeSpanSec = 0; }
 
+    // How many labels are kept as pictures (tests and benchmarks).
+    int labelPictureCount() const;
+    static constexpr int LabelPictureLimit = 64;
+
 private:
+    // A label's text in its colours; the font is the renderer's.
+    struct LabelKey {
+        QString text;
+        quint64 colour = 0;       // QRgba64 of each
+        quint64 background = 0;
+        bool operator==(const LabelKey &other) const
+        {
+            return colour == other.colour && background == other.background && text == other.text;
+        }
+    };
+    friend size_t qHash(const LabelKey &key, size_t seed) { return qHashMulti(seed, key.text, key.colour, key.background); }
+    // Its box (the text's advance by the font's height) as drawn on its
+    // background once prepared; a null image when the text is drawn.
+    struct LabelPicture {
+        QImage image;
+        int width = 0;
+        bool prepared = false;
+    };
+
     void computeScales(const GraphSnapshot &snap, const GraphOptions &o);
     void drawLabel(QPainter &p, int x, int y, const QString &text, const QColor &colour, const QColor &bg);
+    QImage prepareLabel(const QString &text, int width, const QColor &colour, const QColor &bg,
+                        QPainter::RenderHints hints);
+    int labelWidth(const QString &text);
+    // Whether every pixel of the text drawn in the font lies in its box.
+    bool staysInBox(const QString &text, int width, QPainter::RenderHints hints);
+    void drawLabelText(QPainter &p, int x, int y, int width, const QString &text, const QColor &colour,
+                       const QColor &bg) const;
 
     std::array<QPoint, GraphMaxWidth + 1> m_points;
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
-    QHash<QString, int> m_labelWidths;   // label text -> width in the font
+    bool m_cacheLabels = true;
+    QHash<QString, int> m_labelWidths;                  // label text -> width in the font
+    QHash<LabelKey, LabelPicture> m_labelPictures;      // at most LabelPictureLimit
+    QHash<QString, bool> m_textInBox;                   // at most LabelPictureLimit
 };
 
 // Running average of the drawing time: the first drawing sets it, then each

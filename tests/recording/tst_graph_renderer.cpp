@@ -135,6 +135,7 @@ private slots:
     void adaptiveScaleWithNegativeStatistics();
     void sentinelValuesStayOutside();
     void tooWideIsNotDrawn();
+    void keptLabelsDrawTheSamePixels();
     void viewFrozenScrolling();
     void viewCursorAndLeave();
     void viewCursorScrolledBack();
@@ -604,6 +605,84 @@ void TstGraphRenderer::tooWideIsNotDrawn()
     QCOMPARE(img.size(), QSize(10, 10));
     snap.takeAll(h, 5000, 3599, 0);
     QVERIFY(r.render(img, QSize(3599, H), snap, Options(GraphScaleMode::Automatic)));
+}
+
+// One renderer draws a series of pictures whose labels change, come back,
+// and come back in other colours, on another background, in another font;
+// each picture must equal pixel for pixel the one that a fresh renderer
+// drawing every label's text makes. The curves run under the labels.
+void TstGraphRenderer::keptLabelsDrawTheSamePixels()
+{
+    struct Step {
+        double scale;       // of the ramp: other scales, other labels
+        int colours;        // 0 default, 1 volt and amp swapped, 2 all new
+        QColor background;
+        QFont font;
+        int cursorX;
+    };
+    const QColor grey(0xEF, 0xEF, 0xEF);
+    QFont oblique = LabelFont();
+    oblique.setItalic(true);   // its glyphs lean out of their boxes
+    QFont bold = LabelFont();
+    bold.setBold(true);
+    std::vector<Step> steps;
+    auto add = [&](double scale, int colours, QColor bg, QFont font, int repeat, int cursorX = -1) {
+        for (int i = 0; i < repeat; ++i)
+            steps.push_back(Step{scale, colours, bg, font, cursorX});
+    };
+    add(1, 0, grey, LabelFont(), 3);
+    add(2, 0, grey, LabelFont(), 2);
+    add(1, 0, grey, LabelFont(), 2, 150);
+    add(1, 1, grey, LabelFont(), 2);                    // the same texts in other colours
+    add(1, 2, grey, LabelFont(), 2);
+    add(1, 0, QColor(0x20, 0x30, 0x40), LabelFont(), 2);   // on another background
+    add(1, 0, Qt::white, LabelFont(), 2);
+    add(1, 0, grey, bold, 2);                           // in another font
+    add(1, 0, grey, oblique, 3);
+    add(1, 0, grey, LabelFont(), 2);
+    for (int k = 0; k < 3 * GraphRenderer::LabelPictureLimit; ++k)   // more labels than are kept
+        add(1.0 + 0.013 * k, k % 3, k % 2 ? grey : Qt::white, LabelFont(), 1 + k % 2);
+    add(1, 0, grey, LabelFont(), 2);
+    add(2, 1, grey, LabelFont(), 2);
+
+    GraphRenderer kept;
+    QImage img;
+    GraphHistoryArray h;
+    GraphSnapshot snap;
+    int fromPictures = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step &st = steps[i];
+        Fill(h, 300, [&](int k) {
+            const GraphPoint p = Ramp(k);
+            return GraphPoint{0, p.Volt * st.scale, p.Amp * st.scale, p.Pow * st.scale, p.Res * st.scale};
+        });
+        snap.takeAll(h, 300, W, 0);
+        GraphOptions o = Options(GraphScaleMode::Automatic);
+        o.font = st.font;
+        o.labelOffset = GraphLabelOffset(st.font);
+        o.background = st.background;
+        o.cursorX = st.cursorX;
+        if (st.colours == 1)
+            std::swap(o.colours[0], o.colours[1]);
+        if (st.colours == 2) {
+            o.colours = {QColor(0x00, 0xC0, 0x00), QColor(0xC0, 0x00, 0x00), QColor(0x00, 0x00, 0xC0),
+                         QColor(0xC0, 0xC0, 0x00)};
+            o.timeTextColour = QColor(0xC0, 0x00, 0xC0);
+        }
+        QVERIFY(kept.render(img, QSize(W, H), snap, o));
+        fromPictures += kept.labelPictureCount() > 0 ? 1 : 0;
+        GraphRenderer fresh(false);
+        QImage want;
+        QVERIFY(fresh.render(want, QSize(W, H), snap, o));
+        QCOMPARE(fresh.labelPictureCount(), 0);
+        if (img != want) {
+            SavePicture(img, QStringLiteral("kept_labels_wrong"));
+            SavePicture(want, QStringLiteral("kept_labels_expected"));
+            QFAIL(qPrintable(QStringLiteral("picture %1 differs").arg(i)));
+        }
+    }
+    QVERIFY(fromPictures > int(steps.size()) / 2);
+    QVERIFY(kept.labelPictureCount() <= GraphRenderer::LabelPictureLimit);
 }
 
 // ---------------------------------------------------------------------------
