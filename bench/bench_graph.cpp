@@ -30,8 +30,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -75,11 +75,12 @@ QString LabelsOf(const GraphRenderer &r)
 {
     QString s = r.timeSpanText;
     for (int t = 0; t < GraphTraceCount; ++t)
-        s += FormatAxisValue(r.scaleMax[static_cast<std::size_t>(t)]) + FormatAxisValue(r.scaleMin[static_cast<std::size_t>(t)]);
+        s += FormatAxisValue(r.scaleMax[static_cast<std::size_t>(t)])
+             + FormatAxisValue(r.scaleMin[static_cast<std::size_t>(t)]);
     return s;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -102,8 +103,12 @@ int main(int argc, char **argv)
     std::printf("graph picture, %d pictures per case, height %d, full history, cursor shown\n", pictures, height);
     std::printf("%6s %-9s %12s %12s %12s %12s\n", "width", "mode", "median ms", "p99 ms", "lock med ms", "lock p99 ms");
 
-    const struct { GraphScaleMode mode; const char *name; } modes[] = {
-        {GraphScaleMode::Automatic, "automatic"}, {GraphScaleMode::Fixed, "fixed"}, {GraphScaleMode::Adaptive, "adaptive"}};
+    const struct {
+        GraphScaleMode mode;
+        const char *name;
+    } modes[] = {{GraphScaleMode::Automatic, "automatic"},
+                 {GraphScaleMode::Fixed, "fixed"},
+                 {GraphScaleMode::Adaptive, "adaptive"}};
     bool targetMet = true;
     for (const int width : {426, 1920, 3599}) {
         for (const auto &m : modes) {
@@ -183,19 +188,21 @@ int main(int argc, char **argv)
                     }
                     previous = labels;
                 }
-                std::printf("%6d %-9s %-8s %12.4f %12.4f %13.0f%%\n", width, "renderer", changing ? "changing" : "steady",
-                            Percentile(cpu, 0.5), Percentile(cpu, 0.99), 100.0 * changes / pictures);
+                std::printf("%6d %-9s %-8s %12.4f %12.4f %13.0f%%\n", width, "renderer",
+                            changing ? "changing" : "steady", Percentile(cpu, 0.5), Percentile(cpu, 0.99),
+                            100.0 * changes / pictures);
             }
             // The view shown: the picture, its paint into the window and the flush.
             {
-                std::int64_t viewCount = count;
-                QMutex viewLock;
+                auto viewHistory = std::make_unique<Guarded<GraphHistoryRecord>>();
+                viewHistory->with([&](GraphHistoryRecord &r) {
+                    r.GraphHistory = *history;
+                    r.GraphCount = count;
+                });
                 std::atomic<bool> paused{false}, drawing{false};
                 std::atomic<double> drawTime{0};
                 GraphSource source;
-                source.history = history.get();
-                source.count = &viewCount;
-                source.lock = &viewLock;
+                source.history = viewHistory.get();
                 source.paused = &paused;
                 source.drawing = &drawing;
                 source.drawTimeAvg = &drawTime;

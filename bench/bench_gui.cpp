@@ -17,18 +17,18 @@
 // normal polls every 92 ms (fast mode off), fast every 7 ms.
 #include "app/wiring.h"
 #include "core/application.h"
+#include "core/delay.h"
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "fakeunit.h"
-#include "core/delay.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 
+#include "testsupport.h"
 #include "ui_PsuFrontpF.h"
 #include "ui_psucomf.h"
-#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,7 +103,7 @@ double ThreadCpuSeconds()
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -136,7 +136,7 @@ int main(int argc, char **argv)
     front->show();
     // The busiest page: the statistics table is refreshed on every poll.
     front->form().tabInfo->setCurrentWidget(qEnvironmentVariableIsSet("BENCH_CURVE_PAGE") ? front->form().Tabcurve
-                                                                                 : front->form().Tabstatistic);
+                                                                                          : front->form().Tabstatistic);
     front->form().vatittlemn->setChecked(true);
 
     comm->ui->hoste->setText(QStringLiteral("127.0.0.1"));
@@ -159,7 +159,11 @@ int main(int argc, char **argv)
     }
     Delay(500);   // settle: sink set-points, first displays
 
-    struct Result { int polls; double wall, gui, program, switches; std::vector<double> delays; };
+    struct Result {
+        int polls;
+        double wall, gui, program, switches;
+        std::vector<double> delays;
+    };
     auto measure = [&](int secs, bool withProbe) {
         Result r;
         r.delays.reserve(static_cast<size_t>(secs) * 110);
@@ -230,8 +234,9 @@ int main(int argc, char **argv)
     print("displays held busy, no probe (session and windows only):", idle);
     const double cpuTarget = fast ? 4.0 : 1.5;
     const bool ok = Percentile(probed.delays, 0.99) < 16.0 && 100.0 * live.program / live.wall < cpuTarget;
-    std::printf("target probe p99 < 16 ms, and without the probe CPU < %.1f %% of a core with the displays updating: %s\n",
-                cpuTarget, ok ? "met" : "NOT met");
+    std::printf(
+        "target probe p99 < 16 ms, and without the probe CPU < %.1f %% of a core with the displays updating: %s\n",
+        cpuTarget, ok ? "met" : "NOT met");
 
     Router::sendComm(CC_DISCONNECT);
     Delay(300);

@@ -12,14 +12,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <unistd.h>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -153,18 +153,19 @@ bool runMode(const Mode &mode, int seconds)
     const double cpuMs = double(cpu1 - cpu0) / 1000.0;
     const double design = mode.interval + 1 + mode.idle;
     const double p99 = percentile(spacing, 99);
-    std::printf("%-7s interval %3d ms idle %2d ms: %6.1f polls/s (ideal %6.1f, %5.1f %%)  spacing p50 %6.2f ms p99 %6.2f ms "
-                "(design %3.0f ms, %s)  CPU %6.3f ms/poll, %5.2f %% of one core (session thread %5.2f %%, GUI thread %5.2f %%)  "
-                "%5.0f context switches/s (fake unit included), %5.1f synchronised takes/s\n",
-                mode.name, mode.interval, mode.idle, rate, ideal, 100.0 * rate / ideal, percentile(spacing, 50), p99,
-                design, p99 <= design + 1 ? "ok" : "OVER", polls ? cpuMs / polls : 0.0, 100.0 * cpuMs / wallMs,
-                100.0 * double(t1.session - t0.session) / 1000.0 / wallMs, 100.0 * double(t1.gui - t0.gui) / 1000.0 / wallMs,
-                double(switches) * 1000.0 / wallMs, double(takes) * 1000.0 / wallMs);
+    std::printf(
+        "%-7s interval %3d ms idle %2d ms: %6.1f polls/s (ideal %6.1f, %5.1f %%)  spacing p50 %6.2f ms p99 %6.2f ms "
+        "(design %3.0f ms, %s)  CPU %6.3f ms/poll, %5.2f %% of one core (session thread %5.2f %%, GUI thread %5.2f %%)  "
+        "%5.0f context switches/s (fake unit included), %5.1f synchronised takes/s\n",
+        mode.name, mode.interval, mode.idle, rate, ideal, 100.0 * rate / ideal, percentile(spacing, 50), p99, design,
+        p99 <= design + 1 ? "ok" : "OVER", polls ? cpuMs / polls : 0.0, 100.0 * cpuMs / wallMs,
+        100.0 * double(t1.session - t0.session) / 1000.0 / wallMs, 100.0 * double(t1.gui - t0.gui) / 1000.0 / wallMs,
+        double(switches) * 1000.0 / wallMs, double(takes) * 1000.0 / wallMs);
     std::fflush(stdout);
     return true;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -164,7 +164,7 @@ Figures run(Mode mode, int ticks)
     return figures(ms);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

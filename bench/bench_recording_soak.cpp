@@ -59,7 +59,7 @@ long long RssKb()
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

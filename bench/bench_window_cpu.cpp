@@ -135,7 +135,8 @@ std::map<int, ThreadSample> SampleThreads(qint64 pid)
         t.name = ReadAll(dir + u'/' + tid + QStringLiteral("/comm")).trimmed();
         t.runNs = ReadAll(dir + u'/' + tid + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong();
         const QByteArray status = ReadAll(dir + u'/' + tid + QStringLiteral("/status"));
-        t.switches = StatusField(status, "voluntary_ctxt_switches:") + StatusField(status, "nonvoluntary_ctxt_switches:");
+        t.switches = StatusField(status, "voluntary_ctxt_switches:")
+                     + StatusField(status, "nonvoluntary_ctxt_switches:");
         out[tid.toInt()] = t;
     }
     return out;
@@ -220,10 +221,10 @@ public:
 
 // What one window saw of one program.
 struct ProgramWindow {
-    double cpuStat = 0;       // % of one core, /proc/<pid>/stat
-    double cpuRun = 0;        // % of one core, the threads' schedstat
+    double cpuStat = 0;   // % of one core, /proc/<pid>/stat
+    double cpuRun = 0;    // % of one core, the threads' schedstat
     double pollsPerS = 0;
-    std::vector<double> spacing;   // ms
+    std::vector<double> spacing;                               // ms
     std::map<QByteArray, std::pair<double, double>> threads;   // name -> % of one core, switches/s
 };
 
@@ -319,7 +320,8 @@ ProbeResult ProbeGui(int port, int seconds)
         } else {
             bool answered = false;
             while (!answered) {
-                const int left = int(1000 - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+                const int left = int(
+                    1000 - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
                 pollfd p{fd, POLLIN, 0};
                 if (left <= 0 || ::poll(&p, 1, left) <= 0)
                     break;
@@ -420,7 +422,8 @@ void SpacingFigures(Figures &f, const std::string &prefix, const std::vector<dou
 void PrintLoad(const Window &w)
 {
     std::printf("  load average (1/5/15 min): %.2f %.2f %.2f at the start, %.2f %.2f %.2f at the end\n",
-                w.loadStart.one, w.loadStart.five, w.loadStart.fifteen, w.loadEnd.one, w.loadEnd.five, w.loadEnd.fifteen);
+                w.loadStart.one, w.loadStart.five, w.loadStart.fifteen, w.loadEnd.one, w.loadEnd.five,
+                w.loadEnd.fifteen);
 }
 
 bool WaitRunning(const std::vector<Program *> &programs)
@@ -459,10 +462,11 @@ bool RunSingle(const QString &binary, bool fast, int seconds, Figures &f)
                 program.idle, w.seconds);
     PrintLoad(w);
     std::printf("  CPU %.2f %% of one core (/proc/<pid>/stat), %.2f %% (threads' schedstat)\n", r.cpuStat, r.cpuRun);
-    std::printf("  %.1f polls/s (ideal %.1f); spacing p50 %.2f ms, p99 %.2f ms, max %.2f ms; p99 - (interval + IdleSleep) = %+.2f ms\n",
-                r.pollsPerS, 1000.0 / (program.interval + 1), Percentile(r.spacing, 0.5), Percentile(r.spacing, 0.99),
-                r.spacing.empty() ? 0.0 : *std::max_element(r.spacing.begin(), r.spacing.end()),
-                Percentile(r.spacing, 0.99) - program.interval - program.idle);
+    std::printf(
+        "  %.1f polls/s (ideal %.1f); spacing p50 %.2f ms, p99 %.2f ms, max %.2f ms; p99 - (interval + IdleSleep) = %+.2f ms\n",
+        r.pollsPerS, 1000.0 / (program.interval + 1), Percentile(r.spacing, 0.5), Percentile(r.spacing, 0.99),
+        r.spacing.empty() ? 0.0 : *std::max_element(r.spacing.begin(), r.spacing.end()),
+        Percentile(r.spacing, 0.99) - program.interval - program.idle);
     PrintThreads(r);
     std::fflush(stdout);
     f.push_back({prefix + "CPU, % of one core", r.cpuStat});
@@ -496,7 +500,8 @@ bool RunSingle(const QString &binary, bool fast, int seconds, Figures &f)
             f.push_back({"fast + graph: GUI probe p50, ms", Percentile(probe.ms, 0.5)});
             f.push_back({"fast + graph: GUI probe p99, ms", Percentile(probe.ms, 0.99)});
         }
-        std::printf("  meanwhile CPU %.2f %% of one core (probe answers included), %.1f polls/s\n", q.cpuStat, q.pollsPerS);
+        std::printf("  meanwhile CPU %.2f %% of one core (probe answers included), %.1f polls/s\n", q.cpuStat,
+                    q.pollsPerS);
         std::printf("fast polling, where the time goes (no probe):\n");
         Profile(program.pid, program.home.path());
         std::fflush(stdout);
@@ -537,8 +542,9 @@ bool RunSideBySide(const QString &binary, int seconds, Figures &f)
     }
     std::printf("eight programs side by side, each with its own fake unit, fast polling, %.1f s:\n", w.seconds);
     PrintLoad(w);
-    std::printf("  total CPU %.2f %% of one core (/proc/<pid>/stat), %.2f %% (schedstat); per program %.2f to %.2f %%\n",
-                total, totalRun, minCpu, maxCpu);
+    std::printf(
+        "  total CPU %.2f %% of one core (/proc/<pid>/stat), %.2f %% (schedstat); per program %.2f to %.2f %%\n", total,
+        totalRun, minCpu, maxCpu);
     std::printf("  %.1f polls/s together, the slowest program %.1f; spacing (all programs) p50 %.2f ms, p99 %.2f ms; "
                 "p99 - (interval + IdleSleep) = %+.2f ms\n",
                 polls, minPolls, Percentile(spacing, 0.5), Percentile(spacing, 0.99),
@@ -569,7 +575,7 @@ const char *Target(const std::string &name)
     return it == targets.end() ? "" : it->second;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -32,7 +32,7 @@ extern "C" void OnEndSignal(int signo)
     errno = saved;
 }
 
-} // namespace
+}   // namespace
 
 bool EndSignals::InstallHandlers()
 {

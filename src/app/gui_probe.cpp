@@ -45,6 +45,8 @@ void GuiProbe::answer()
         const QNetworkDatagram d = m_socket->receiveDatagram(512);
         if (!d.isValid())
             continue;
-        QTimer::singleShot(0, this, [this, d] { m_socket->writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort())); });
+        QTimer::singleShot(0, this, [this, d] {
+            m_socket->writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
+        });
     }
 }

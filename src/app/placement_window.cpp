@@ -83,8 +83,7 @@ bool processGone(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
 }
 
-
-} // namespace
+}   // namespace
 
 TWUlvoMsg::TWUlvoMsg(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
@@ -94,8 +93,8 @@ TWUlvoMsg::TWUlvoMsg(QWidget *parent)
 }
 
 TWUlvoMsg::TWUlvoMsg(QWidget *mainWindow, Handle mainHandle, const QString &instanceKey, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
-      m_useGlobals(false), m_mainWindow(mainWindow), m_mainHandle(mainHandle), m_instanceKey(instanceKey)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_useGlobals(false),
+      m_mainWindow(mainWindow), m_mainHandle(mainHandle), m_instanceKey(instanceKey)
 {
     FormCreate();
 }

@@ -16,9 +16,9 @@
 #include "discovery/discovery_window.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
+#include "panel/front_macros.h"
 #include "panel/front_recording.h"
 #include "panel/front_settings.h"
-#include "panel/front_macros.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
 
@@ -31,18 +31,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-const char *const ConnectionHelpText =
-    "Connect to an PSU first.\n"
-    "Click on [Communication] in menu [Settings] and set IP address of\n"
-    "your Power Supply from Duvav Didivuzariz BV.\n"
-    "\n"
-    "If the IP address is not known, PSU can be discovered by clicking on\n"
-    "item [Search for PSU devices on Network] in the [Settings] menu.\n"
-    "Use [Find Devices] to begin discovery. Address of found unit can\n"
-    "be changed on that screen, as well as DHCP enabled.\n"
-    "\n"
-    "Default IP address can be saved by clicking on item \n"
-    "[Save Program Configuration] in [Tools] on Communication screen.\n";
+const char *const ConnectionHelpText = "Connect to an PSU first.\n"
+                                       "Click on [Communication] in menu [Settings] and set IP address of\n"
+                                       "your Power Supply from Duvav Didivuzariz BV.\n"
+                                       "\n"
+                                       "If the IP address is not known, PSU can be discovered by clicking on\n"
+                                       "item [Search for PSU devices on Network] in the [Settings] menu.\n"
+                                       "Use [Find Devices] to begin discovery. Address of found unit can\n"
+                                       "be changed on that screen, as well as DHCP enabled.\n"
+                                       "\n"
+                                       "Default IP address can be saved by clicking on item \n"
+                                       "[Save Program Configuration] in [Tools] on Communication screen.\n";
 
 void ApplyStartOptions(const StartOptions &o)
 {

@@ -8,9 +8,9 @@ struct StartOptions;
 
 // The start-up steps after the windows exist and the settings are loaded,
 // in the order the start-up runs them.
-void ApplyStartOptions(const StartOptions &options);   // -l -u -a -p -t -f -b, then the connect rule
-void ApplyInformationText();                           // the main window's Info text
-void ApplyLateStartOptions(const StartOptions &options); // -d, then -s
+void ApplyStartOptions(const StartOptions &options);       // -l -u -a -p -t -f -b, then the connect rule
+void ApplyInformationText();                               // the main window's Info text
+void ApplyLateStartOptions(const StartOptions &options);   // -d, then -s
 
 // The text shown on the Info page while no unit address is known.
 extern const char *const ConnectionHelpText;

@@ -14,11 +14,10 @@ struct NamedColour {
 
 // In the order the names are compared.
 constexpr NamedColour ColourNames[] = {
-    {"BLACK", 0x000000}, {"MAROON", 0x000080}, {"GREEN", 0x008000}, {"OLIVE", 0x008080},
-    {"NAVY", 0x800000},  {"PURPLE", 0x800080}, {"TEAL", 0x808000},  {"GREY", 0x808080},
-    {"SILVER", 0xC0C0C0}, {"RED", 0x0000FF},   {"ORANGE", 0x00A5FF}, {"LIME", 0x00FF00},
-    {"YELLOW", 0x00FFFF}, {"BLUE", 0xFF0000},  {"FUCHSIA", 0xFF00FF}, {"AQUA", 0xFFFF00},
-    {"LTGREY", 0xC0C0C0}, {"DKGREY", 0x808080}, {"WHITE", 0xFFFFFF}, {"ULVO", 0x800040},
+    {"BLACK", 0x000000},  {"MAROON", 0x000080}, {"GREEN", 0x008000},  {"OLIVE", 0x008080},  {"NAVY", 0x800000},
+    {"PURPLE", 0x800080}, {"TEAL", 0x808000},   {"GREY", 0x808080},   {"SILVER", 0xC0C0C0}, {"RED", 0x0000FF},
+    {"ORANGE", 0x00A5FF}, {"LIME", 0x00FF00},   {"YELLOW", 0x00FFFF}, {"BLUE", 0xFF0000},   {"FUCHSIA", 0xFF00FF},
+    {"AQUA", 0xFFFF00},   {"LTGREY", 0xC0C0C0}, {"DKGREY", 0x808080}, {"WHITE", 0xFFFFFF},  {"ULVO", 0x800040},
     {"DUVAV", 0x2175FD},
 };
 
@@ -67,7 +66,7 @@ bool ParseRuntimeInt(const QString &text, std::int32_t &out)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 Colour ColorByName(const QString &text)
 {
@@ -118,7 +117,7 @@ UpperText UpperWithPlaces(const QString &pud)
     return u;
 }
 
-} // namespace
+}   // namespace
 
 qsizetype PudMarkerIndex(const QString &pud)
 {

@@ -106,20 +106,19 @@ const CommandLine &ProgramCommandLine()
     return programCommandLineStorage();
 }
 
-const char *const UsageText =
-    "Command line options: \n"
-    " -t  application \"title\"\n"
-    " -a  ip \"address\" of device\n"
-    " -p  TCP \"port\" of device\n"
-    " -c  connect on startup\n"
-    " -n  do not autoconnect on startup\n"
-    " -l  left position of window\n"
-    " -u  upper position of window\n"
-    " -f  fast reading mode\n"
-    " -d  show PSU Discovery window after start\n"
-    " -b  colour of bar for identification, decimal numeric value, $hex or colour name \n"
-    "     in *PUD use \"B:yellow\" to use colour stored  in the PSU\n"
-    " -s  show PSU Discovery and Start searching for units\n"
-    " -v  show file version\n"
-    "\n"
-    "vardixe.exe -a 192.168.0.151";
+const char *const UsageText = "Command line options: \n"
+                              " -t  application \"title\"\n"
+                              " -a  ip \"address\" of device\n"
+                              " -p  TCP \"port\" of device\n"
+                              " -c  connect on startup\n"
+                              " -n  do not autoconnect on startup\n"
+                              " -l  left position of window\n"
+                              " -u  upper position of window\n"
+                              " -f  fast reading mode\n"
+                              " -d  show PSU Discovery window after start\n"
+                              " -b  colour of bar for identification, decimal numeric value, $hex or colour name \n"
+                              "     in *PUD use \"B:yellow\" to use colour stored  in the PSU\n"
+                              " -s  show PSU Discovery and Start searching for units\n"
+                              " -v  show file version\n"
+                              "\n"
+                              "vardixe.exe -a 192.168.0.151";

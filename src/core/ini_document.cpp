@@ -81,7 +81,7 @@ QByteArray cleanName(const QString &name)
     return bytes;
 }
 
-} // namespace
+}   // namespace
 
 IniDocument::IniDocument()
 {
@@ -143,7 +143,7 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
         } else {
             if (!eolSeen) {
                 doc.m_eol = end > pos && bytes.at(end - 1) == '\r' ? QByteArrayLiteral("\r\n")
-                                                                    : QByteArrayLiteral("\n");
+                                                                   : QByteArrayLiteral("\n");
                 eolSeen = true;
             }
             pos = nl + 1;

@@ -89,17 +89,17 @@ public:
 
 private:
     struct Line {
-        QByteArray text;   // without the line end
-        QByteArray eol;    // the CRs and the LF that end the line; no LF on the last line without one
-        int valueStart = -1;  // offset after the first "=" of a key line, -1 otherwise
+        QByteArray text;       // without the line end
+        QByteArray eol;        // the CRs and the LF that end the line; no LF on the last line without one
+        int valueStart = -1;   // offset after the first "=" of a key line, -1 otherwise
     };
     struct Section {
-        QString name;                 // as written; empty for the lines before the first section
-        QString folded;               // the name for comparison
+        QString name;     // as written; empty for the lines before the first section
+        QString folded;   // the name for comparison
         bool hasHeader = false;
-        std::vector<Line> lines;      // the header line first when hasHeader
-        QHash<QString, int> keys;     // folded key -> line index (first occurrence)
-        int lastKeyLine = -1;         // the line after which new keys go (the header when no key)
+        std::vector<Line> lines;    // the header line first when hasHeader
+        QHash<QString, int> keys;   // folded key -> line index (first occurrence)
+        int lastKeyLine = -1;       // the line after which new keys go (the header when no key)
     };
 
     void write(const QString &section, const QString &key, const QString &value, bool keepBlanks);
@@ -111,9 +111,9 @@ private:
     const Line *findLine(const QString &section, const QString &key) const;
     QByteArray defaultEol() const;
 
-    std::vector<Section> m_sections;          // the first holds the lines before any section
-    QHash<QString, std::vector<int>> m_byName; // folded section name -> indices into m_sections
+    std::vector<Section> m_sections;             // the first holds the lines before any section
+    QHash<QString, std::vector<int>> m_byName;   // folded section name -> indices into m_sections
     QByteArray m_eol = "\n";
-    QByteArray m_bom;                          // a leading UTF-8 byte-order mark, or empty
+    QByteArray m_bom;   // a leading UTF-8 byte-order mark, or empty
     bool m_exists = false;
 };

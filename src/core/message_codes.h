@@ -12,20 +12,20 @@
 // (or a number nobody reads).
 constexpr int WM_USER_BASE = 1024;
 // To the discovery window (hDiscovery): TDiscoveryF::WMDiscovery, a DN_* code.
-constexpr int WM_DISCOVERY = WM_USER_BASE + 3;     // 1027
+constexpr int WM_DISCOVERY = WM_USER_BASE + 3;   // 1027
 // To the main window (hMain; Router::postFront/sendFront):
 // TPsuFrontpF::WMFrontEvent, an FE_* code.
 constexpr int WM_FRONT_EVENT = WM_USER_BASE + 5;   // 1029
 // To the communication window (hComm; Router::postComm/sendComm):
 // Tpsucomf::WMCommCommand, a CC_* code.
-constexpr int WM_COMM_COMMAND = WM_USER_BASE + 7;  // 1031
+constexpr int WM_COMM_COMMAND = WM_USER_BASE + 7;   // 1031
 // To the placement window (hPlacement): TWUlvoMsg::WMPlacement; wParam
 // unused, lParam the asking main window's handle, answered with
 // FE_PEER_POSITION. Nothing in the program sends it (between instances the
 // same request travels over the local socket); within one process it may be.
-constexpr int WM_PLACEMENT = WM_USER_BASE + 9;     // 1033
+constexpr int WM_PLACEMENT = WM_USER_BASE + 9;   // 1033
 // To the graph window (hGraph): TNgrafF::WMGraph, a GR_* code.
-constexpr int WM_GRAPH = WM_USER_BASE + 11;        // 1035
+constexpr int WM_GRAPH = WM_USER_BASE + 11;   // 1035
 
 // Front events (WM_FRONT_EVENT, to the main window). Each says who sends it,
 // what lParam holds and what the main window reads and does.
@@ -123,7 +123,7 @@ enum FrontEvent : int {
     // FE_LABEL_CHAIN_LAST (its answer to CC_OUTPUT_OK_ACK); lParam 0. Each
     // step repaints the main window, sleeps 70 ms and posts the code one
     // below, down to FE_FREEZE_LABEL_OFF: "Output OK" stays in sight a while.
-    FE_LABEL_CHAIN = 125,        // 125 .. 129
+    FE_LABEL_CHAIN = 125,   // 125 .. 129
     FE_LABEL_CHAIN_LAST = 129,
     // Communication window (the web status reader's result, on the GUI
     // thread); lParam 0. Read: Web.WebStatusText, Web.WebIndicators,
@@ -156,7 +156,7 @@ enum FrontEvent : int {
     FE_PEER_POSITION = 1024,
     // Placement window (FormCreate, unless the position is fixed); lParam 0.
     // The main window ignores it.
-    FE_PLACEMENT_ACK = 1026,     // posted by the placement window; no handler
+    FE_PLACEMENT_ACK = 1026,   // posted by the placement window; no handler
     // Session thread (Poll, when neither the voltage nor the current reply
     // could be read), the main window (connectmiClick; UpdateDisplays when
     // the locale's decimal point is not "."); lParam 0. ForceDecimalPoint and

@@ -21,7 +21,7 @@ QByteArray numberBytes(const QString &text)
     return b;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<double> ToNumber(const QString &text)
 {
@@ -57,4 +57,4 @@ std::optional<std::int32_t> ToInt(const QString &text)
     return static_cast<std::int32_t>(v);
 }
 
-} // namespace NumberText
+}   // namespace NumberText

@@ -17,4 +17,4 @@ std::optional<double> ToNumber(const QString &text);
 // allowed; "+-5" and "++5" are not numbers).
 std::optional<std::int32_t> ToInt(const QString &text);
 
-} // namespace NumberText
+}   // namespace NumberText

@@ -29,7 +29,8 @@ class RouterEvent : public QEvent
 {
 public:
     RouterEvent(Handle h, int m, qintptr w, qintptr l)
-        : QEvent(RouterEventType), handle(h), msg(m), wParam(w), lParam(l) {}
+        : QEvent(RouterEventType), handle(h), msg(m), wParam(w), lParam(l)
+    {}
     ~RouterEvent() override { HappensAfter(this); }
     Handle handle;
     int msg;
@@ -168,7 +169,7 @@ bool RouterObject::event(QEvent *e)
     return QObject::event(e);
 }
 
-} // namespace
+}   // namespace
 
 namespace Router {
 
@@ -287,7 +288,7 @@ void shutdown()
     shuttingDown = true;
 }
 
-} // namespace Router
+}   // namespace Router
 
 Handle ReceiverRegistration::registerReceiver(MessageReceiver *receiver, std::atomic<Handle> *slot)
 {

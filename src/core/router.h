@@ -51,10 +51,22 @@ bool syncCall(const std::function<void()> &fn);
 void runPendingSyncCalls();
 
 // Shorthands for the four receivers of the shared state.
-inline bool postFront(int code, qintptr lParam = 0) { return postMessage(hMain, WM_FRONT_EVENT, code, lParam); }
-inline bool sendFront(int code, qintptr lParam = 0) { return sendMessage(hMain, WM_FRONT_EVENT, code, lParam); }
-inline bool postComm(int code, qintptr lParam = 0) { return postMessage(hComm, WM_COMM_COMMAND, code, lParam); }
-inline bool sendComm(int code, qintptr lParam = 0) { return sendMessage(hComm, WM_COMM_COMMAND, code, lParam); }
+inline bool postFront(int code, qintptr lParam = 0)
+{
+    return postMessage(hMain, WM_FRONT_EVENT, code, lParam);
+}
+inline bool sendFront(int code, qintptr lParam = 0)
+{
+    return sendMessage(hMain, WM_FRONT_EVENT, code, lParam);
+}
+inline bool postComm(int code, qintptr lParam = 0)
+{
+    return postMessage(hComm, WM_COMM_COMMAND, code, lParam);
+}
+inline bool sendComm(int code, qintptr lParam = 0)
+{
+    return sendMessage(hComm, WM_COMM_COMMAND, code, lParam);
+}
 
 // Called when a handler lets an exception escape. The default writes the text
 // to standard error; the main window installs one that shows a message box.
@@ -68,7 +80,7 @@ void guarded(const std::function<void()> &fn);
 // that is still running returns instead of waiting for a loop that has ended.
 void shutdown();
 
-} // namespace Router
+}   // namespace Router
 
 // A receiver's registration with the router, and optionally its handle in a
 // slot of the shared state (hMain, hGraph, ...). Release (or destruction)
@@ -87,7 +99,10 @@ public:
     // Registers the receiver (after releasing any earlier registration) and
     // stores the handle in the slot, when there is one.
     Handle registerReceiver(MessageReceiver *receiver, std::atomic<Handle> *slot = nullptr);
-    Handle registerReceiver(MessageReceiver *receiver, std::atomic<Handle> &slot) { return registerReceiver(receiver, &slot); }
+    Handle registerReceiver(MessageReceiver *receiver, std::atomic<Handle> &slot)
+    {
+        return registerReceiver(receiver, &slot);
+    }
     void release();
     Handle handle() const { return m_handle; }
 

@@ -21,7 +21,7 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-} // namespace
+}   // namespace
 
 QString withoutBlanks(const QString &text)
 {
@@ -89,8 +89,7 @@ std::optional<std::int32_t> parseInteger(const QString &text)
     return v;
 }
 
-std::int32_t readInteger(const IniDocument &doc, const QString &section, const QString &key,
-                         std::int32_t defaultValue)
+std::int32_t readInteger(const IniDocument &doc, const QString &section, const QString &key, std::int32_t defaultValue)
 {
     const auto v = doc.value(section, key);
     if (!v)
@@ -135,8 +134,7 @@ void writeThousandths(IniDocument &doc, const QString &section, const QString &k
     writeInteger(doc, section, key, toThousandths(value));
 }
 
-QString readString(const IniDocument &doc, const QString &section, const QString &key,
-                   const QString &defaultValue)
+QString readString(const IniDocument &doc, const QString &section, const QString &key, const QString &defaultValue)
 {
     return doc.value(section, key, defaultValue);
 }
@@ -155,7 +153,7 @@ QString indexedKey(const char *name, int index)
     return QLatin1String(name) + ThreeDigits(static_cast<std::uint16_t>(index));
 }
 
-} // namespace SettingsFormat
+}   // namespace SettingsFormat
 
 SettingsFile::SettingsFile()
 {
@@ -234,8 +232,8 @@ LoadResult load(const QString &configDir, SettingsFile &settings, const QString 
     const QString path = filePath(configDir);
     if (!result.document.loadFile(path, &error)) {
         result.readable = false;
-        result.error = QStringLiteral("Configuration not loaded, the defaults are used: ") + error
-            + QLatin1Char('\n') + path;
+        result.error = QStringLiteral("Configuration not loaded, the defaults are used: ") + error + QLatin1Char('\n')
+                       + path;
         result.document = IniDocument();
     }
     result.exists = QFileInfo::exists(path);
@@ -261,7 +259,7 @@ SaveResult save(const QString &configDir, const SettingsFile &settings,
     QString error;
     if (!doc.loadFile(path, &error)) {
         result.error = QStringLiteral("Configuration not saved: the existing file could not be read (") + error
-            + QStringLiteral("), its other settings would be lost.\n") + path;
+                       + QStringLiteral("), its other settings would be lost.\n") + path;
         return result;
     }
     settings.save(doc, writeProgram);
@@ -274,7 +272,7 @@ SaveResult save(const QString &configDir, const SettingsFile &settings,
     return result;
 }
 
-} // namespace SettingsStore
+}   // namespace SettingsStore
 
 // ---------------------------------------------------------------------------
 
@@ -322,4 +320,4 @@ int fitDisplayFontSize(std::int32_t wanted, int labelHeight, const std::function
     return size;
 }
 
-} // namespace SettingsFonts
+}   // namespace SettingsFonts

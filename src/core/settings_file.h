@@ -42,8 +42,7 @@ std::optional<bool> parseBool(const QString &text);
 // Integer: decimal digits with an optional leading minus sign, nothing else
 // (no "+", no hexadecimal, no blank inside), fitting 32 bits (leading zeros
 // do not count); anything else or a missing value gives the default.
-std::int32_t readInteger(const IniDocument &doc, const QString &section, const QString &key,
-                         std::int32_t defaultValue);
+std::int32_t readInteger(const IniDocument &doc, const QString &section, const QString &key, std::int32_t defaultValue);
 void writeInteger(IniDocument &doc, const QString &section, const QString &key, std::int64_t value);
 std::optional<std::int32_t> parseInteger(const QString &text);
 
@@ -58,14 +57,13 @@ std::int32_t toThousandths(double value);
 
 // String: a present key gives its value, an empty one included; a missing
 // key gives the default.
-QString readString(const IniDocument &doc, const QString &section, const QString &key,
-                   const QString &defaultValue);
+QString readString(const IniDocument &doc, const QString &section, const QString &key, const QString &defaultValue);
 void writeString(IniDocument &doc, const QString &section, const QString &key, const QString &value);
 
 // Key of a numbered channel or step: name + three digits (On001, Duration999).
 QString indexedKey(const char *name, int index);
 
-} // namespace SettingsFormat
+}   // namespace SettingsFormat
 
 // ---------------------------------------------------------------------------
 // The settings
@@ -81,55 +79,55 @@ struct SettingsFile {
     SettingsFile();
 
     // [Device]
-    QString Address;                          // address edit hoste (comm)
-    QString Port;                             // port edit porte (comm)
+    QString Address;   // address edit hoste (comm)
+    QString Port;      // port edit porte (comm)
     std::array<QString, InitStringCount> InitString;
     bool ResetOnConnect{};
     bool StopSequenceAtDisconnect{};
-    bool DoDiscoveryAfterShow{};              // SearchOnShow
+    bool DoDiscoveryAfterShow{};   // SearchOnShow
     // The access code of the units' network set-up (seven digits). Read
     // only: the writer leaves the user's line as it is, and it is never
     // logged or shown.
     QString ConfigAccessCode;
-    bool RestartProgramAtEnd{};               // prgrestartmn (comm)
-    bool FastMode{};                          // fastmodecb (comm)
-    bool CurrentFilter{};                     // cur_filter_mn, then CurrentFilter
-    bool ConnectAutomatically{};              // autoconnectmn (comm)
-    bool GetWebStatus{};                      // psuwebstmn (comm)
+    bool RestartProgramAtEnd{};    // prgrestartmn (comm)
+    bool FastMode{};               // fastmodecb (comm)
+    bool CurrentFilter{};          // cur_filter_mn, then CurrentFilter
+    bool ConnectAutomatically{};   // autoconnectmn (comm)
+    bool GetWebStatus{};           // psuwebstmn (comm)
     QString WebPort;
-    bool PUD2Title{};                         // Pud2Title
-    std::int32_t SaveMeasEvery{};             // s
-    std::int32_t GraphAddEvery{};             // ms
+    bool PUD2Title{};               // Pud2Title
+    std::int32_t SaveMeasEvery{};   // s
+    std::int32_t GraphAddEvery{};   // ms
 
     // [Output]
     bool OutputCheck{};
-    bool CheckRES{};                          // CheckResOn
-    bool CheckPOW{};                          // CheckPowOn
-    bool CheckVOLT{};                         // CheckVoltOn
-    bool CheckAMP{};                          // CheckAmpOn
-    std::int32_t MeasDelay{};                 // CheckDelay, ms, held within 10 .. 5000
+    bool CheckRES{};            // CheckResOn
+    bool CheckPOW{};            // CheckPowOn
+    bool CheckVOLT{};           // CheckVoltOn
+    bool CheckAMP{};            // CheckAmpOn
+    std::int32_t MeasDelay{};   // CheckDelay, ms, held within 10 .. 5000
     double ResMIN{}, ResMAX{};
     double PowMIN{}, PowMAX{};
     double VoltMIN{}, VoltMAX{};
     double AmpMIN{}, AmpMAX{};
-    double SetVolt{};                         // CheckSetVolt
-    double SetAMP{};                          // CheckSetAmp
+    double SetVolt{};   // CheckSetVolt
+    double SetAMP{};    // CheckSetAmp
 
     // [Program]
-    bool TaskbarVAW{};                        // vatittlemn
-    bool OnOutClearStat{};                    // OnOutpuClearStatMN
-    bool LessDigits{};                        // ShortDisplayMN
+    bool TaskbarVAW{};       // vatittlemn
+    bool OnOutClearStat{};   // OnOutpuClearStatMN
+    bool LessDigits{};       // ShortDisplayMN
     bool DirForSN{};
-    bool EnableSearchPSU{};                   // SearchPSuMN enabled
-    bool EnableComm{};                        // commmn enabled
-    bool EnableAllowFirewall{};               // allowinfirewallMN enabled
+    bool EnableSearchPSU{};       // SearchPSuMN enabled
+    bool EnableComm{};            // commmn enabled
+    bool EnableAllowFirewall{};   // allowinfirewallMN enabled
     bool DisableColorBySN{};
-    bool WideWindow{};                        // read: post FE_WIDE_LAYOUT; written from WideLayout
+    bool WideWindow{};   // read: post FE_WIDE_LAYOUT; written from WideLayout
     double DefaultWatt{};
     double DefNegWatt{};
     double DefNegAmp{};
-    std::int32_t DisplaysFontSize{};          // points, as loaded (also what is saved)
-    QString MonospaceFont;                    // default: the detected family
+    std::int32_t DisplaysFontSize{};   // points, as loaded (also what is saved)
+    QString MonospaceFont;             // default: the detected family
 
     // [Macro], 1 .. 12 used
     std::array<QString, MacroCount + 1> Caption;
@@ -189,7 +187,7 @@ struct SaveResult {
 SaveResult save(const QString &configDir, const SettingsFile &settings,
                 const std::function<void(IniDocument &)> &writeProgram = {});
 
-} // namespace SettingsStore
+}   // namespace SettingsStore
 
 // ---------------------------------------------------------------------------
 // Pieces of loading that the window applies
@@ -217,4 +215,4 @@ constexpr int MaxDisplayFontSize = 1000;
 int fitDisplayFontSize(std::int32_t wanted, int labelHeight, const std::function<int(int size)> &pixelHeight,
                        QString *stdoutTail = nullptr);
 
-} // namespace SettingsFonts
+}   // namespace SettingsFonts

@@ -133,7 +133,8 @@ std::vector<Row> makeRows()
         boolKey(device, "PUD2Title", true, &S::PUD2Title, &Settings.Pud2Title),
         boolKey(device, "DoDiscoveryAfterShow", false, &S::DoDiscoveryAfterShow, &Settings.SearchOnShow),
         // The units' access code: a secret, never logged or shown.
-        readOnly(stringKey(device, "ConfigAccessCode", DefaultConfigAccessCode, &S::ConfigAccessCode, &Settings.ConfigAccessCode)),
+        readOnly(stringKey(device, "ConfigAccessCode", DefaultConfigAccessCode, &S::ConfigAccessCode,
+                           &Settings.ConfigAccessCode)),
         integerKey(device, "SaveMeasEvery", 10, &S::SaveMeasEvery, &Settings.SaveMeasEvery),
         integerKey(device, "GraphAddEvery", 20, &S::GraphAddEvery, &Session.GraphAddEvery),
 
@@ -183,7 +184,7 @@ std::vector<Row> makeRows()
     };
 }
 
-} // namespace
+}   // namespace
 
 QString Row::key(int n) const
 {
@@ -383,4 +384,4 @@ void copyFromShared(SettingsFile &s)
     }
 }
 
-} // namespace SettingsKeys
+}   // namespace SettingsKeys

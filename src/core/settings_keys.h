@@ -61,17 +61,17 @@ using Value = std::variant<bool, std::int32_t, double, QString>;
 
 struct Row {
     const char *section;
-    const char *name;                 // the key; a numbered row: the name before the number
+    const char *name;   // the key; a numbered row: the name before the number
     Kind kind;
-    std::int32_t number = 0;          // default of Bool (0 / 1), Integer and Thousandths (in thousandths)
-    QString text{};                   // default of String
-    bool detectedFontDefault = false; // String: the detected monospace family is the default
+    std::int32_t number = 0;            // default of Bool (0 / 1), Integer and Thousandths (in thousandths)
+    QString text{};                     // default of String
+    bool detectedFontDefault = false;   // String: the detected monospace family is the default
     FileField file{};
     SharedField shared{};
     Copy copy = Copy::None;
     std::int32_t (*clamp)(std::int32_t) = nullptr;   // Integer: applied to the value read
-    bool written = true;              // false: read only, the user's line is left alone
-    int first = -1;                   // numbered row: keys name + first .. name + (first + count - 1)
+    bool written = true;                             // false: read only, the user's line is left alone
+    int first = -1;                                  // numbered row: keys name + first .. name + (first + count - 1)
     int count = 1;
 
     bool numbered() const { return first >= 0; }
@@ -115,4 +115,4 @@ void applyDefaults(SettingsFile &s, const QString &detectedFont);
 void copyToShared(const SettingsFile &s);
 void copyFromShared(SettingsFile &s);
 
-} // namespace SettingsKeys
+}   // namespace SettingsKeys

@@ -65,7 +65,7 @@ void SetStartValues()
     Session.GraphAddEvery = 10;
 }
 
-} // namespace
+}   // namespace
 
 void InitSharedState()
 {

@@ -73,9 +73,9 @@
 // ---------------------------------------------------------------------------
 // Basic types
 // ---------------------------------------------------------------------------
-using Colour = std::int32_t;     // $BBGGRR
-using Handle = quintptr;         // window handle of the message router, 0 = none
-using TDateTime = double;        // days since 1899-12-30, fraction = time of day
+using Colour = std::int32_t;   // $BBGGRR
+using Handle = quintptr;       // window handle of the message router, 0 = none
+using TDateTime = double;      // days since 1899-12-30, fraction = time of day
 
 constexpr Colour clDefault = 0x20000000;
 constexpr std::int32_t ErrSentinel = -268000000;
@@ -139,8 +139,8 @@ struct SessionValuesRec {
 // Wanted, Comm).
 struct SessionGuardedRecord {
     // Identity of the connected unit, written by the session's set-up.
-    QString IdnText;          // the whole identification reply
-    QString PudText;          // the user data up to "B:"
+    QString IdnText;   // the whole identification reply
+    QString PudText;   // the user data up to "B:"
     QString SerialText;
     QString InterfacesText;   // the interface cards' list with ";" appended
     QString SeqCatalog;       // stored programs, one per line
@@ -211,7 +211,7 @@ struct UnitRecord {
     SharedAtomic<double> LimVolt{0}, LimAmp{0}, LimNegAmp{0}, LimPow{0}, LimNegPow{0};
     SharedAtomic<bool> LimVoltOn{false}, LimAmpOn{false}, LimNegAmpOn{false}, LimPowOn{false}, LimNegPowOn{false};
     SharedAtomic<std::int32_t> SinkState{0};
-    SharedAtomic<bool> SessionOnline{false};   // a session is set up and this unit may be commanded
+    SharedAtomic<bool> SessionOnline{false};        // a session is set up and this unit may be commanded
     SharedAtomic<std::int32_t> DeviceSeqState{0};   // 0 unknown, 1 stopped, 2 paused, 3 running
     SharedAtomic<std::int32_t> DeviceSeqStep{0};
     SharedAtomic<std::int32_t> DeviceError{0};
@@ -222,7 +222,7 @@ extern UnitRecord Unit;
 // Values the session writes directly (the rest is under SessionLock)
 // ---------------------------------------------------------------------------
 struct PublishedRecord {
-    SharedAtomic<double> PeakPow{0};  // smoothed absolute power (W)
+    SharedAtomic<double> PeakPow{0};   // smoothed absolute power (W)
     SharedAtomic<double> AbsPow{0};
 };
 extern PublishedRecord Published;
@@ -331,7 +331,7 @@ extern SessionMailboxSlot Mailbox;
 // Shared by the communication window and the session
 // ---------------------------------------------------------------------------
 struct CommRecord {
-    SharedAtomic<std::int32_t> RecvTimeout{1000};  // ms
+    SharedAtomic<std::int32_t> RecvTimeout{1000};   // ms
     SharedAtomic<std::int32_t> PsuPort{8462};
     GuiThreadOnly<QString> LogBuffer;
 };
@@ -341,9 +341,9 @@ extern CommRecord Comm;
 // Session timing and session-side switches
 // ---------------------------------------------------------------------------
 struct SessionRecord {
-    SharedAtomic<std::int32_t> PollInterval{86};   // ms
-    SharedAtomic<std::int32_t> IdleSleep{10};      // ms
-    SharedAtomic<std::int32_t> GraphAddEvery{10};  // ms
+    SharedAtomic<std::int32_t> PollInterval{86};    // ms
+    SharedAtomic<std::int32_t> IdleSleep{10};       // ms
+    SharedAtomic<std::int32_t> GraphAddEvery{10};   // ms
     SharedAtomic<bool> CurrentFilter{false};
     SharedAtomic<double> FilterA{0.03};
     SharedAtomic<double> FilterB{0.97};
@@ -380,11 +380,11 @@ struct SettingsRecord {
     SharedAtomic<double> DefaultWatt{0}, DefNegWatt{0}, DefNegAmp{0};
     SharedAtomic<bool> OutputCheck{false};
     SharedAtomic<bool> CheckResOn{false}, CheckPowOn{false}, CheckVoltOn{false}, CheckAmpOn{false};
-    SharedAtomic<std::int32_t> CheckDelay{0};      // ms
+    SharedAtomic<std::int32_t> CheckDelay{0};   // ms
     SharedAtomic<double> ResMin{0}, ResMax{0}, PowMin{0}, PowMax{0}, VoltMin{0}, VoltMax{0}, AmpMin{0}, AmpMax{0};
     SharedAtomic<double> CheckSetVolt{0}, CheckSetAmp{0};
-    std::array<QString, 13> MacroCaptions;         // 1..12 used
-    std::array<QString, 13> MacroCommands;         // 1..12 used
+    std::array<QString, 13> MacroCaptions;   // 1..12 used
+    std::array<QString, 13> MacroCommands;   // 1..12 used
     // The seven digits the units expect in the DHCP switch datagrams of the
     // discovery window ([Device] ConfigAccessCode). A secret: read only when a
     // datagram is composed, never logged or shown. GUI thread only.
@@ -413,7 +413,7 @@ extern ColoursRecord Colours;
 // Web status
 // ---------------------------------------------------------------------------
 struct WebRecord {
-    QString WebStatusText;            // read only after FE_WEB_STATUS
+    QString WebStatusText;   // read only after FE_WEB_STATUS
     SharedAtomic<std::int32_t> WebIndicators{0};
     SharedAtomic<std::int32_t> WebError{0};
     SharedAtomic<std::uint32_t> WebPollTicks{0};
@@ -486,7 +486,7 @@ struct WindowsRecord {
     bool TitleGiven = false;
     bool PositionFixed = false;
     std::int32_t PeerLeft = 0;
-    QString WindowTitle;        // title of warning boxes and measurement files
+    QString WindowTitle;   // title of warning boxes and measurement files
     bool DarkTheme = false;
     bool MainShown = false;
     bool StartPicturePending = true;
@@ -514,7 +514,7 @@ extern QString UdpLogLine;
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
-extern const QString IniFileName;     // "UlvoPSUvex.ini"
+extern const QString IniFileName;   // "UlvoPSUvex.ini"
 
 // ---------------------------------------------------------------------------
 // Start values

@@ -46,7 +46,7 @@ bool readSmallFile(const QString &path, qint64 maxBytes, QByteArray &out)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // Version texts
@@ -147,12 +147,30 @@ QString GetFileVersion(const VersionResource &res)
     return VersionQuadToString(res.fileVersion);
 }
 
-QString GetVersionString(const QString &key) { return GetVersionString(ProgramVersion(), key); }
-QString GetFileVersion() { return GetFileVersion(ProgramVersion()); }
-QString GetFileDescription() { return GetVersionString(QStringLiteral("FileDescription")); }
-QString GetCompanyName() { return GetVersionString(QStringLiteral("CompanyName")); }
-QString GetLegalCopyright() { return GetVersionString(QStringLiteral("LegalCopyright")); }
-QString GetLegalTrademarks() { return GetVersionString(QStringLiteral("LegalTrademarks")); }
+QString GetVersionString(const QString &key)
+{
+    return GetVersionString(ProgramVersion(), key);
+}
+QString GetFileVersion()
+{
+    return GetFileVersion(ProgramVersion());
+}
+QString GetFileDescription()
+{
+    return GetVersionString(QStringLiteral("FileDescription"));
+}
+QString GetCompanyName()
+{
+    return GetVersionString(QStringLiteral("CompanyName"));
+}
+QString GetLegalCopyright()
+{
+    return GetVersionString(QStringLiteral("LegalCopyright"));
+}
+QString GetLegalTrademarks()
+{
+    return GetVersionString(QStringLiteral("LegalTrademarks"));
+}
 
 // ---------------------------------------------------------------------------
 // Build facts
@@ -303,8 +321,7 @@ QString OsNameFromOsRelease(const QByteArray &text, bool *found)
                 // Shell escapes inside double quotes: \" \\ \$ \`
                 QString out;
                 for (qsizetype i = 0; i < value.size(); ++i) {
-                    if (value[i] == u'\\' && i + 1 < value.size()
-                        && QStringView(u"\"\\$`").contains(value[i + 1])) {
+                    if (value[i] == u'\\' && i + 1 < value.size() && QStringView(u"\"\\$`").contains(value[i + 1])) {
                         out += value[++i];
                     } else {
                         out += value[i];
@@ -406,4 +423,4 @@ QString GetLibcVersion()
 #endif
 }
 
-} // namespace SystemInfo
+}   // namespace SystemInfo

@@ -122,4 +122,4 @@ QString GetDesktopName();   // XDG_CURRENT_DESKTOP, empty when unset
 QString GetSessionType();   // XDG_SESSION_TYPE, empty when unset
 QString GetLibcVersion();   // as the C library reports it at run time
 
-} // namespace SystemInfo
+}   // namespace SystemInfo

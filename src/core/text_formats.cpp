@@ -105,7 +105,7 @@ QString unit(std::int32_t value, const char *suffix)
     return IntToStrA(value) + QLatin1String(suffix);
 }
 
-} // namespace
+}   // namespace
 
 QString FormatDurationShort(std::int32_t seconds)
 {
@@ -154,12 +154,23 @@ QString DurationCharToken(QChar c)
         return QString(c);
     // Only the ASCII letters: no other character may turn into a unit.
     switch (u) {
-    case 'W': case 'w': return QStringLiteral("!W*");
-    case 'D': case 'd': return QStringLiteral("!D*");
-    case 'H': case 'h': return QStringLiteral("!H*");
-    case 'M': case 'm': return QStringLiteral("!M*");
-    case 'S': case 's': return QStringLiteral("!S*");
-    default: return QString();
+    case 'W':
+    case 'w':
+        return QStringLiteral("!W*");
+    case 'D':
+    case 'd':
+        return QStringLiteral("!D*");
+    case 'H':
+    case 'h':
+        return QStringLiteral("!H*");
+    case 'M':
+    case 'm':
+        return QStringLiteral("!M*");
+    case 'S':
+    case 's':
+        return QStringLiteral("!S*");
+    default:
+        return QString();
     }
 }
 
@@ -180,7 +191,7 @@ bool digitsToInt(const QString &text, std::int32_t &out)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 std::int32_t ParseDuration(const QString &text)
 {
@@ -209,11 +220,21 @@ std::int32_t ParseDuration(const QString &text)
             return DurationInvalid;
         std::int64_t factor = 1;
         switch (joined.at(bang + 1).unicode()) {
-        case 'W': factor = 604800; break;
-        case 'D': factor = 86400; break;
-        case 'H': factor = 3600; break;
-        case 'M': factor = 60; break;
-        default: factor = 1; break;
+        case 'W':
+            factor = 604800;
+            break;
+        case 'D':
+            factor = 86400;
+            break;
+        case 'H':
+            factor = 3600;
+            break;
+        case 'M':
+            factor = 60;
+            break;
+        default:
+            factor = 1;
+            break;
         }
         sum += std::int64_t(number) * factor;
         if (sum > limit)
@@ -233,9 +254,7 @@ std::int32_t ParseDuration(const QString &text)
 
 // ---------------------------------------------------------------------------
 
-NumericKeyFilter::NumericKeyFilter(Kind kind, QObject *parent) : QObject(parent), m_kind(kind)
-{
-}
+NumericKeyFilter::NumericKeyFilter(Kind kind, QObject *parent) : QObject(parent), m_kind(kind) {}
 
 QString NumericKeyFilter::filterText(Kind kind, const QString &typed)
 {
@@ -289,7 +308,13 @@ QString FormatEng(double x)
     double v = x;
     const char *suffix = "";
     int width = 6;
-    struct Step { double threshold; int precision; double scale; const char *suffix; int width; };
+    struct Step {
+        double threshold;
+        int precision;
+        double scale;
+        const char *suffix;
+        int width;
+    };
     static constexpr Step steps[] = {
         {10, 3, 1, "", 6},
         {100, 2, 1, "", 6},

@@ -17,7 +17,7 @@ Colour toColour(const QColor &c)
     return rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16);
 }
 
-} // namespace
+}   // namespace
 
 QPoint ClampToScreen(const QWidget *w, QPoint pos)
 {

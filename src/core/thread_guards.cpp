@@ -8,7 +8,7 @@ namespace {
 
 std::atomic<GuiThreadViolationHandler> violationHandler{nullptr};
 
-} // namespace
+}   // namespace
 
 bool OnGuiThread()
 {

@@ -45,7 +45,7 @@ private:
     QMutex &m_mutex;
 };
 
-} // namespace ThreadGuards
+}   // namespace ThreadGuards
 
 // True while the current thread holds a Guarded record's lock. Checked
 // before a synchronised call.

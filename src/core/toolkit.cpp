@@ -9,13 +9,13 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QHelpEvent>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -250,8 +250,7 @@ void bindScrollChange(QScrollBar *bar, std::function<void()> handler)
 
 void bindClick(TPanel *panel, std::function<void()> handler)
 {
-    QObject::connect(panel, &TPanel::clicked, panel,
-                     [handler = std::move(handler)] { Router::guarded(handler); });
+    QObject::connect(panel, &TPanel::clicked, panel, [handler = std::move(handler)] { Router::guarded(handler); });
 }
 
 void SetChecked(QAbstractButton *button, bool on)
@@ -410,7 +409,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 void ShowMenuBarCaptionsAndHints(QMenuBar *bar)
 {
@@ -448,4 +447,4 @@ void InstallExceptionMessageBox()
     });
 }
 
-} // namespace Toolkit
+}   // namespace Toolkit

@@ -166,4 +166,4 @@ void InstallHintTiming();
 // loop goes on). The box's title is Windows.WindowTitle.
 void InstallExceptionMessageBox();
 
-} // namespace Toolkit
+}   // namespace Toolkit

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int RawTextRole = Qt::UserRole + 1;
 
-} // namespace
+}   // namespace
 
 // Draws the cells (vertical grid lines, the serial-number cell with its
 // mark) and edits the address cells.
@@ -118,7 +118,7 @@ DiscoveryGrid::DiscoveryGrid(QTableWidget *table, std::function<bool()> allowPud
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                            | QAbstractItemView::AnyKeyPressed);
+                             | QAbstractItemView::AnyKeyPressed);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -28,7 +28,7 @@ class DiscoveryGrid : public QObject
 public:
     enum Column { ColMac = 0, ColIp = 1, ColMask = 2, ColGateway = 3, ColDhcp = 4, ColSerial = 5, ColUserData = 6 };
     static constexpr int ColumnCount = 7;
-    static constexpr int DesignRows = 255;      // with the heading
+    static constexpr int DesignRows = 255;   // with the heading
     static constexpr int SearchRows = 256;
     static const int ColumnWidths[ColumnCount];
     static const char *const Headings[ColumnCount];
@@ -89,8 +89,8 @@ private:
     std::function<bool()> m_allowPudColour;
     std::function<void(const QString &)> m_status;
     QStyledItemDelegate *m_delegate;
-    QWidget *m_viewport = nullptr; // the table's viewport, watched for row resizing
-    int m_resizingRow = -1;        // the row being resized, -1 while none
+    QWidget *m_viewport = nullptr;   // the table's viewport, watched for row resizing
+    int m_resizingRow = -1;          // the row being resized, -1 while none
     int m_resizeStartY = 0;
     int m_resizeStartHeight = 0;
 

@@ -11,7 +11,7 @@ DiscoveryHooks &Installed()
     return hooks;
 }
 
-} // namespace
+}   // namespace
 
 void InstallDiscoveryHooks(const DiscoveryHooks &hooks)
 {

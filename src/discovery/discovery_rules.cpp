@@ -16,7 +16,7 @@ QString MacText(const QByteArray &d)
     return parts.join(QLatin1Char('-'));
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // Reply
@@ -149,7 +149,7 @@ int TickAfterReply(int tick)
     return tick;
 }
 
-} // namespace Search
+}   // namespace Search
 
 // ---------------------------------------------------------------------------
 // Interface list
@@ -190,7 +190,7 @@ InterfaceChoice ChoiceFor(int index, const QString &entryText)
     return c;
 }
 
-} // namespace InterfaceList
+}   // namespace InterfaceList
 
 // ---------------------------------------------------------------------------
 // Texts
@@ -227,4 +227,4 @@ QString CellClicked(const QString &mac, const QString &cell)
     return QLatin1Char(' ') + mac + QLatin1Char(' ') + cell;
 }
 
-} // namespace DiscoveryText
+}   // namespace DiscoveryText

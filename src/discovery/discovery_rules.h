@@ -18,7 +18,7 @@ struct ParsedReply {
     bool tooShort = true;   // fewer than 106 bytes: the row stays empty
     QString mac;            // 00-1A-2B-3C-4D-5E
     QString ip, mask, gateway;
-    QString dhcp;           // " YES", " NO" or " N/A "
+    QString dhcp;   // " YES", " NO" or " N/A "
     // The serial number (20 bytes from offset 18) and the user data (from
     // offset 31, at most 170 bytes) as the unit sent them, zero bytes
     // included; the colour mark is read from these.
@@ -73,7 +73,7 @@ constexpr int FirstRequestTick = 1;
 constexpr int FirstStopTick = 21;
 constexpr int SecondRequestTick = 22;
 constexpr int SecondStopTick = 42;
-constexpr int FinishTick = 43;      // also the progress bar's maximum
+constexpr int FinishTick = 43;   // also the progress bar's maximum
 
 enum class Step { Start, FirstRequest, Wait, StopBroadcaster, SecondRequest, Finish };
 
@@ -82,7 +82,7 @@ Step StepFor(int tick);
 // (above 22 it becomes 23, above 2 it becomes 3, else it stays).
 int TickAfterReply(int tick);
 
-} // namespace Search
+}   // namespace Search
 
 // ---------------------------------------------------------------------------
 // Interface list
@@ -113,7 +113,7 @@ Selection SelectionAfterRebuild(const QStringList &entries, const QString &previ
 // the default mode.
 InterfaceChoice ChoiceFor(int index, const QString &entryText);
 
-} // namespace InterfaceList
+}   // namespace InterfaceList
 
 // ---------------------------------------------------------------------------
 // Texts of the window
@@ -131,11 +131,11 @@ inline const QString ConnectCaption = QStringLiteral("&Connect");
 inline const QString DisconnectCaption = QStringLiteral("&Disconnect");
 inline const QString DefaultPort = QStringLiteral("8462");
 
-QString SearchingOn(quint32 ip);                      // " Searching on " + address
-QString ResponseFrom(int count, quint32 ip);          // " Response " + count + " from: " + address
-QString EnableDhcpOn(const QString &entry);           // " Enable DHCP on: " + entry
-QString DisableDhcpOn(const QString &entry);          // " Disable DHCP on: " + entry
-QString StaticIpOn(const QString &entry, quint32 ip); // " Set Static IP on: " + entry + "  for: " + address
+QString SearchingOn(quint32 ip);                                // " Searching on " + address
+QString ResponseFrom(int count, quint32 ip);                    // " Response " + count + " from: " + address
+QString EnableDhcpOn(const QString &entry);                     // " Enable DHCP on: " + entry
+QString DisableDhcpOn(const QString &entry);                    // " Disable DHCP on: " + entry
+QString StaticIpOn(const QString &entry, quint32 ip);           // " Set Static IP on: " + entry + "  for: " + address
 QString CellClicked(const QString &mac, const QString &cell);   // " " + mac + " " + cell
 
-} // namespace DiscoveryText
+}   // namespace DiscoveryText

@@ -43,7 +43,7 @@ private:
     int m_max;
 };
 
-} // namespace
+}   // namespace
 
 TDiscoveryF *DiscoveryF = nullptr;
 
@@ -63,7 +63,8 @@ TDiscoveryF::TDiscoveryF(const DiscoveryHooks &hooks, QWidget *parent)
     m_statusLabel->setObjectName(QStringLiteral("DiscSTBText"));
     ui->DiscSTB->addWidget(m_statusLabel, 1);
 
-    m_grid = new DiscoveryGrid(ui->PSUsSG, m_hooks.allowPudColour, [this](const QString &t) { SetStatusText(t); }, this);
+    m_grid = new DiscoveryGrid(
+        ui->PSUsSG, m_hooks.allowPudColour, [this](const QString &t) { SetStatusText(t); }, this);
 
     ui->AdrListCB->setInsertPolicy(QComboBox::NoInsert);
     ui->AdrListCB->lineEdit()->setValidator(

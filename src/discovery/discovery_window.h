@@ -23,7 +23,9 @@
 
 #include <memory>
 
-namespace Ui { class TDiscoveryF; }
+namespace Ui {
+class TDiscoveryF;
+}
 class QLabel;
 class QTimer;
 class DiscoveryGrid;
@@ -48,7 +50,7 @@ public:
     Handle handle() const { return m_registration.handle(); }
 
     // Handlers
-    void SearchBClick();            // also FE_DISCOVERY_SEARCH
+    void SearchBClick();   // also FE_DISCOVERY_SEARCH
     void DiscoveryTimerTimer();
     void connectbClick();
     void SetDHCPbClick();

@@ -52,8 +52,8 @@ void TDiscoveryF::RunSetup(Setup kind)
     }
     ApplyInterfaceMode();
     const InterfaceChoice choice = UdpNet().Interface;
-    const QStringList entries =
-        SendAddressEntries(SendAddressText(choice, choice.mode == InterfaceMode::All ? LocalIPList() : QString()));
+    const QStringList entries = SendAddressEntries(
+        SendAddressText(choice, choice.mode == InterfaceMode::All ? LocalIPList() : QString()));
     const QString code = m_hooks.configAccessCode();
 
     if (!IsValidAccessCode(code)) {

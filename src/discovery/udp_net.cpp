@@ -70,7 +70,7 @@ bool SetUpEntrySocket(UdpSocket &s, const QString &entry, InterfaceMode mode, qu
     return s.setDestination(Udp::BroadcastAddress, destPort);
 }
 
-} // namespace
+}   // namespace
 
 namespace UdpNotify {
 
@@ -92,7 +92,7 @@ void HexDump(const QByteArray &bytes, int secretOffset, int secretLength)
     Router::syncCall([&] { HexDumpOnGui(bytes, secretOffset, secretLength); });
 }
 
-} // namespace UdpNotify
+}   // namespace UdpNotify
 
 void TakeListenerReply(const QByteArray &datagram, const QString &fromAddress, quint16 fromPort)
 {
@@ -181,7 +181,7 @@ void StopHeld(Thread *&thread, bool &stopping, int boundMs, const StopTexts &tex
     stopping = false;
 }
 
-} // namespace
+}   // namespace
 
 void TUDPlsThread::Execute()
 {
@@ -272,7 +272,8 @@ void TUDPcl::Start()
 
 void TUDPcl::Stop()
 {
-    StopHeld(m_thread, m_stopping, StopBoundMs, {UdpText::SendTerminated, UdpText::SendStopped, QStringLiteral("UDP send")});
+    StopHeld(m_thread, m_stopping, StopBoundMs,
+             {UdpText::SendTerminated, UdpText::SendStopped, QStringLiteral("UDP send")});
 }
 
 // ---------------------------------------------------------------------------

@@ -31,11 +31,11 @@
 // State of the search (GUI thread only)
 // ---------------------------------------------------------------------------
 struct UdpNetState {
-    ReplyTable Replies;                        // ReplyTable, ReplyCount, LastDatagram
+    ReplyTable Replies;   // ReplyTable, ReplyCount, LastDatagram
     quint8 RequestByte = Udp::FirstPhaseRequest;
-    InterfaceChoice Interface;                 // AllInterfaces, OneInterface, ChosenInterfaceIp
-    bool UdpVerbose = false;                   // once set, stays set
-    int UdpListenPort = 0;                     // set by the listener when it starts
+    InterfaceChoice Interface;   // AllInterfaces, OneInterface, ChosenInterfaceIp
+    bool UdpVerbose = false;     // once set, stays set
+    int UdpListenPort = 0;       // set by the listener when it starts
 
     // What DN_HEX_DUMP shows: the bytes, with the access code's place (its
     // bytes zeroed here, so the code is never kept beyond the send).
@@ -64,7 +64,7 @@ void LogVerbose(const QString &text);
 // Verbose: the bytes as DN_HEX_DUMP, the secret range masked.
 void HexDump(const QByteArray &bytes, int secretOffset = -1, int secretLength = 0);
 
-} // namespace UdpNotify
+}   // namespace UdpNotify
 
 // What the listener does with one received datagram (GUI thread, inside its
 // synchronised call): store it in the reply table, DN_NEW_REPLY for a new
@@ -102,7 +102,8 @@ public:
     // from the start of the search on and a request socket of the interface
     // modes can never take it first (it would then receive the replies).
     TUDPlsThread(quint16 port, std::unique_ptr<UdpSocket> socket, bool bound)
-        : m_port(port), m_socket(std::move(socket)), m_bound(bound) {}
+        : m_port(port), m_socket(std::move(socket)), m_bound(bound)
+    {}
 
 protected:
     void Execute() override;
@@ -119,7 +120,8 @@ public:
     // The request byte, the interface mode and the ports are taken when the
     // broadcaster is created (on the GUI thread).
     TUDPclThread(quint8 requestByte, InterfaceChoice choice, quint16 bindPort, quint16 requestPort)
-        : m_requestByte(requestByte), m_choice(choice), m_bindPort(bindPort), m_requestPort(requestPort) {}
+        : m_requestByte(requestByte), m_choice(choice), m_bindPort(bindPort), m_requestPort(requestPort)
+    {}
 
 protected:
     void Execute() override;

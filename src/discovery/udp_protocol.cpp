@@ -21,7 +21,7 @@ void AppendIp(QByteArray &out, quint32 ip)
     out.append(char(ip & 0xFF));
 }
 
-} // namespace
+}   // namespace
 
 bool IsValidAccessCode(const QString &code)
 {
@@ -217,7 +217,7 @@ QString ListenerStarted(int port)
 QString ReplyLine(const QString &address, int port, int length, bool duplicate)
 {
     QString line = QStringLiteral("<UDP ") + address + QLatin1Char(':') + QString::number(port)
-        + QStringLiteral(" Length:") + QString::number(length);
+                   + QStringLiteral(" Length:") + QString::number(length);
     if (duplicate)
         line += QStringLiteral(" - Duplicated response");
     return line;
@@ -256,7 +256,7 @@ QString ConfigSendFailed(int error)
 QString NotEnded(const QString &what, int ms)
 {
     return QStringLiteral("!") + what + QStringLiteral(" did not end within ") + QString::number(ms)
-        + QStringLiteral(" ms");
+           + QStringLiteral(" ms");
 }
 
-} // namespace UdpText
+}   // namespace UdpText

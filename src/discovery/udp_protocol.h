@@ -35,9 +35,9 @@ constexpr int ShowMinLength = 106;
 constexpr int FlagMinLength = 108;
 constexpr int FlagOffset = 107;
 
-constexpr int SlotCount = 256;      // slots 0..255, slot 0 never filled
-constexpr int SlotBytes = 255;      // a longer reply is stored cut
-constexpr int MaxReplies = 251;     // distinct replies of one search
+constexpr int SlotCount = 256;    // slots 0..255, slot 0 never filled
+constexpr int SlotBytes = 255;    // a longer reply is stored cut
+constexpr int MaxReplies = 251;   // distinct replies of one search
 
 // lParam of a notification that carries no number.
 constexpr qintptr NoParam = 65535;
@@ -50,7 +50,7 @@ constexpr char CmdDhcpSwitch = 0x04;
 // Length of the access code the units expect after the DHCP flag.
 constexpr int AccessCodeLength = 7;
 
-} // namespace Udp
+}   // namespace Udp
 
 // True for exactly seven ASCII decimal digits.
 bool IsValidAccessCode(const QString &code);
@@ -84,8 +84,8 @@ class ReplyTable
 public:
     struct Accepted {
         bool duplicate = false;
-        int slot = 0;            // slot of a new distinct reply, 0 for a duplicate
-        int reportLength = 0;    // the datagram's length, at most 255
+        int slot = 0;           // slot of a new distinct reply, 0 for a duplicate
+        int reportLength = 0;   // the datagram's length, at most 255
     };
 
     // One received datagram, as the listener takes it: keeps it as the last
@@ -196,4 +196,4 @@ QString ConfigSendFailed(int error);   // "!UDP Config send failed with error co
 // A worker that did not end within the bound of its owner's stop.
 QString NotEnded(const QString &what, int ms);
 
-} // namespace UdpText
+}   // namespace UdpText

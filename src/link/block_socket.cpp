@@ -36,7 +36,7 @@ int parsePort(const QString &text)
     return (ok && v >= 1 && v <= 65535) ? v : 0;
 }
 
-} // namespace
+}   // namespace
 
 TBlockSocket::TBlockSocket() = default;
 
@@ -70,8 +70,7 @@ QString TBlockSocket::lastErrorText() const
     return errorText(lastError_);
 }
 
-bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeoutMs,
-                             const std::atomic<bool> *abort)
+bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeoutMs, const std::atomic<bool> *abort)
 {
     close();
     peerClosed_ = false;

@@ -18,13 +18,13 @@
 class TBlockSocket
 {
 public:
-    static constexpr int ErrPeerClosed = 104;     // ECONNRESET
-    static constexpr int ErrTimedOut = 110;       // ETIMEDOUT
-    static constexpr int ErrInvalidPort = 22;     // EINVAL
-    static constexpr int ErrHostNotFound = 11001; // name resolution failed
-    static constexpr int ErrAborted = 125;        // ECANCELED: connect given up on request
-    static constexpr int ErrNotConnected = 107;   // ENOTCONN
-    static constexpr int ErrSendTimedOut = 11;    // EAGAIN: the peer takes no data
+    static constexpr int ErrPeerClosed = 104;       // ECONNRESET
+    static constexpr int ErrTimedOut = 110;         // ETIMEDOUT
+    static constexpr int ErrInvalidPort = 22;       // EINVAL
+    static constexpr int ErrHostNotFound = 11001;   // name resolution failed
+    static constexpr int ErrAborted = 125;          // ECANCELED: connect given up on request
+    static constexpr int ErrNotConnected = 107;     // ENOTCONN
+    static constexpr int ErrSendTimedOut = 11;      // EAGAIN: the peer takes no data
 
     TBlockSocket();
     ~TBlockSocket();

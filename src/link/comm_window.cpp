@@ -39,7 +39,7 @@ bool isEnterKey(const QEvent *event)
 
 constexpr int MaxLogLines = 201;
 
-} // namespace
+}   // namespace
 
 Tpsucomf::Tpsucomf(QWidget *parent) : QMainWindow(parent), ui(new Ui::Tpsucomf)
 {
@@ -101,18 +101,54 @@ void Tpsucomf::handleMessage(int msg, qintptr wParam, qintptr lParam)
 // What other windows ask of this one
 // ---------------------------------------------------------------------------
 
-QString Tpsucomf::HostText() const { return ui->hoste->text(); }
-void Tpsucomf::SetHostText(const QString &text) { ui->hoste->setText(text); }
-QString Tpsucomf::PortText() const { return ui->porte->text(); }
-void Tpsucomf::SetPortText(const QString &text) { ui->porte->setText(text); }
-bool Tpsucomf::AutoConnectChecked() const { return ui->autoconnectmn->isChecked(); }
-void Tpsucomf::SetAutoConnectChecked(bool on) { ui->autoconnectmn->setChecked(on); }
-bool Tpsucomf::RestartAtEndChecked() const { return ui->prgrestartmn->isChecked(); }
-void Tpsucomf::SetRestartAtEndChecked(bool on) { ui->prgrestartmn->setChecked(on); }
-bool Tpsucomf::FastModeChecked() const { return ui->fastmodecb->isChecked(); }
-void Tpsucomf::SetFastModeChecked(bool on) { ui->fastmodecb->setChecked(on); }
-bool Tpsucomf::WebStatusChecked() const { return ui->psuwebstmn->isChecked(); }
-void Tpsucomf::SetWebStatusChecked(bool on) { ui->psuwebstmn->setChecked(on); }
+QString Tpsucomf::HostText() const
+{
+    return ui->hoste->text();
+}
+void Tpsucomf::SetHostText(const QString &text)
+{
+    ui->hoste->setText(text);
+}
+QString Tpsucomf::PortText() const
+{
+    return ui->porte->text();
+}
+void Tpsucomf::SetPortText(const QString &text)
+{
+    ui->porte->setText(text);
+}
+bool Tpsucomf::AutoConnectChecked() const
+{
+    return ui->autoconnectmn->isChecked();
+}
+void Tpsucomf::SetAutoConnectChecked(bool on)
+{
+    ui->autoconnectmn->setChecked(on);
+}
+bool Tpsucomf::RestartAtEndChecked() const
+{
+    return ui->prgrestartmn->isChecked();
+}
+void Tpsucomf::SetRestartAtEndChecked(bool on)
+{
+    ui->prgrestartmn->setChecked(on);
+}
+bool Tpsucomf::FastModeChecked() const
+{
+    return ui->fastmodecb->isChecked();
+}
+void Tpsucomf::SetFastModeChecked(bool on)
+{
+    ui->fastmodecb->setChecked(on);
+}
+bool Tpsucomf::WebStatusChecked() const
+{
+    return ui->psuwebstmn->isChecked();
+}
+void Tpsucomf::SetWebStatusChecked(bool on)
+{
+    ui->psuwebstmn->setChecked(on);
+}
 
 void Tpsucomf::SetLogFontFamily(const QString &family)
 {
@@ -288,7 +324,8 @@ void Tpsucomf::wireMenu()
     on(ui->GeneratePulsesMN, [this](bool) { queueRequest(CMD_PULSE_TRAIN, -1); });
     on(ui->getdata, [this](bool) { queueRequest(CMD_READ_ALL, -1); });
     on(ui->highlightum, [this](bool) { queueText(CMD_SEND_READ, QStringLiteral("SYSTem:FROntpanel:HIGhlight"), -1); });
-    on(ui->GetInterfaceCardsMN, [this](bool) { queueText(CMD_SEND_READ, QStringLiteral("system:interface:type all?"), -1); });
+    on(ui->GetInterfaceCardsMN,
+       [this](bool) { queueText(CMD_SEND_READ, QStringLiteral("system:interface:type all?"), -1); });
     on(ui->MenuItem8, [this](bool) { MenuItem8Click(); });
     on(ui->readdatemn, [](bool) { Router::sendComm(CC_READ_CLOCK, 1); });
     on(ui->setdatemn, [](bool) { Router::sendComm(CC_SET_CLOCK, 1); });

@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 
-namespace Ui { class Tpsucomf; }
+namespace Ui {
+class Tpsucomf;
+}
 class TClntTcpTh;
 class Tpsucomf;
 class QLineEdit;

@@ -22,7 +22,7 @@ Composers::UnitModel currentModel()
 // Marks the mailbox writes of the window's own menus and command line.
 constexpr int NoSource = -1;
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // Mailbox
@@ -217,7 +217,8 @@ void Tpsucomf::SendSetpoints()
     if (pendingFrom({CC_SEND_NEG_SETPOINTS}))
         WaitForCommandTaken();
     queueText(CMD_SEND_CHECKED,
-              Composers::SetpointsLine(currentModel(), Wanted.SetpointVolt, Wanted.SetpointAmp, Wanted.SetpointPow, Wanted.OutputWanted),
+              Composers::SetpointsLine(currentModel(), Wanted.SetpointVolt, Wanted.SetpointAmp, Wanted.SetpointPow,
+                                       Wanted.OutputWanted),
               CC_SEND_SETPOINTS);
     if (Wanted.MeasureAutoOff)
         Router::postFront(FE_MEASURE_AFTER_OUTPUT, 1);
@@ -233,7 +234,8 @@ void Tpsucomf::SendNegativeSetpoints()
     // never arrive. A sink line that waits is replaced (the newer values win).
     if (pendingFrom({CC_SEND_SETPOINTS}))
         WaitForCommandTaken();
-    queueText(CMD_SEND_CHECKED, Composers::NegativeSetpointsLine(Wanted.SetpointNegAmp, Wanted.SetpointNegPow, Wanted.OutputWanted),
+    queueText(CMD_SEND_CHECKED,
+              Composers::NegativeSetpointsLine(Wanted.SetpointNegAmp, Wanted.SetpointNegPow, Wanted.OutputWanted),
               CC_SEND_NEG_SETPOINTS);
 }
 
@@ -314,8 +316,8 @@ void Tpsucomf::wireAdjustment()
 
     for (QLineEdit *e : {ui->checkdelayLE, ui->CheckVoltLE, ui->CheckAmpLE})
         e->installEventFilter(new NumericKeyFilter(NumericKeyFilter::Float, e));
-    for (QLineEdit *e : {ui->oc_rmine, ui->oc_rmaxe, ui->oc_pmine, ui->oc_pmaxe, ui->oc_vmine, ui->oc_vmaxe, ui->oc_amine,
-                         ui->oc_amaxe}) {
+    for (QLineEdit *e : {ui->oc_rmine, ui->oc_rmaxe, ui->oc_pmine, ui->oc_pmaxe, ui->oc_vmine, ui->oc_vmaxe,
+                         ui->oc_amine, ui->oc_amaxe}) {
         e->installEventFilter(new NumericKeyFilter(NumericKeyFilter::Float, e));
         e->setProperty("limitEdit", true);
         e->installEventFilter(this);
@@ -355,8 +357,9 @@ void Tpsucomf::limitEditExit(QLineEdit *edit)
 {
     const double value = Composers::LimitFromText(edit->text());
     const std::pair<QLineEdit *, std::atomic<double> *> bound[] = {
-        {ui->oc_rmine, &Settings.ResMin}, {ui->oc_rmaxe, &Settings.ResMax}, {ui->oc_pmine, &Settings.PowMin}, {ui->oc_pmaxe, &Settings.PowMax},
-        {ui->oc_vmine, &Settings.VoltMin}, {ui->oc_vmaxe, &Settings.VoltMax}, {ui->oc_amine, &Settings.AmpMin}, {ui->oc_amaxe, &Settings.AmpMax},
+        {ui->oc_rmine, &Settings.ResMin}, {ui->oc_rmaxe, &Settings.ResMax},  {ui->oc_pmine, &Settings.PowMin},
+        {ui->oc_pmaxe, &Settings.PowMax}, {ui->oc_vmine, &Settings.VoltMin}, {ui->oc_vmaxe, &Settings.VoltMax},
+        {ui->oc_amine, &Settings.AmpMin}, {ui->oc_amaxe, &Settings.AmpMax},
     };
     for (const auto &[e, var] : bound) {
         if (e == edit)
@@ -367,7 +370,8 @@ void Tpsucomf::limitEditExit(QLineEdit *edit)
 
 void Tpsucomf::FormShow()
 {
-    ui->saveveryed->setText(Settings.SaveMeasEvery < 0 ? QStringLiteral("Disabled") : FormatDurationShort(Settings.SaveMeasEvery));
+    ui->saveveryed->setText(Settings.SaveMeasEvery < 0 ? QStringLiteral("Disabled")
+                                                       : FormatDurationShort(Settings.SaveMeasEvery));
     ui->AddGraphDelay->setText(QString::number(Session.GraphAddEvery.load()) + QStringLiteral(" ms"));
     ui->checkdelayLE->setText(QString::number(Settings.CheckDelay.load()));
     auto two = [](double v) { return QString::number(v, 'f', 2); };

@@ -33,31 +33,32 @@ QString SetpointsLine(const UnitModel &model, double volt, double amp, double po
     const QString o = outputWanted ? QStringLiteral("1") : QStringLiteral("0");
     if (model.cp) {
         return head + QStringLiteral(";sour:volt ") + FormatSetpoint(volt) + QStringLiteral(";sour:curr ")
-            + FormatSetpoint(amp) + QStringLiteral(";sour:pow ") + FormatPower(pow) + QStringLiteral(";output ") + o;
+               + FormatSetpoint(amp) + QStringLiteral(";sour:pow ") + FormatPower(pow) + QStringLiteral(";output ") + o;
     }
     if (model.p150p300) {
         // These units have no output command: off means zero set-points.
         if (outputWanted)
             return head + QStringLiteral(";sour:volt ") + FormatSetpoint(volt) + QStringLiteral(";sour:curr ")
-                + FormatSetpoint(amp);
+                   + FormatSetpoint(amp);
         return head + QStringLiteral(";sour:volt 0;sour:curr 0");
     }
     return head + QStringLiteral(";sour:volt ") + FormatSetpoint(volt) + QStringLiteral(";sour:curr ")
-        + FormatSetpoint(amp) + QStringLiteral(";output ") + o;
+           + FormatSetpoint(amp) + QStringLiteral(";output ") + o;
 }
 
 QString NegativeSetpointsLine(double negAmp, double negPow, bool outputWanted)
 {
     return QLatin1String(WatchdogRefresh) + QStringLiteral(";sour:curr:neg ") + FormatSetpoint(negAmp)
-        + QStringLiteral(";sour:pow:neg ") + FormatPower(negPow) + QStringLiteral(";output ")
-        + (outputWanted ? QStringLiteral("1") : QStringLiteral("0"));
+           + QStringLiteral(";sour:pow:neg ") + FormatPower(negPow) + QStringLiteral(";output ")
+           + (outputWanted ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString DigitalOutputsLine(bool pscEth, int digioSlot, std::int32_t outputs)
 {
     if (pscEth)
         return QStringLiteral("UOUT ") + QString::number(outputs);
-    return QStringLiteral("SYST:INT:DIO:OUT ") + QString::number(digioSlot) + QLatin1Char(',') + QString::number(outputs);
+    return QStringLiteral("SYST:INT:DIO:OUT ") + QString::number(digioSlot) + QLatin1Char(',')
+           + QString::number(outputs);
 }
 
 QString IsoRelaysLine(int isoSlot, std::int32_t relays)
@@ -68,14 +69,16 @@ QString IsoRelaysLine(int isoSlot, std::int32_t relays)
         if (relay > 1)
             line += QLatin1Char(';');
         line += QStringLiteral("SYST:INT:ICO:REL ") + s + QLatin1Char(',') + QString::number(relay) + QLatin1Char(',')
-            + ((relays & (1 << (relay - 1))) ? QLatin1Char('1') : QLatin1Char('0'));
+                + ((relays & (1 << (relay - 1))) ? QLatin1Char('1') : QLatin1Char('0'));
     }
     return line + QLatin1Char(';');
 }
 
 QString PowerSinkLine(bool cp, std::int32_t sinkSettings)
 {
-    auto bit = [sinkSettings](std::int32_t mask) { return (sinkSettings & mask) ? QLatin1Char('1') : QLatin1Char('0'); };
+    auto bit = [sinkSettings](std::int32_t mask) {
+        return (sinkSettings & mask) ? QLatin1Char('1') : QLatin1Char('0');
+    };
     QString line;
     if (!cp)
         line += QStringLiteral("syst:pow enable,") + bit(1) + QLatin1Char(';');
@@ -112,7 +115,8 @@ bool numericLabel(const QString &label)
 {
     if (allDigits(label))
         return true;
-    if (label.size() >= 2 && label.at(0) == QLatin1Char('0') && (label.at(1) == QLatin1Char('x') || label.at(1) == QLatin1Char('X'))) {
+    if (label.size() >= 2 && label.at(0) == QLatin1Char('0')
+        && (label.at(1) == QLatin1Char('x') || label.at(1) == QLatin1Char('X'))) {
         for (QChar c : label.mid(2))
             if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
                 return false;
@@ -132,8 +136,9 @@ bool isHostName(const QString &text)
         if (label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
             return false;
         for (QChar c : label) {
-            const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+            const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
             if (!ok)
                 return false;
         }
@@ -146,7 +151,7 @@ bool isHostName(const QString &text)
     return !std::all_of(labels.begin(), labels.end(), numericLabel);
 }
 
-} // namespace
+}   // namespace
 
 QString DottedDecimalAddress(const QString &text)
 {
@@ -228,5 +233,4 @@ QString LogTimeStamp(const QDateTime &when)
     return QLocale::c().toString(when, QStringLiteral("yyMMdd-HHmmss "));
 }
 
-
-} // namespace Composers
+}   // namespace Composers

@@ -74,4 +74,4 @@ QString HostFromText(const QString &text);
 // Time stamp of a log entry: "yymmdd-hhnnss ".
 QString LogTimeStamp(const QDateTime &when);
 
-} // namespace Composers
+}   // namespace Composers

@@ -75,19 +75,19 @@ qsizetype PollLineStart(const QByteArray &bytes, int fields, qsizetype *complete
     }
 }
 
-} // namespace
+}   // namespace
 
 QByteArray PollReplyAfterMacro(const QByteArray &first, int fields, int timeoutMs,
-                               const std::function<QByteArray(int)> &read,
-                               const std::function<std::int64_t()> &nowMs, int maxBytes)
+                               const std::function<QByteArray(int)> &read, const std::function<std::int64_t()> &nowMs,
+                               int maxBytes)
 {
     QByteArray all = first;
     qsizetype scanned = 0;   // complete lines before this are the macro's
     const std::int64_t end = nowMs ? nowMs() + timeoutMs : 0;
     for (;;) {
         qsizetype completeEnd = 0;
-        const qsizetype start = PollLineStart(QByteArray::fromRawData(all.constData() + scanned, all.size() - scanned), fields,
-                                              &completeEnd);
+        const qsizetype start = PollLineStart(QByteArray::fromRawData(all.constData() + scanned, all.size() - scanned),
+                                              fields, &completeEnd);
         if (start >= 0)
             return all.mid(scanned + start);
         scanned += completeEnd;
@@ -118,4 +118,4 @@ QByteArray DrainLeftovers(const std::function<QByteArray(int)> &read, int quietM
     return discarded;
 }
 
-} // namespace MacroReplies
+}   // namespace MacroReplies

@@ -44,11 +44,11 @@ QByteArray ReadReplies(int expected, int timeoutMs, const std::function<QByteArr
 // line comes (or maxBytes have been read), everything read, as any reply of
 // a poll would be taken.
 QByteArray PollReplyAfterMacro(const QByteArray &first, int fields, int timeoutMs,
-                               const std::function<QByteArray(int)> &read,
-                               const std::function<std::int64_t()> &nowMs, int maxBytes = 1 << 20);
+                               const std::function<QByteArray(int)> &read, const std::function<std::int64_t()> &nowMs,
+                               int maxBytes = 1 << 20);
 
 // Reads and discards whatever still arrives, each read waiting quietMs, until
 // a read finds nothing, at most maxRounds reads. Returns what was discarded.
 QByteArray DrainLeftovers(const std::function<QByteArray(int)> &read, int quietMs = 20, int maxRounds = 50);
 
-} // namespace MacroReplies
+}   // namespace MacroReplies

@@ -7,8 +7,14 @@
 
 namespace SessionParse {
 
-QString F2(double x) { return QString::number(x, 'f', 2); }
-QString F3(double x) { return QString::number(x, 'f', 3); }
+QString F2(double x)
+{
+    return QString::number(x, 'f', 2);
+}
+QString F3(double x)
+{
+    return QString::number(x, 'f', 3);
+}
 
 QStringList Fields(const QString &reply, int n)
 {
@@ -128,8 +134,8 @@ MasterSlave MasterSlaveOf(const QString &stateReply, const QString &unitsReply, 
     m.units = ToInt(unitsReply).value_or(-1);
     m.id = ToInt(idReply).value_or(-1);
     m.error = ToInt(errorReply).value_or(-1);
-    m.logLine = stateReply + QStringLiteral(";  Units: ") + QString::number(m.units) + QStringLiteral("  M/S Error: ") +
-                errorReply;
+    m.logLine = stateReply + QStringLiteral(";  Units: ") + QString::number(m.units) + QStringLiteral("  M/S Error: ")
+                + errorReply;
     return m;
 }
 
@@ -166,9 +172,9 @@ Maxima WorkingMaxima(const ModelFlags &model, const QString &volt, const QString
 
 QString MaximaLogLine(const Maxima &m)
 {
-    return QStringLiteral("Max volt:") + F2(m.volt) + QStringLiteral(" Max_Amp:") + F2(m.amp) +
-           QStringLiteral(" Neg_Amp:") + F2(m.negAmp) + QStringLiteral(" Max_Pow:") + F2(m.pow) +
-           QStringLiteral(" Neg_Pow:") + F2(m.negPow);
+    return QStringLiteral("Max volt:") + F2(m.volt) + QStringLiteral(" Max_Amp:") + F2(m.amp)
+           + QStringLiteral(" Neg_Amp:") + F2(m.negAmp) + QStringLiteral(" Max_Pow:") + F2(m.pow)
+           + QStringLiteral(" Neg_Pow:") + F2(m.negPow);
 }
 
 UnitMaxima UnitMaximaOf(const Maxima &m)
@@ -344,8 +350,8 @@ CheckResult OutputCheck(const QString &reply, double lastRes, const CheckBounds 
     r.a = ToNumber(f.at(1)).value_or(double(ErrSentinel));
     r.p = r.v * r.a;
     r.r = r.p != 0 ? r.v / r.a : lastRes;
-    r.line = QStringLiteral("Output_check>  Volt: ") + F2(r.v) + QStringLiteral("    Curr: ") + F2(r.a) +
-             QStringLiteral("    Pow: ") + F2(r.p) + QStringLiteral("    Res: ") + F2(r.r) + QStringLiteral("    ");
+    r.line = QStringLiteral("Output_check>  Volt: ") + F2(r.v) + QStringLiteral("    Curr: ") + F2(r.a)
+             + QStringLiteral("    Pow: ") + F2(r.p) + QStringLiteral("    Res: ") + F2(r.r) + QStringLiteral("    ");
     auto inside = [](double v, double lo, double hi) { return std::isfinite(v) && lo < v && v < hi; };
     if (b.resOn && !inside(r.r, b.resMin, b.resMax)) {
         ++r.failures;
@@ -375,9 +381,9 @@ QString ClockCommand(const QDateTime &now)
 {
     const QDate d = now.date();
     const QTime t = now.time();
-    return QStringLiteral("syst:date ") + QString::number(d.year()) + u',' + QString::number(d.month()) + u',' +
-           QString::number(d.day()) + QStringLiteral(";syst:time ") + QString::number(t.hour()) + u',' +
-           QString::number(t.minute()) + u',' + QString::number(t.second());
+    return QStringLiteral("syst:date ") + QString::number(d.year()) + u',' + QString::number(d.month()) + u','
+           + QString::number(d.day()) + QStringLiteral(";syst:time ") + QString::number(t.hour()) + u','
+           + QString::number(t.minute()) + u',' + QString::number(t.second());
 }
 
-} // namespace SessionParse
+}   // namespace SessionParse

@@ -16,8 +16,8 @@
 namespace SessionParse {
 
 // Reply fields to numbers (see core/number_text.h).
-using NumberText::ToNumber;
 using NumberText::ToInt;
+using NumberText::ToNumber;
 
 // "%f" (two decimals, ".") and "%.3f".
 QString F2(double x);
@@ -79,7 +79,7 @@ struct MasterSlave {
     std::int32_t units = -1;   // -1 when not a number
     std::int32_t id = -1;
     std::int32_t error = -1;
-    QString logLine;           // state + ";  Units: " + units + "  M/S Error: " + the error reply
+    QString logLine;   // state + ";  Units: " + units + "  M/S Error: " + the error reply
 };
 MasterSlave MasterSlaveOf(const QString &stateReply, const QString &unitsReply, const QString &idReply,
                           const QString &errorReply);
@@ -123,15 +123,15 @@ Limits LimitsOf(const QString &volt, const QString &amp, const QString &negAmp, 
 
 // The identification colour.
 struct IdColourRules {
-    bool allowPudColour = true;     // the colour may come from the user data ("B:name")
-    bool disableBySerial = false;   // no colour from the serial number
-    bool colourGiven = false;       // a colour was given on the command line ...
+    bool allowPudColour = true;        // the colour may come from the user data ("B:name")
+    bool disableBySerial = false;      // no colour from the serial number
+    bool colourGiven = false;          // a colour was given on the command line ...
     Colour colourOption = clDefault;   // ... this one, which wins
 };
 struct IdColour {
     bool setColour = false;   // false: the colour stays what it was
     Colour colour = clDefault;
-    bool active = false;      // the identification bars show the colour
+    bool active = false;   // the identification bars show the colour
 };
 // From the user data reply (its "B:" colour word), the serial number (a
 // serial colour only above 1, when the user data gave none) and the rules.
@@ -145,10 +145,10 @@ QString CatalogOf(const QString &textWithSemicolon);
 
 // State read-back of a "prog:sel:sta?" reply.
 struct StateReadBack {
-    QString reply;          // the reply with the step part removed
+    QString reply;   // the reply with the step part removed
     bool hasStep = false;
-    std::int32_t step = 0;  // valid when hasStep
-    std::int32_t state = 0; // 1 STOP, 2 PAUSE, 3 RUN, 0 = no match
+    std::int32_t step = 0;    // valid when hasStep
+    std::int32_t state = 0;   // 1 STOP, 2 PAUSE, 3 RUN, 0 = no match
 };
 StateReadBack ReadBack(const QString &reply);
 
@@ -196,4 +196,4 @@ CheckResult OutputCheck(const QString &reply, double lastRes, const CheckBounds 
 // "syst:date yyyy,m,d;syst:time h,n,s" from one reading of the clock.
 QString ClockCommand(const QDateTime &now);
 
-} // namespace SessionParse
+}   // namespace SessionParse

@@ -9,8 +9,7 @@
 
 ScpiLink::ScpiLink(std::function<int()> recvTimeoutMs, const std::atomic<bool> &abort, Reports reports)
     : m_recvTimeoutMs(std::move(recvTimeoutMs)), m_abort(abort), m_reports(std::move(reports))
-{
-}
+{}
 
 ScpiLink::~ScpiLink() = default;
 
@@ -102,7 +101,8 @@ void ScpiLink::SendCommand(const QString &text)
     LastSocketError = m_socket->lastError();
     if (LastSocketError > 0 && LastSocketError != TBlockSocket::ErrTimedOut) {
         if (m_reports.log)
-            m_reports.log(QStringLiteral("Send error: ") + QString::number(LastSocketError) + u'\t' + m_socket->lastErrorText());
+            m_reports.log(QStringLiteral("Send error: ") + QString::number(LastSocketError) + u'\t'
+                          + m_socket->lastErrorText());
         if (m_reports.endWanted)
             m_reports.endWanted();
         if (m_reports.beep)

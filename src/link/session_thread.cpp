@@ -34,7 +34,7 @@ quint64 startNewestSession()
     Unit.SessionOnline = false;
     return ++lastSessionId;
 }
-} // namespace
+}   // namespace
 
 TClntTcpTh::TClntTcpTh(const QString &host)
     : QThread(nullptr), Status(host), m_id(startNewestSession()),
@@ -72,8 +72,14 @@ void TClntTcpTh::requestTerminate()
     m_waitCond.notify_all();
 }
 
-quint64 TClntTcpTh::latestSessionId() { return lastSessionId.load(); }
-int TClntTcpTh::runningSessions() { return liveSessions.load(); }
+quint64 TClntTcpTh::latestSessionId()
+{
+    return lastSessionId.load();
+}
+int TClntTcpTh::runningSessions()
+{
+    return liveSessions.load();
+}
 
 bool TClntTcpTh::waitForAllSessions(int timeoutMs)
 {

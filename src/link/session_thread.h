@@ -105,7 +105,10 @@ private:
     // feeds kept).
     void ReceiveReply(QString &reply, QByteArray *raw = nullptr) { m_link.ReceiveReply(reply, raw); }
     std::int32_t CheckPsuError() { return m_link.CheckPsuError(); }
-    bool Query(const QString &q, QString &reply, bool pauseBefore = true) { return m_link.Query(q, reply, pauseBefore); }
+    bool Query(const QString &q, QString &reply, bool pauseBefore = true)
+    {
+        return m_link.Query(q, reply, pauseBefore);
+    }
 
     // --- the log path, the early end and the thread's edge (session_thread.cpp)
     void logLine(const QString &line);

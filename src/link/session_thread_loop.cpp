@@ -101,7 +101,8 @@ void TClntTcpTh::loop(const UnitSetup &unit)
             break;
         case CMD_RESET_ENERGY:
             WithSessionLock([](SessionGuardedRecord &locked) {
-                locked.SessionWork.WhPos = locked.SessionWork.WhNeg = locked.SessionWork.AhPos = locked.SessionWork.AhNeg = 0;
+                locked.SessionWork.WhPos = locked.SessionWork.WhNeg = locked.SessionWork.AhPos =
+                    locked.SessionWork.AhNeg = 0;
             });
             break;
         case CMD_MACRO:
@@ -152,7 +153,8 @@ void TClntTcpTh::poll(const UnitSetup &unit)
     // it, so that a late or split reply does not shift every later poll.
     m_link.discardWaiting();
 
-    const QString line = PollLine(Pulsating, phase, unit.cards.digio, unit.cards.iso, unit.model.isPscEth, unit.model.isP150P300);
+    const QString line = PollLine(Pulsating, phase, unit.cards.digio, unit.cards.iso, unit.model.isPscEth,
+                                  unit.model.isP150P300);
     SendCommand(line);
     QString reply;
     QByteArray raw;
@@ -162,7 +164,8 @@ void TClntTcpTh::poll(const UnitSetup &unit)
         // ahead of this poll's reply: read it away.
         m_macroAsked = false;
         auto read = [this](int ms) { return m_link.readRaw(ms); };
-        reply = ReplyText(MacroReplies::PollReplyAfterMacro(raw, int(line.count(u'?')), Comm.RecvTimeout, read, TickMs));
+        reply = ReplyText(
+            MacroReplies::PollReplyAfterMacro(raw, int(line.count(u'?')), Comm.RecvTimeout, read, TickMs));
     }
     if (reply.isEmpty())
         return;   // polled again on the next pass
@@ -178,13 +181,14 @@ void TClntTcpTh::poll(const UnitSetup &unit)
     WithSessionLock([&](SessionGuardedRecord &locked) {
         SessionValuesRec &work = locked.SessionWork;
         ParsePollReply(reply, unit.cards.digio, unit.cards.iso, pscInputs, work);
-        valid = ApplyPollMath(work, interval, Session.CurrentFilter, Session.FilterA, Session.FilterB, Published.PeakPow, m);
+        valid = ApplyPollMath(work, interval, Session.CurrentFilter, Session.FilterA, Session.FilterB,
+                              Published.PeakPow, m);
         w = work;
     });
 
     if (DetailLog)
-        PendingLogLine = QString::number(m_link.lastSocketError()) + u'\t' + reply + u' ' + F2(w.MeasVolt) + u' ' +
-                         F2(w.MeasAmp) + u' ' + QString::number(w.DioIn) + QStringLiteral(" 0");
+        PendingLogLine = QString::number(m_link.lastSocketError()) + u'\t' + reply + u' ' + F2(w.MeasVolt) + u' '
+                         + F2(w.MeasAmp) + u' ' + QString::number(w.DioIn) + QStringLiteral(" 0");
     if (w.MeasVolt == ErrSentinel)
         logLine(QString::number(m_link.lastSocketError()) + QStringLiteral("\tVoltage Error: [") + reply + u']');
     if (w.MeasAmp == ErrSentinel) {
@@ -303,8 +307,8 @@ void TClntTcpTh::doSequencer()
 void TClntTcpTh::doOutputCheck()
 {
     Router::postFront(FE_OUTPUT_CHECKING, 0);
-    SendCommand(QStringLiteral("sour:volt ") + F3(Settings.CheckSetVolt) + QStringLiteral(";sour:curr ") + F3(Settings.CheckSetAmp) +
-                QStringLiteral(";output 1"));
+    SendCommand(QStringLiteral("sour:volt ") + F3(Settings.CheckSetVolt) + QStringLiteral(";sour:curr ")
+                + F3(Settings.CheckSetAmp) + QStringLiteral(";output 1"));
     pause(Settings.CheckDelay);
     SendCommand(QStringLiteral("meas:volt?;meas:curr?;output 0"));
     QString reply;
@@ -403,7 +407,8 @@ void TClntTcpTh::endSequence(const UnitSetup &unit)
         SendCommand(QStringLiteral("SYST:COM:WAT STOP"));
         pause(5);
         if (unit.model.isCp)
-            SendCommand(QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:rem:cp:status loc;syst:err?"));
+            SendCommand(QStringLiteral(
+                "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:rem:cp:status loc;syst:err?"));
         else
             SendCommand(QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"));
         QString reply;

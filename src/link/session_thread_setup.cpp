@@ -11,11 +11,13 @@ std::optional<TClntTcpTh::UnitSetup> TClntTcpTh::setup(const QString &host)
     // Step 2: connect.
     const QString port = QString::number(Comm.PsuPort.load());
     if (!m_link.connectTo(host, port, 20000)) {
-        endWith(QStringLiteral("Connection error:") + QString::number(m_link.socketError()) + u' ' + m_link.socketErrorText());
+        endWith(QStringLiteral("Connection error:") + QString::number(m_link.socketError()) + u' '
+                + m_link.socketErrorText());
         return std::nullopt;
     }
     UnitSetup unit;
-    unit.addressLine = QStringLiteral("PSU address: ") + m_link.peerAddress() + u':' + QString::number(m_link.peerPort());
+    unit.addressLine = QStringLiteral("PSU address: ") + m_link.peerAddress() + u':'
+                       + QString::number(m_link.peerPort());
 
     // Step 3.
     logLine(QStringLiteral("Connected ..."));

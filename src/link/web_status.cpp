@@ -34,7 +34,7 @@ QByteArray copy(const QByteArray &s, qsizetype p, qsizetype count)
     return s.mid(start, count);
 }
 
-} // namespace
+}   // namespace
 
 QByteArray RequestBytes()
 {
@@ -102,9 +102,11 @@ std::int32_t Indicators(const QByteArray &cleaned)
 
 QString StatusLine(const QByteArray &temp, const QByteArray &fan, const QByteArray &vac, const QByteArray &uptime)
 {
-    QByteArray line = QByteArrayLiteral("Temp: ") + temp + QByteArrayLiteral("\xC2\xB0" "C") + QByteArrayLiteral("  Fan: ")
-                      + fan + QByteArrayLiteral(" rpm") + QByteArrayLiteral("  Mains: ") + vac
-                      + QByteArrayLiteral(" VAC") + QByteArrayLiteral("  Uptime:") + uptime;
+    QByteArray line = QByteArrayLiteral("Temp: ") + temp
+                      + QByteArrayLiteral("\xC2\xB0"
+                                          "C")
+                      + QByteArrayLiteral("  Fan: ") + fan + QByteArrayLiteral(" rpm") + QByteArrayLiteral("  Mains: ")
+                      + vac + QByteArrayLiteral(" VAC") + QByteArrayLiteral("  Uptime:") + uptime;
     // The values come from the unit's page: no control or format character
     // of theirs (a right-to-left override would turn the rest of the label
     // around) reaches the label or the clipboard.
@@ -130,7 +132,7 @@ Result ResultFromError(int code)
     return r;
 }
 
-} // namespace WebStatus
+}   // namespace WebStatus
 
 // ---------------------------------------------------------------------------
 // The reader
@@ -171,7 +173,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 struct WebStatusReader::Shared {
     std::mutex m;
@@ -249,8 +251,7 @@ class PageRead
 public:
     PageRead(TBlockSocket &sock, const WebStatusLimits &lim, const std::atomic<bool> &abort)
         : m_sock(sock), m_lim(lim), m_abort(abort), m_t0(Clock::now())
-    {
-    }
+    {}
 
     enum class End { Normal, Eof, Error, SizeCap, TimeCap, Aborted };
 
@@ -399,7 +400,7 @@ void readWebStatus(const SharedPtr &s, const QString &host, const QString &port)
     publish(s, WebStatus::ResultFromPage(WebStatus::JoinPieces(read.pieces)));
 }
 
-} // namespace
+}   // namespace
 
 WebStatusReader::WebStatusReader(Hooks hooks, std::atomic<std::uint32_t> *pollTicks, Limits limits)
     : m_shared(std::make_shared<Shared>())

@@ -78,18 +78,18 @@ Result ResultFromPage(const QByteArray &joined);
 // The result of a failed connect.
 Result ResultFromError(int code);
 
-} // namespace WebStatus
+}   // namespace WebStatus
 
 // Bounds of one request. The first three are the dialogue with the unit;
 // the caps end a page that never ends.
 struct WebStatusLimits {
-    int firstWaitMs = 2000;       // wait for the first piece
-    int pauseMs = 100;            // pause before each further read
-    int moreWaitMs = 100;         // wait for a further piece
-    int maxBytes = 256 * 1024;    // size cap of a page
-    int maxReadMs = 5000;         // time cap of the whole read
-    int connectTimeoutMs = 5000;  // connect time-out
-    int sendTimeoutMs = 2000;     // a server that takes not even the request
+    int firstWaitMs = 2000;        // wait for the first piece
+    int pauseMs = 100;             // pause before each further read
+    int moreWaitMs = 100;          // wait for a further piece
+    int maxBytes = 256 * 1024;     // size cap of a page
+    int maxReadMs = 5000;          // time cap of the whole read
+    int connectTimeoutMs = 5000;   // connect time-out
+    int sendTimeoutMs = 2000;      // a server that takes not even the request
 };
 
 // Both run on the thread that created the reader (the GUI thread).

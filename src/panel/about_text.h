@@ -11,22 +11,22 @@ struct AboutFacts {
     QString companyName;
     QString legalCopyright;
     QString legalTrademarks;
-    QString toolkitVersion;    // "Qt 6.4.2"
+    QString toolkitVersion;   // "Qt 6.4.2"
     QString compilerInfo;
     QString targetInfo;
     QString widgetSet;
-    QString buildLibc;         // the C library the program was built against
+    QString buildLibc;   // the C library the program was built against
     QString buildFlags;
-    QString sysName;           // uname: system name
-    QString machine;           // uname: hardware name
+    QString sysName;   // uname: system name
+    QString machine;   // uname: hardware name
     QString cpuLabel;
     QString machineModel;
     QString kernelRelease;
     QString osName;
-    QString libcVersion;       // the C library running now
+    QString libcVersion;   // the C library running now
     QString desktopName;
     QString sessionType;
-    QString noticeText;        // ends with its own line feed
+    QString noticeText;   // ends with its own line feed
     QString usageText;
 };
 

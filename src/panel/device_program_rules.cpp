@@ -99,4 +99,4 @@ QStringList CatalogItems(const QString &seqCatalog)
     return names;
 }
 
-} // namespace DeviceProgramRules
+}   // namespace DeviceProgramRules

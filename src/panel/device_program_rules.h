@@ -37,9 +37,9 @@ enum class Button { None, Run, Pause, Stop };
 struct ButtonsUpdate {
     bool changes = false;   // false: the state is none of 0..3, nothing changes
     Button captionOn = Button::None;
-    QString caption;        // written on captionOn
+    QString caption;   // written on captionOn
     std::optional<bool> runEnabled, pauseEnabled, stopEnabled;
-    QRect frame;            // new bounds of the frame panel seqbpan
+    QRect frame;   // new bounds of the frame panel seqbpan
 };
 // run, pause, stop: the bounds of the three buttons (in the group).
 ButtonsUpdate UpdateSequencerButtons(int state, const QRect &run, const QRect &pause, const QRect &stop);
@@ -52,7 +52,7 @@ QRect HiddenFrame(const QRect &run, const QRect &stop);
 
 // What a button sends (synchronously, to the communication window).
 struct Command {
-    int code = 0;            // CC_SEQUENCER or CC_TRIGGER
+    int code = 0;   // CC_SEQUENCER or CC_TRIGGER
     int lParam = 0;
     bool outputOffFirst = false;   // the output toggle goes off (and OutputWanted with it) first
 };
@@ -75,4 +75,4 @@ Selection SelectProgram(bool runEnabled, const QString &chosen);
 // The list's items: the catalogue's lines, without trailing empty ones.
 QStringList CatalogItems(const QString &seqCatalog);
 
-} // namespace DeviceProgramRules
+}   // namespace DeviceProgramRules

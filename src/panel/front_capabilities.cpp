@@ -35,21 +35,21 @@ void SetBackground(QWidget *wd, Colour c)
     wd->setAutoFillBackground(c != clDefault);
 }
 
-} // namespace
+}   // namespace
 
 FrontCapabilities::FrontCapabilities(TPsuFrontpF &window, const Widgets &widgets, FrontManual &manual,
                                      FrontDevicePrograms &devicePrograms, FrontRecording &recording,
                                      FrontMainTimer &mainTimer)
     : QObject(&window), m_window(window), m_ui(widgets), m_manual(manual), m_devicePrograms(devicePrograms),
       m_recording(recording), m_mainTimer(mainTimer)
-{
-}
+{}
 
 void FrontCapabilities::ApplyDeviceCapabilities()
 {
     const Widgets *ui = &m_ui;
     const bool cp = Unit.IsCpModel;
-    const BarRanges ranges = ComputeBarRanges(cp, Unit.MaxVolt, Unit.MaxAmp, Unit.MaxPow, Unit.NegAmpMax, Unit.NegPowMax);
+    const BarRanges ranges = ComputeBarRanges(cp, Unit.MaxVolt, Unit.MaxAmp, Unit.MaxPow, Unit.NegAmpMax,
+                                              Unit.NegPowMax);
 
     // 1. ranges of the set-point bars
     ui->voltsb->setMaximum(BarMaximum(10.0 * Unit.MaxVolt));
@@ -160,7 +160,8 @@ void FrontCapabilities::ApplyDeviceCapabilities()
 
     if (cp) {
         // 11.3 default sink set-points, 11.4 their send after a countdown
-        const SinkDefaults d = DefaultSinkSetpoints(Settings.DefaultWatt, Settings.DefNegAmp, Settings.DefNegWatt, Unit.MaxPow, Unit.NegPowMax);
+        const SinkDefaults d = DefaultSinkSetpoints(Settings.DefaultWatt, Settings.DefNegAmp, Settings.DefNegWatt,
+                                                    Unit.MaxPow, Unit.NegPowMax);
         Wanted.SetpointPow = d.pow;
         Toolkit::SetPosition(ui->wattsb, BarPosition(d.pow));
         Wanted.SetpointNegAmp = d.negAmp;
@@ -179,7 +180,7 @@ void FrontCapabilities::ApplyDeviceCapabilities()
 
     // 13.
     Toolkit::SetPlainText(ui->psuwebinfl, Unit.IsPscEth ? QStringLiteral("No monitoring for PSC-ETH.")
-                                                   : QStringLiteral("Waiting for data..."));
+                                                        : QStringLiteral("Waiting for data..."));
 
     // 14. title from the unit's user data
     if (Settings.Pud2Title && !Windows->TitleGiven && pud.size() > 2) {
@@ -196,6 +197,7 @@ void FrontCapabilities::ApplyDeviceCapabilities()
     // 17. a slave unit is refused unless Shift is held
     if (Unit.IsSlave && !Session.ShiftHeld) {
         Router::sendComm(CC_DISCONNECT);
-        QMessageBox::information(&m_window, Windows->WindowTitle, QStringLiteral("I am slave, please contact my Master!\n\nDisconnecting..."));
+        QMessageBox::information(&m_window, Windows->WindowTitle,
+                                 QStringLiteral("I am slave, please contact my Master!\n\nDisconnecting..."));
     }
 }

@@ -53,8 +53,8 @@ public:
         QLabel *wliml = nullptr;
     };
 
-    FrontCapabilities(TPsuFrontpF &window, const Widgets &widgets, FrontManual &manual, FrontDevicePrograms &devicePrograms,
-                      FrontRecording &recording, FrontMainTimer &mainTimer);
+    FrontCapabilities(TPsuFrontpF &window, const Widgets &widgets, FrontManual &manual,
+                      FrontDevicePrograms &devicePrograms, FrontRecording &recording, FrontMainTimer &mainTimer);
 
     // FE_SESSION_READY: the unit's identity and capabilities are known.
     void ApplyDeviceCapabilities();

@@ -17,7 +17,7 @@ using namespace DeviceProgramRules;
 
 namespace {
 constexpr Colour Lime = 0x00FF00;
-} // namespace
+}   // namespace
 
 FrontDevicePrograms::FrontDevicePrograms(QObject *parent, const Widgets &widgets, FrontManual &manual)
     : QObject(parent), m_ui(widgets), m_manual(manual)
@@ -52,7 +52,8 @@ void FrontDevicePrograms::UpdateSequencerButtons()
 {
     const Widgets *ui = &m_ui;
     const ButtonsUpdate u = DeviceProgramRules::UpdateSequencerButtons(Unit.DeviceSeqState, ui->seqrunb->geometry(),
-                                                                       ui->seqpauseb->geometry(), ui->seqstopb->geometry());
+                                                                       ui->seqpauseb->geometry(),
+                                                                       ui->seqstopb->geometry());
     if (!u.changes)
         return;
     QPushButton *captioned = u.captionOn == Button::Run     ? ui->seqrunb

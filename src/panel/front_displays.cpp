@@ -5,8 +5,8 @@
 #include "core/router.h"
 #include "core/text_formats.h"
 #include "core/toolkit.h"
-#include "panel/front_manual.h"
 #include "panel/front_device_programs.h"
+#include "panel/front_manual.h"
 #include "panel/front_recording.h"
 #include "panel/front_services.h"
 
@@ -85,7 +85,7 @@ void SetCell(QTableWidget *grid, int row, int col, const QString &text)
         item->setText(text);
 }
 
-} // namespace
+}   // namespace
 
 FrontDisplays::FrontDisplays(QObject *parent, FrontServices &services, const Widgets &widgets)
     : QObject(parent), m_services(services), m_ui(widgets)
@@ -141,8 +141,12 @@ void FrontDisplays::bind()
     grid->setColumnWidth(0, 100);
     const QStringList heads = {QString(), QStringLiteral("Min"), QStringLiteral("Mean"), QStringLiteral("Max"),
                                QStringLiteral("Pk-Pk")};
-    const QStringList names = {QString(), QStringLiteral("Voltage V"), QStringLiteral("Current A"),
-                               QStringLiteral("Resistance Ω"), QStringLiteral("Power W"), QStringLiteral("Energy ?h")};
+    const QStringList names = {QString(),
+                               QStringLiteral("Voltage V"),
+                               QStringLiteral("Current A"),
+                               QStringLiteral("Resistance Ω"),
+                               QStringLiteral("Power W"),
+                               QStringLiteral("Energy ?h")};
     for (int row = 0; row < 6; ++row)
         for (int col = 0; col < 5; ++col) {
             auto *item = new QTableWidgetItem(row == 0 ? heads[col] : col == 0 ? names[row] : QString());
@@ -315,7 +319,8 @@ void FrontDisplays::showStatistics(const Poll &p, bool withTexts)
 void FrontDisplays::showTexts(const Poll &p)
 {
     const Widgets *ui = &m_ui;
-    const DisplayTexts t = FormatDisplays(p.V, p.A, p.P, Stats->StatRLast, ui->ShortDisplayMN->isChecked(), Unit.MaxVolt, Unit.MaxAmp);
+    const DisplayTexts t = FormatDisplays(p.V, p.A, p.P, Stats->StatRLast, ui->ShortDisplayMN->isChecked(),
+                                          Unit.MaxVolt, Unit.MaxAmp);
     SetText(ui->statv, t.volt);
     SetText(ui->stata, t.amp);
     SetText(ui->statp, t.pow);

@@ -87,9 +87,9 @@ public:
     void UpdateDisplays(bool withTexts, int cycleMs);
     void clearstatmnClick();
     void cur_filter_mnClick();
-    void runpanClick();                   // graph redraw
-    void ShowWebStatus();                 // FE_WEB_STATUS: psuwebinfl := Web.WebStatusText
-    void spointslClick();                 // pause or go on with the statistics
+    void runpanClick();     // graph redraw
+    void ShowWebStatus();   // FE_WEB_STATUS: psuwebinfl := Web.WebStatusText
+    void spointslClick();   // pause or go on with the statistics
     void psuwebinflClick();
     void psuwebinflDblClick();
     void psuinfostDblClick();
@@ -147,8 +147,8 @@ private:
     FrontRecording *m_recording = nullptr;
     QWidget *m_spointsl = nullptr, *m_sruntime = nullptr, *m_psuwebinfl = nullptr, *m_psustatusl = nullptr,
             *m_psuinfost = nullptr;
-    QPointer<QWidget> m_trigb;                   // the trigger button of the device programs, when present
-    QHash<const QWidget *, Colour> m_fontShown;  // font colours set by the displays
-    QHash<const QWidget *, Colour> m_baseShown;  // background colours of the set-point edits
-    std::int64_t m_statsShownTick = 0;           // tick of the last statistics shown
+    QPointer<QWidget> m_trigb;                    // the trigger button of the device programs, when present
+    QHash<const QWidget *, Colour> m_fontShown;   // font colours set by the displays
+    QHash<const QWidget *, Colour> m_baseShown;   // background colours of the set-point edits
+    std::int64_t m_statsShownTick = 0;            // tick of the last statistics shown
 };

@@ -41,8 +41,7 @@ bool FrontGraphControls::eventFilter(QObject *watched, QEvent *event)
     // released elsewhere does nothing. The release reaches the display that
     // took the press wherever the mouse is then.
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
-        && type != QEvent::MouseButtonRelease)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
         return false;
     const auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton)
@@ -74,19 +73,33 @@ bool FrontGraphControls::eventFilter(QObject *watched, QEvent *event)
 
 void FrontGraphControls::ClerGraphMNClick()
 {
-    WithGraphLock([&](GraphHistoryRecord &locked) {
-        GraphControlRules::ClearHistory(locked.GraphHistory, locked.GraphCount);
-    });
+    WithGraphLock(
+        [&](GraphHistoryRecord &locked) { GraphControlRules::ClearHistory(locked.GraphHistory, locked.GraphCount); });
     // The view goes back to the newest points.
     if (NgrafF)
         NgrafF->view()->historyCleared();
 }
 
-void FrontGraphControls::voltcvisMNClick() { Graph.ShowVolt = m_ui.voltcvisMN->isChecked(); }
-void FrontGraphControls::currcvisMNClick() { Graph.ShowAmp = m_ui.currcvisMN->isChecked(); }
-void FrontGraphControls::powcvisMNClick() { Graph.ShowPow = m_ui.powcvisMN->isChecked(); }
-void FrontGraphControls::rescvisMNClick() { Graph.ShowOhm = m_ui.rescvisMN->isChecked(); }
-void FrontGraphControls::graphtimevisMNClick() { Graph.ShowTimeSpan = m_ui.graphtimevisMN->isChecked(); }
+void FrontGraphControls::voltcvisMNClick()
+{
+    Graph.ShowVolt = m_ui.voltcvisMN->isChecked();
+}
+void FrontGraphControls::currcvisMNClick()
+{
+    Graph.ShowAmp = m_ui.currcvisMN->isChecked();
+}
+void FrontGraphControls::powcvisMNClick()
+{
+    Graph.ShowPow = m_ui.powcvisMN->isChecked();
+}
+void FrontGraphControls::rescvisMNClick()
+{
+    Graph.ShowOhm = m_ui.rescvisMN->isChecked();
+}
+void FrontGraphControls::graphtimevisMNClick()
+{
+    Graph.ShowTimeSpan = m_ui.graphtimevisMN->isChecked();
+}
 
 namespace {
 
@@ -105,14 +118,15 @@ GraphControlRules::ScaleFlags ScaleFlagsNow()
     return {Graph.FixedScale.load(), Graph.AdaptiveScale.load()};
 }
 
-void Apply(const FrontGraphControls::Widgets *ui, const GraphControlRules::ScaleItems &items, const GraphControlRules::ScaleFlags &flags)
+void Apply(const FrontGraphControls::Widgets *ui, const GraphControlRules::ScaleItems &items,
+           const GraphControlRules::ScaleFlags &flags)
 {
     Graph.FixedScale = flags.fixedScale;
     Graph.AdaptiveScale = flags.adaptiveScale;
     ui->adaptfixmn->setEnabled(items.adaptiveEnabled);
 }
 
-} // namespace
+}   // namespace
 
 void FrontGraphControls::fixedscalemnClick()
 {
@@ -131,8 +145,11 @@ void FrontGraphControls::adaptfixmnClick()
 }
 
 namespace {
-void Toggle(QAction *item) { item->setChecked(!item->isChecked()); }
-} // namespace
+void Toggle(QAction *item)
+{
+    item->setChecked(!item->isChecked());
+}
+}   // namespace
 
 void FrontGraphControls::statvClick()
 {

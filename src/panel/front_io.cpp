@@ -61,6 +61,6 @@ void FrontIO::rsdPsCbChange()
         return;
     const Widgets *ui = &m_ui;
     Wanted.SinkSettings = (ui->rsdPsCb->isChecked() ? 2 : 0) + (ui->interPsCb->isChecked() ? 4 : 0)
-                 + (ui->outPsCb->isChecked() ? 8 : 0);
+                          + (ui->outPsCb->isChecked() ? 8 : 0);
     Router::sendComm(CC_SEND_SINK);
 }

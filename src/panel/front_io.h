@@ -33,7 +33,6 @@ public:
     void FormCreateInputs();
 
 private:
-
     QWidget *m_window;   // where the card groups alloutsgb is found
     const Widgets m_ui;
 };

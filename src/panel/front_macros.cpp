@@ -24,7 +24,7 @@ QString plainHint(const QString &hint)
         return hint;
     return QStringLiteral("<p style='white-space:pre'>") + hint.toHtmlEscaped() + QStringLiteral("</p>");
 }
-} // namespace
+}   // namespace
 
 FrontMacros::FrontMacros(QObject *parent, FrontServices &services, const Widgets &widgets)
     : QObject(parent), m_services(services), m_ui(widgets)
@@ -53,8 +53,8 @@ void FrontMacros::MacroButtonClick(QPushButton *sender)
 {
     if (!sender)
         return;
-    const ClickOutcome o =
-        Click(m_services.IsConnected(), sender->property("Tag").toInt(), sender->text(), Settings.MacroCommands);
+    const ClickOutcome o = Click(m_services.IsConnected(), sender->property("Tag").toInt(), sender->text(),
+                                 Settings.MacroCommands);
     if (o.setStatus)
         m_services.SetStatusText(o.status);
     if (o.setMemo)

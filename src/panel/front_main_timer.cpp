@@ -43,7 +43,7 @@ QIcon withBand(const QIcon &icon, Colour colour)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 FrontMainTimer::FrontMainTimer(TPsuFrontpF &window, const Widgets &widgets, FrontRecording &recording,
                                FrontProgram &program, FrontDiscovery &discovery)
@@ -56,7 +56,8 @@ FrontMainTimer::FrontMainTimer(TPsuFrontpF &window, const Widgets &widgets, Fron
     m_picture = new StartPictureView(m_ui.centralwidget);
     m_picture->hide();
     m_picture->lower();
-    connect(m_window.HlavnyCasovac, &QTimer::timeout, this, [this] { Router::guarded([this] { HlavnyCasovacTimer(); }); });
+    connect(m_window.HlavnyCasovac, &QTimer::timeout, this,
+            [this] { Router::guarded([this] { HlavnyCasovacTimer(); }); });
 }
 
 void FrontMainTimer::HlavnyCasovacTimer()

@@ -30,11 +30,16 @@ namespace {
 std::atomic<double> &SetpointOf(int which)
 {
     switch (which) {
-    case 0: return Wanted.SetpointVolt;
-    case 1: return Wanted.SetpointAmp;
-    case 2: return Wanted.SetpointPow;
-    case 3: return Wanted.SetpointNegAmp;
-    default: return Wanted.SetpointNegPow;
+    case 0:
+        return Wanted.SetpointVolt;
+    case 1:
+        return Wanted.SetpointAmp;
+    case 2:
+        return Wanted.SetpointPow;
+    case 3:
+        return Wanted.SetpointNegAmp;
+    default:
+        return Wanted.SetpointNegPow;
     }
 }
 
@@ -54,7 +59,7 @@ Triple CurrentSetpoints()
     return Triple{Wanted.SetpointVolt, Wanted.SetpointAmp, Wanted.SetpointPow};
 }
 
-} // namespace
+}   // namespace
 
 FrontManual::FrontManual(QObject *parent, FrontServices &services, const Widgets &widgets, FrontDisplays &displays)
     : QObject(parent), m_services(services), m_ui(widgets), m_displays(displays)
@@ -73,9 +78,8 @@ void FrontManual::bind()
         // takes it as its value, in the same call. An action that does not
         // move the bar (a click at its end) marks nothing: a bar moved by
         // the program right after it is not the user's move.
-        connect(b, &QAbstractSlider::actionTriggered, this, [this, b](int) {
-            m_userBar = b->sliderPosition() != b->value() ? b : nullptr;
-        });
+        connect(b, &QAbstractSlider::actionTriggered, this,
+                [this, b](int) { m_userBar = b->sliderPosition() != b->value() ? b : nullptr; });
     }
 
     Toolkit::bindCheckClick(ui->output, [this] { OutputToggled(); });
@@ -152,11 +156,16 @@ QScrollBar *FrontManual::bar(int which) const
 {
     const Widgets *ui = &m_ui;
     switch (which) {
-    case 0: return ui->voltsb;
-    case 1: return ui->ampssb;
-    case 2: return ui->wattsb;
-    case 3: return ui->negampssb;
-    default: return ui->negwattsb;
+    case 0:
+        return ui->voltsb;
+    case 1:
+        return ui->ampssb;
+    case 2:
+        return ui->wattsb;
+    case 3:
+        return ui->negampssb;
+    default:
+        return ui->negwattsb;
     }
 }
 
@@ -164,11 +173,16 @@ QLineEdit *FrontManual::edit(int which) const
 {
     const Widgets *ui = &m_ui;
     switch (which) {
-    case 0: return ui->volted;
-    case 1: return ui->amped;
-    case 2: return ui->watted;
-    case 3: return ui->negamped;
-    default: return ui->negwatted;
+    case 0:
+        return ui->volted;
+    case 1:
+        return ui->amped;
+    case 2:
+        return ui->watted;
+    case 3:
+        return ui->negamped;
+    default:
+        return ui->negwatted;
     }
 }
 
@@ -404,12 +418,30 @@ void FrontManual::AfterPoll(std::int32_t regA)
 // ---------------------------------------------------------------------------
 // Keyboard actions
 // ---------------------------------------------------------------------------
-void FrontManual::nastprudExecute() { RunAction('A'); }
-void FrontManual::nastvoltExecute() { RunAction('V'); }
-void FrontManual::nastwattExecute() { RunAction('W'); }
-void FrontManual::manualmodeaExecute() { RunAction('M'); }
-void FrontManual::nastavnegiExecute() { RunAction('N'); }
-void FrontManual::nastavnegwExecute() { RunAction('E'); }
+void FrontManual::nastprudExecute()
+{
+    RunAction('A');
+}
+void FrontManual::nastvoltExecute()
+{
+    RunAction('V');
+}
+void FrontManual::nastwattExecute()
+{
+    RunAction('W');
+}
+void FrontManual::manualmodeaExecute()
+{
+    RunAction('M');
+}
+void FrontManual::nastavnegiExecute()
+{
+    RunAction('N');
+}
+void FrontManual::nastavnegwExecute()
+{
+    RunAction('E');
+}
 
 void FrontManual::RunAction(char key)
 {

@@ -57,10 +57,10 @@ public:
 
     // Sends the set-points now, or (slow) as the next step of a slow change.
     void SendSetpoints(bool slow);
-    void FormShowManual();                // first part of FormShow: edits, bars, output frame hint
-    void SetOutputPanelColour(Colour c);  // outpan colour (output check notices)
-    void OutputToggleOff();               // uncheck the output toggle (output limit)
-    void OutputToggled();                 // the output toggle changed
+    void FormShowManual();                 // first part of FormShow: edits, bars, output frame hint
+    void SetOutputPanelColour(Colour c);   // outpan colour (output check notices)
+    void OutputToggleOff();                // uncheck the output toggle (output limit)
+    void OutputToggled();                  // the output toggle changed
     void OutputMNClick();
     void animateMNClick();
     void singlemeasuremnClick();
@@ -69,7 +69,7 @@ public:
     // Enter in a sink edit (0 current, 1 power).
     void SinkEnter(int which);
     void Wheel(int which, int delta);
-    void BarChange(int which);            // 0 volt, 1 amp, 2 pow, 3 neg amp, 4 neg pow
+    void BarChange(int which);   // 0 volt, 1 amp, 2 pow, 3 neg amp, 4 neg pow
     // Keyboard actions (Alt+A, V, W, M, N, E).
     void nastprudExecute();
     void nastvoltExecute();
@@ -104,8 +104,8 @@ private:
     const Widgets m_ui;
     FrontDisplays &m_displays;
     QLineEdit *m_edits[5] = {};
-    Colour m_editTag[3] = {0, 0, 0};     // editing colour of volted, amped, watted
-    QScrollBar *m_userBar = nullptr;     // the bar a user's action is moving
-    bool m_outputSyncPending = false;    // take the output state from the next poll
-    bool m_negCountdownPending = false;  // send the sink set-points once the output state is known
+    Colour m_editTag[3] = {0, 0, 0};      // editing colour of volted, amped, watted
+    QScrollBar *m_userBar = nullptr;      // the bar a user's action is moving
+    bool m_outputSyncPending = false;     // take the output state from the next poll
+    bool m_negCountdownPending = false;   // send the sink set-points once the output state is known
 };

@@ -161,7 +161,8 @@ void FrontProgram::bind()
     // The timing grid shows all eight channels without scrolling.
     QTableView *timing = ui->programsgrid;
     timing->resize(timing->width(), timing->horizontalHeader()->sizeHint().height()
-                                        + 8 * timing->verticalHeader()->defaultSectionSize() + 2 * timing->frameWidth());
+                                        + 8 * timing->verticalHeader()->defaultSectionSize()
+                                        + 2 * timing->frameWidth());
 
     connect(ui->vacurvesg->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &) {
@@ -316,8 +317,9 @@ void FrontProgram::vacurvesgDblClick()
 {
     const QModelIndex current = m_ui.vacurvesg->currentIndex();
     const bool shift = Session.ShiftHeld || QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
-    const std::optional<QString> status = m_engine->curveDoubleClick(
-        current.isValid() ? current.row() + 1 : 0, current.isValid() ? current.column() : -1, m_services.IsConnected(), shift);
+    const std::optional<QString> status = m_engine->curveDoubleClick(current.isValid() ? current.row() + 1 : 0,
+                                                                     current.isValid() ? current.column() : -1,
+                                                                     m_services.IsConnected(), shift);
     if (status)
         m_services.SetStatusText(*status);
 }

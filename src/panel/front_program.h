@@ -7,8 +7,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 #include <memory>
 
 struct ProgramRecords;

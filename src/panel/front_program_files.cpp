@@ -24,7 +24,7 @@ QString chosenFile(QFileDialog *dialog)
     return dialog->selectedFiles().value(0);
 }
 
-} // namespace
+}   // namespace
 
 FrontProgramFiles::FrontProgramFiles(QObject *parent, FrontServices &services, const Widgets &widgets,
                                      FrontProgram &program, ProgramFileDialog &openDialog,
@@ -36,7 +36,8 @@ FrontProgramFiles::FrontProgramFiles(QObject *parent, FrontServices &services, c
                     [this] { return ChooseOpenFile ? ChooseOpenFile() : chosenFile(m_openDialog); },
                     [this] { return ChooseSaveFile ? ChooseSaveFile() : chosenFile(m_saveDialog); },
                     [this](const QString &text, const QString &title) {
-                        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, m_services.DialogParent());
+                        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                                        m_services.DialogParent());
                         box.setObjectName(QStringLiteral("overwritequery"));
                         box.setTextFormat(Qt::PlainText);
                         return box.exec() == QMessageBox::Yes;

@@ -74,8 +74,9 @@ void FrontRecording::TakePoll(double volt, double amp, std::int32_t dioPattern, 
 {
     m_logFile.interval.add(volt, amp, dioPattern);
     if (Settings.SaveMeasEvery >= 0)
-        m_recorder->AddMeasurementSample(
-            static_cast<std::uint32_t>(statRegA) + static_cast<std::uint32_t>(statRegB) * 65536u, volt, amp);
+        m_recorder->AddMeasurementSample(static_cast<std::uint32_t>(statRegA)
+                                             + static_cast<std::uint32_t>(statRegB) * 65536u,
+                                         volt, amp);
 }
 
 std::int64_t FrontRecording::runSeconds() const
@@ -116,7 +117,8 @@ void FrontRecording::showLogOutcome(const LogLineOutcome &out)
             break;
         }
         // A plain box with the application's title (not the warning box).
-        QMessageBox box(QMessageBox::NoIcon, Windows->ApplicationTitle, out.error, QMessageBox::Ok, m_services.DialogParent());
+        QMessageBox box(QMessageBox::NoIcon, Windows->ApplicationTitle, out.error, QMessageBox::Ok,
+                        m_services.DialogParent());
         box.setObjectName(QStringLiteral("logfileerror"));
         box.exec();
         break;

@@ -27,13 +27,12 @@ namespace {
 
 const char *const ProgramFromSettings = "Program loaded from Program configuration...";
 
-} // namespace
+}   // namespace
 
 FrontSettings::FrontSettings(QObject *parent, FrontServices &services, const Widgets &widgets, FrontProgram &program,
                              FrontProgramFiles &files)
     : QObject(parent), WriteOut(WriteStdout), m_services(services), m_ui(widgets), m_program(program), m_files(files)
-{
-}
+{}
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -103,7 +102,8 @@ void FrontSettings::LoadSettings()
         // The program goes on with the defaults; the user learns why once
         // the windows are up (a save is refused until the file can be read).
         const QString text = loaded.error;
-        QMetaObject::invokeMethod(qApp, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [text] { ShowWarningBox(text); }, Qt::QueuedConnection);
     }
 }
 
@@ -135,12 +135,13 @@ void FrontSettings::fitDisplayFont()
     const Widgets *ui = &m_ui;
     QFont f = ui->stata->font();
     QString tail;
-    const int size = SettingsFonts::fitDisplayFontSize(DisplaysFontSize, ui->stata->height(),
-                                                       [&f](int points) {
-                                                           f.setPointSize(points);
-                                                           return QFontInfo(f).pixelSize();
-                                                       },
-                                                       &tail);
+    const int size = SettingsFonts::fitDisplayFontSize(
+        DisplaysFontSize, ui->stata->height(),
+        [&f](int points) {
+            f.setPointSize(points);
+            return QFontInfo(f).pixelSize();
+        },
+        &tail);
     if (WriteOut)
         WriteOut(tail + QLatin1Char('\n'));
     for (QLabel *l : {ui->stata, ui->statv, ui->statr, ui->statp}) {
@@ -191,8 +192,10 @@ void FrontSettings::SaveSettings()
     if (!m_program.CheckForSave())
         return;
     const ProgramRecords &program = m_program.Engine().records();
-    const SettingsStore::SaveResult result = SettingsStore::save(
-        Folders.ConfigDir, CurrentSettings(), [&program](IniDocument &doc) { ProgramFormat::write(doc, program); });
+    const SettingsStore::SaveResult result = SettingsStore::save(Folders.ConfigDir, CurrentSettings(),
+                                                                 [&program](IniDocument &doc) {
+                                                                     ProgramFormat::write(doc, program);
+                                                                 });
     if (!result.ok) {
         ShowWarningBox(result.error);
         return;

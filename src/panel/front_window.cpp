@@ -63,13 +63,12 @@ QString startCaption(const char *base)
     return QString::fromLatin1(base) + QStringLiteral(" - ") + title;
 }
 
-} // namespace
+}   // namespace
 
 ProgramFileDialog::ProgramFileDialog(QWidget *parent, const char *name, QFileDialog::AcceptMode mode,
                                      const QString &filter)
     : m_parent(parent), m_name(QString::fromLatin1(name)), m_mode(mode), m_filter(filter)
-{
-}
+{}
 
 QFileDialog *ProgramFileDialog::dialog()
 {

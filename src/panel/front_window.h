@@ -34,7 +34,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
-namespace Ui { class TPsuFrontpF; }
+namespace Ui {
+class TPsuFrontpF;
+}
 
 class FrontCapabilities;
 class FrontDevicePrograms;
@@ -100,8 +102,8 @@ public:
     const Ui::TPsuFrontpF &form() const { return *ui; }
 
     // Components the form description cannot hold.
-    QTimer *HlavnyCasovac = nullptr;      // main timer, 100 ms, off until FE_START_TIMER
-    ProgramFileDialog SaveDialog1;   // program files
+    QTimer *HlavnyCasovac = nullptr;   // main timer, 100 ms, off until FE_START_TIMER
+    ProgramFileDialog SaveDialog1;     // program files
     ProgramFileDialog OpenDialog1;
 
     // The areas (created with the window, owned by it).
@@ -202,13 +204,13 @@ private:
     void waitForProgramEnd();
 
     ReceiverRegistration m_registration;   // hMain
-    int m_lastClientHeight = 0;   // LastClientHeight
-    bool m_closing = false;       // the close path is running
-    bool m_closed = false;        // the close path has finished
+    int m_lastClientHeight = 0;            // LastClientHeight
+    bool m_closing = false;                // the close path is running
+    bool m_closed = false;                 // the close path has finished
     bool m_shownOnce = false;
     bool m_reshowing = false;   // shown again after a change of the window's flags
     int m_clientHeightWanted = 0;
-    QString m_caption;              // the window's caption apart from the task-bar values
-    QString m_taskbarValues;        // the values shown in the title, empty when none
+    QString m_caption;         // the window's caption apart from the task-bar values
+    QString m_taskbarValues;   // the values shown in the title, empty when none
     bool m_writingTaskbarTitle = false;
 };

@@ -252,4 +252,4 @@ FrontGraphControls::Widgets GraphControls(const Ui::TPsuFrontpF &form)
     return widgets;
 }
 
-} // namespace FrontAreaWidgets
+}   // namespace FrontAreaWidgets

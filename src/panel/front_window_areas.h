@@ -15,7 +15,9 @@
 #include "panel/front_recording.h"
 #include "panel/front_settings.h"
 
-namespace Ui { class TPsuFrontpF; }
+namespace Ui {
+class TPsuFrontpF;
+}
 
 namespace FrontAreaWidgets {
 
@@ -32,4 +34,4 @@ FrontMainTimer::Widgets MainTimer(const Ui::TPsuFrontpF &form);
 FrontRecording::Widgets Recording(const Ui::TPsuFrontpF &form);
 FrontGraphControls::Widgets GraphControls(const Ui::TPsuFrontpF &form);
 
-} // namespace FrontAreaWidgets
+}   // namespace FrontAreaWidgets

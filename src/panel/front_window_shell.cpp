@@ -49,7 +49,8 @@ void TPsuFrontpF::bindHandlers()
     bindClick(ui->timerinf, [this] { timerinfClick(); });
     bindClick(ui->aboutmn, [this] { aboutmnClick(); });
     bindClick(ui->Button1, [this] { Button1Click(); });
-    connect(ui->tabInfo, &QTabWidget::currentChanged, this, [this](int) { Router::guarded([this] { tabInfoChange(); }); });
+    connect(ui->tabInfo, &QTabWidget::currentChanged, this,
+            [this](int) { Router::guarded([this] { tabInfoChange(); }); });
 }
 
 // ---------------------------------------------------------------------------
@@ -71,10 +72,11 @@ int menuHeight(const QMainWindow *w)
     const QWidget *m = w->menuWidget();
     if (!m)
         return 0;
-    return m->isVisible() ? m->height() : m->heightForWidth(w->width()) > 0 ? m->heightForWidth(w->width())
-                                                                             : m->sizeHint().height();
+    return m->isVisible()                      ? m->height()
+           : m->heightForWidth(w->width()) > 0 ? m->heightForWidth(w->width())
+                                               : m->sizeHint().height();
 }
-} // namespace
+}   // namespace
 
 int TPsuFrontpF::ClientHeight() const
 {
@@ -453,9 +455,9 @@ bool TPsuFrontpF::eventFilter(QObject *watched, QEvent *event)
         if (k->key() == Qt::Key_Shift)
             shift = press;
         if (press)
-            Session.ShiftHeld = shift;          // FormKeyDown
+            Session.ShiftHeld = shift;   // FormKeyDown
         else if (!shift)
-            Session.ShiftHeld = false;          // FormKeyUp
+            Session.ShiftHeld = false;   // FormKeyUp
         break;
     }
     case QEvent::ShortcutOverride: {
@@ -505,8 +507,9 @@ void TPsuFrontpF::vatittlemnClick()
     // The item has toggled its own check mark. Ticked, the next shown poll
     // puts the values into the title.
     if (!ui->vatittlemn->isChecked()) {
-        Windows->ApplicationTitle = Windows->TitleText.isEmpty() ? QStringLiteral("Ulvo Vexaline power supply controller")
-                                               : QStringLiteral("Vexal - ") + Windows->TitleText;
+        Windows->ApplicationTitle = Windows->TitleText.isEmpty()
+                                        ? QStringLiteral("Ulvo Vexaline power supply controller")
+                                        : QStringLiteral("Vexal - ") + Windows->TitleText;
         ShowTaskbarValues(QString());
     }
 }

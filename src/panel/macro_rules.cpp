@@ -73,4 +73,4 @@ QString MemoAfterReply(const QString &reply)
     return reply;
 }
 
-} // namespace MacroRules
+}   // namespace MacroRules

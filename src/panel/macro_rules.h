@@ -42,9 +42,9 @@ QList<MacroButton> Buttons(const Texts &captions, const Texts &commands);
 
 // What a click does.
 struct ClickOutcome {
-    bool send = false;     // store command in MacroCommand and post CC_MACRO
+    bool send = false;   // store command in MacroCommand and post CC_MACRO
     QString command;
-    bool setMemo = false;  // memo text := memo
+    bool setMemo = false;   // memo text := memo
     QString memo;
     bool setStatus = false;   // status bar := status
     QString status;
@@ -59,4 +59,4 @@ QString MemoAfterDone(const QString &memo);
 // FE_MACRO_REPLY: the reply replaces the memo.
 QString MemoAfterReply(const QString &reply);
 
-} // namespace MacroRules
+}   // namespace MacroRules

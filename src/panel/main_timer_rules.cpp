@@ -119,4 +119,4 @@ QRect IconBand(const QSize &iconSize)
     return QRect(0, 0, w, h);
 }
 
-} // namespace MainTimerRules
+}   // namespace MainTimerRules

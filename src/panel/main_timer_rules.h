@@ -17,8 +17,8 @@
 
 namespace MainTimerRules {
 
-inline constexpr std::int32_t WebPollSpacing = 90;            // ticks after a good request
-inline constexpr std::int32_t WebPollSpacingAfterError = 7000; // ticks after a failed one
+inline constexpr std::int32_t WebPollSpacing = 90;               // ticks after a good request
+inline constexpr std::int32_t WebPollSpacingAfterError = 7000;   // ticks after a failed one
 // NoticeText when the program starts: the warning sign and a line feed
 // (drawn under the start picture without the line feed, and in About).
 inline constexpr const char *NoticeStartText = "\u26A0\n";
@@ -34,8 +34,8 @@ RunPanel RunPanelFor(int connectTag, bool programRunning, bool programDone);
 
 // One tick of the web status polling.
 struct WebPollStep {
-    bool active = false;      // the item is checked and a session is online
-    bool post = false;        // post CC_WEB_STATUS to the communication window
+    bool active = false;   // the item is checked and a session is online
+    bool post = false;     // post CC_WEB_STATUS to the communication window
     // When active, WebPollTicks += 1 afterwards (an atomic add: a reset by
     // the web worker in between is never lost).
 };
@@ -58,7 +58,7 @@ struct TickInputs {
     bool sessionOnline = false;
     std::uint32_t webPollTicks = 0;
     std::int32_t webPollLimit = 0;
-    bool discoveryExists = false;    // hDiscovery is not 0
+    bool discoveryExists = false;   // hDiscovery is not 0
     bool measureAutoOff = false;
     bool startPicturePending = false;
     bool graphShown = false;
@@ -68,12 +68,12 @@ struct TickInputs {
 // been shown.
 struct TickPlan {
     bool act = false;
-    std::int32_t runTimeSeconds = 0;     // 1. runtimem := FormatDurationFixed(this)
-    bool writeLogLine = false;           // 2. LogFile::lineDue(runSeconds)
-    RunPanel runPanel;                   // 3.
-    WebPollStep web;                     // 4.
+    std::int32_t runTimeSeconds = 0;   // 1. runtimem := FormatDurationFixed(this)
+    bool writeLogLine = false;         // 2. LogFile::lineDue(runSeconds)
+    RunPanel runPanel;                 // 3.
+    WebPollStep web;                   // 4.
     // 5. the START/STOP caption follows the computer-side program (its area)
-    bool postDiscoveryState = false;     // 6. DN_CONNECT_STATE with lParam discoveryParam
+    bool postDiscoveryState = false;   // 6. DN_CONNECT_STATE with lParam discoveryParam
     int discoveryParam = 0;
     bool singleMeasureEnabled = false;   // 7. singlemeasuremn
     bool drawStartPicture = false;       // 8. then StartPicturePending := 0
@@ -132,4 +132,4 @@ ColorBarPlan ColorBar(bool barColourActive, Colour barColour);
 // and bottom edges excluded; clipped to the icon.
 QRect IconBand(const QSize &iconSize);
 
-} // namespace MainTimerRules
+}   // namespace MainTimerRules

@@ -27,7 +27,7 @@ QString Padded(qint64 n, int width)
     return t;
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 StatusA DecodeStatusA(std::int32_t regA, std::int32_t webIndicators)
@@ -51,7 +51,10 @@ StatusA DecodeStatusA(std::int32_t regA, std::int32_t webIndicators)
     if (a & 0x8000)
         s.statusText += QLatin1String(" 32");
     // The highest set fault bit wins.
-    static const struct { std::uint32_t bit; const char *text; } faults[] = {
+    static const struct {
+        std::uint32_t bit;
+        const char *text;
+    } faults[] = {
         {0x100, "OverTemp"}, {0x200, "PS Over"}, {0x400, "AC Fail"}, {0x800, "Int.Lock"}, {0x1000, " RSD"},
     };
     for (const auto &f : faults)
@@ -95,9 +98,9 @@ QString StatusLineText(std::int32_t regA, std::int32_t regB, std::int32_t watchd
                        double drawTimeAvg)
 {
     return QString::number(static_cast<std::uint32_t>(regA), 16).toUpper() + QLatin1Char(' ')
-         + QString::number(static_cast<std::uint32_t>(regB), 16).toUpper() + QLatin1String(" HEX;  ")
-         + Padded(watchdog, 4) + QLatin1Char(' ') + Padded(cycleMs, 4) + QLatin1Char(' ')
-         + Fixed(drawTimeAvg, 2, 5) + QLatin1String(" ms ");
+           + QString::number(static_cast<std::uint32_t>(regB), 16).toUpper() + QLatin1String(" HEX;  ")
+           + Padded(watchdog, 4) + QLatin1Char(' ') + Padded(cycleMs, 4) + QLatin1Char(' ') + Fixed(drawTimeAvg, 2, 5)
+           + QLatin1String(" ms ");
 }
 
 // ---------------------------------------------------------------------------
@@ -112,8 +115,8 @@ double ResistanceOf(double volt, double amp, double pow, double maxPow, bool out
     return r;
 }
 
-DisplayTexts FormatDisplays(double volt, double amp, double pow, double resLast, bool lessDigits,
-                            double maxVolt, double maxAmp)
+DisplayTexts FormatDisplays(double volt, double amp, double pow, double resLast, bool lessDigits, double maxVolt,
+                            double maxAmp)
 {
     DisplayTexts t;
     if (lessDigits) {
@@ -137,7 +140,7 @@ DisplayTexts FormatDisplays(double volt, double amp, double pow, double resLast,
 QString ResistanceHint(double resLast, double res)
 {
     return QStringLiteral("Old R and R ... ") + Fixed(resLast, 6) + QStringLiteral(" Ω   R ") + Fixed(res, 6)
-         + QStringLiteral(" Ω");
+           + QStringLiteral(" Ω");
 }
 
 QString TaskbarTitle(double pow, double volt, double amp)
@@ -172,7 +175,7 @@ double ScalePixels(double value, double maximum)
         return px;
     return std::clamp(px, -double(BarPixelLimit), double(BarPixelLimit));
 }
-} // namespace
+}   // namespace
 
 BarGeometry VoltBar(double volt, double maxVolt)
 {
@@ -239,7 +242,7 @@ void Take(double v, double &mx, double &mn, double &sum)
         mn = v;
     sum += v;
 }
-} // namespace
+}   // namespace
 
 bool StatisticsAdd(double volt, double amp, double pow, double res)
 {
@@ -266,10 +269,26 @@ StatRow StatisticsRow(int row)
 {
     double mn = 0, mx = 0, sum = 0;
     switch (row) {
-    case 1: mn = Stats->StatVMin; mx = Stats->StatVMax; sum = Stats->StatVSum; break;
-    case 2: mn = Stats->StatAMin; mx = Stats->StatAMax; sum = Stats->StatASum; break;
-    case 3: mn = Stats->StatRMin; mx = Stats->StatRMax; sum = Stats->StatRSum; break;
-    default: mn = Stats->StatWMin; mx = Stats->StatWMax; sum = Stats->StatWSum; break;
+    case 1:
+        mn = Stats->StatVMin;
+        mx = Stats->StatVMax;
+        sum = Stats->StatVSum;
+        break;
+    case 2:
+        mn = Stats->StatAMin;
+        mx = Stats->StatAMax;
+        sum = Stats->StatASum;
+        break;
+    case 3:
+        mn = Stats->StatRMin;
+        mx = Stats->StatRMax;
+        sum = Stats->StatRSum;
+        break;
+    default:
+        mn = Stats->StatWMin;
+        mx = Stats->StatWMax;
+        sum = Stats->StatWSum;
+        break;
     }
     StatRow r;
     if (Stats->StatCount > 0 && sum != 0.0) {
@@ -285,12 +304,18 @@ StatRow StatisticsRow(int row)
 Colour StatisticsRowColour(int row)
 {
     switch (row) {
-    case 1: return Colours.ColourVolt;
-    case 2: return Colours.ColourAmp;
-    case 3: return Colours.ColourOhm;
-    case 4: return Colours.ColourWatt;
-    case 5: return Colours.ColourEnergy;
-    default: return clDefault;
+    case 1:
+        return Colours.ColourVolt;
+    case 2:
+        return Colours.ColourAmp;
+    case 3:
+        return Colours.ColourOhm;
+    case 4:
+        return Colours.ColourWatt;
+    case 5:
+        return Colours.ColourEnergy;
+    default:
+        return clDefault;
     }
 }
 
@@ -339,35 +364,38 @@ BarRanges ComputeBarRanges(bool cpModel, double maxVolt, double maxAmp, double m
 }
 
 namespace {
-QString OnOff(bool on) { return on ? QStringLiteral("ON") : QStringLiteral("OFF"); }
-} // namespace
+QString OnOff(bool on)
+{
+    return on ? QStringLiteral("ON") : QStringLiteral("OFF");
+}
+}   // namespace
 
 QString InfoText(const InfoInputs &in)
 {
     QString t;
     if (in.slave)
         t = QLatin1String("Slave PSU of ") + QString::number(in.msUnits) + QLatin1String(" units, ID ")
-          + QString::number(in.msId);
+            + QString::number(in.msId);
     else if (in.master)
         t = QLatin1String("Master PSU of ") + QString::number(in.msUnits) + QLatin1String(" units, ID ")
-          + QString::number(in.msId);
+            + QString::number(in.msId);
     else
         t = QStringLiteral("Single PSU");
     t += QLatin1Char('\n') + in.idn + QLatin1Char('\n') + in.pud + QLatin1String("\n\n");
     t += QLatin1String("Max. Voltage:  ") + Fixed(in.maxVolt, 2, 8) + QLatin1String(" V\nMax. Current:  ")
-       + Fixed(in.maxAmp, 2, 8) + QLatin1String(" A");
+         + Fixed(in.maxAmp, 2, 8) + QLatin1String(" A");
     t += QLatin1String("\nSink Current:  ") + Fixed(in.negAmpMax, 2, 8) + QLatin1String(" A\nMax. Power:   ")
-       + Fixed(in.maxPow, 2, 9) + QLatin1String(" W\nSink Power:   ") + Fixed(in.negPowMax, 2, 9)
-       + QLatin1String(" W");
+         + Fixed(in.maxPow, 2, 9) + QLatin1String(" W\nSink Power:   ") + Fixed(in.negPowMax, 2, 9)
+         + QLatin1String(" W");
     QString interfaces = in.interfaces;
     interfaces.replace(QLatin1Char(';'), QLatin1Char(' '));
     t += QLatin1String("\n\nInterfaces: ") + interfaces;
     t += QLatin1String("\nLimit: ") + GeneralNumber(in.limVolt) + QLatin1String("V ") + OnOff(in.limVoltOn)
-       + QLatin1String(", ") + GeneralNumber(in.limAmp) + QLatin1String("A ") + OnOff(in.limAmpOn);
+         + QLatin1String(", ") + GeneralNumber(in.limAmp) + QLatin1String("A ") + OnOff(in.limAmpOn);
     if (in.cpModel)
         t += QLatin1Char(' ') + GeneralNumber(in.limNegAmp) + QLatin1Char(' ') + OnOff(in.limNegAmpOn)
-           + QLatin1String(", ") + GeneralNumber(in.limPow) + QLatin1String("W ") + OnOff(in.limPowOn)
-           + QLatin1Char(' ') + GeneralNumber(in.limNegPow) + QLatin1Char(' ') + OnOff(in.limNegPowOn);
+             + QLatin1String(", ") + GeneralNumber(in.limPow) + QLatin1String("W ") + OnOff(in.limPowOn)
+             + QLatin1Char(' ') + GeneralNumber(in.limNegPow) + QLatin1Char(' ') + OnOff(in.limNegPowOn);
     t += QLatin1String("\nIP Address: ") + in.host;
     return t;
 }
@@ -384,7 +412,8 @@ LimitMarks ComputeLimitMarks(const InfoInputs &in)
     m.ampHint = QLatin1String("Limit: ") + GeneralNumber(in.limAmp);
     if (in.cpModel) {
         m.ampHint += QLatin1Char(' ') + GeneralNumber(in.limNegAmp);
-        m.powHint = QLatin1String("Limit: ") + GeneralNumber(in.limPow) + QLatin1Char(' ') + GeneralNumber(in.limNegPow);
+        m.powHint = QLatin1String("Limit: ") + GeneralNumber(in.limPow) + QLatin1Char(' ')
+                    + GeneralNumber(in.limNegPow);
         if (in.limNegAmpOn) {
             m.ampVisible = true;
             m.ampCaption = in.limAmpOn ? QStringLiteral("L±") : QStringLiteral("L-");
@@ -478,4 +507,4 @@ void SlowChange::finishStep(const Triple &reached)
     }
 }
 
-} // namespace Panel
+}   // namespace Panel

@@ -29,8 +29,8 @@ constexpr std::int32_t RegBWaitTrigger = 0x10;
 struct StatusA {
     bool voltReg = false, ampReg = false, powReg = false;   // CV, CC, CP: bar and edit yellow
     bool voltRed = false, ampRed = false, powRed = false;   // display fonts red
-    QString statusText;      // text of the status label
-    QString faultText;       // empty when no fault bit is set
+    QString statusText;                                     // text of the status label
+    QString faultText;                                      // empty when no fault bit is set
     bool outputOn = false;
 };
 
@@ -41,7 +41,7 @@ StatusA DecodeStatusA(std::int32_t regA, std::int32_t webIndicators);
 
 struct StatusB {
     bool triggerShown = false;
-    QString mark;            // "»", "►" or "■"
+    QString mark;   // "»", "►" or "■"
     Colour markColour = Grey;
 };
 StatusB DecodeStatusB(std::int32_t regB);
@@ -62,8 +62,8 @@ double ResistanceOf(double volt, double amp, double pow, double maxPow, bool out
 struct DisplayTexts {
     QString volt, amp, pow, res;
 };
-DisplayTexts FormatDisplays(double volt, double amp, double pow, double resLast, bool lessDigits,
-                            double maxVolt, double maxAmp);
+DisplayTexts FormatDisplays(double volt, double amp, double pow, double resLast, bool lessDigits, double maxVolt,
+                            double maxAmp);
 
 QString ResistanceHint(double resLast, double res);
 
@@ -78,8 +78,8 @@ QString TaskbarTitle(double pow, double volt, double amp);
 // limited in floating point before they become ints, so that no conversion
 // and no sum after it leaves int's range.
 // ---------------------------------------------------------------------------
-constexpr int BarPixelLimit = 100000;          // wider than any screen
-constexpr int BarPositionLimit = 100000000;    // 1e7 V or A, 1e8 W on a set-point bar
+constexpr int BarPixelLimit = 100000;         // wider than any screen
+constexpr int BarPositionLimit = 100000000;   // 1e7 V or A, 1e8 W on a set-point bar
 
 // A scroll-bar position or range end: rounded (halves to even) within
 // +-BarPositionLimit; not a number gives 0.
@@ -108,13 +108,18 @@ void StatisticsClearValues(std::int64_t tick);   // sums, extremes, count, start
 // One sample: count, extremes and sums. Returns whether the resistance was valid.
 bool StatisticsAdd(double volt, double amp, double pow, double res);
 
-struct StatRow { QString min, mean, max, pkpk; bool hasMean = false; };
+struct StatRow {
+    QString min, mean, max, pkpk;
+    bool hasMean = false;
+};
 // Rows 1..4 of the table: voltage, current, resistance, power.
 StatRow StatisticsRow(int row);
 // Font colour of the cells of a row (1 voltage .. 5 energy) as the settings
 // and the theme have them now; clDefault for the headings.
 Colour StatisticsRowColour(int row);
-struct EnergyRow { QString heading, neg, net, pos; };
+struct EnergyRow {
+    QString heading, neg, net, pos;
+};
 EnergyRow EnergyRowTexts(bool ampHours, double whPos, double whNeg, double ahPos, double ahNeg);
 
 // ---------------------------------------------------------------------------
@@ -128,7 +133,7 @@ QString GeneralNumber(double x);
 
 struct BarRanges {
     int voltMax = 0, ampMax = 0;
-    int powMax = 0;             // -CP- only
+    int powMax = 0;                     // -CP- only
     int negAmpMin = 0, negPowMin = 0;   // -CP- only
 };
 BarRanges ComputeBarRanges(bool cpModel, double maxVolt, double maxAmp, double maxPow, double negAmpMax,
@@ -151,7 +156,9 @@ struct LimitMarks {
 };
 LimitMarks ComputeLimitMarks(const InfoInputs &in);
 
-struct SinkDefaults { double pow = 0, negAmp = 0, negPow = 0; };
+struct SinkDefaults {
+    double pow = 0, negAmp = 0, negPow = 0;
+};
 SinkDefaults DefaultSinkSetpoints(double defaultWatt, double defNegAmp, double defNegWatt, double maxPow,
                                   double negPowMax);
 
@@ -171,7 +178,9 @@ double LimitSink(double value, double sinkMaxReported);
 // ---------------------------------------------------------------------------
 // Slow change of the set-points: 50 steps of 2 %
 // ---------------------------------------------------------------------------
-struct Triple { double volt = 0, amp = 0, pow = 0; };
+struct Triple {
+    double volt = 0, amp = 0, pow = 0;
+};
 
 class SlowChange
 {
@@ -203,4 +212,4 @@ private:
     Triple m_start, m_inc;
 };
 
-} // namespace Panel
+}   // namespace Panel

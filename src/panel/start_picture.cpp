@@ -25,10 +25,9 @@ QImage Load(const QString &path)
     return img;
 }
 
-} // namespace StartPicture
+}   // namespace StartPicture
 
-StartPictureView::StartPictureView(QWidget *parent)
-    : QWidget(parent)
+StartPictureView::StartPictureView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("startPicture"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -19,7 +19,7 @@ inline constexpr const char *ResourcePath = ":/PNG/zobrazok";
 // The picture (from the program's resource unless another file is named); a
 // null image when it cannot be loaded.
 QImage Load(const QString &path = QString::fromLatin1(ResourcePath));
-} // namespace StartPicture
+}   // namespace StartPicture
 
 class StartPictureView : public QWidget
 {

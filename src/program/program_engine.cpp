@@ -11,7 +11,7 @@ using ProgramText::clamp32;
 
 constexpr std::uint8_t BlankSetpoint = CurveStep::BlankVolt | CurveStep::BlankAmp;
 
-} // namespace
+}   // namespace
 
 // An operation of the engine in progress. Ticks asked for by the host while
 // one runs (a nested event loop inside a hook) are skipped, the records are
@@ -442,12 +442,23 @@ bool ProgramEngine::setTimingCell(int i, int column, const QString &text)
         return false;
     TimingChannel &c = ch(i);
     switch (column) {
-    case 2: c.OnTime = ParseDuration(text); break;
-    case 3: c.OffTime = ParseDuration(text); break;
-    case 4: c.Blink = text == QLatin1String("Blink") ? 1 : -1; break;
-    case 5: c.Active = text == QLatin1String("ON"); break;
-    case 6: c.Total = ParseDuration(text); break;
-    default: return false;
+    case 2:
+        c.OnTime = ParseDuration(text);
+        break;
+    case 3:
+        c.OffTime = ParseDuration(text);
+        break;
+    case 4:
+        c.Blink = text == QLatin1String("Blink") ? 1 : -1;
+        break;
+    case 5:
+        c.Active = text == QLatin1String("ON");
+        break;
+    case 6:
+        c.Total = ParseDuration(text);
+        break;
+    default:
+        return false;
     }
     markTiming(i, i);
     return true;
@@ -489,7 +500,7 @@ CurveStep emptyStep()
     return s;
 }
 
-} // namespace
+}   // namespace
 
 bool ProgramEngine::insertStep(int before)
 {

@@ -24,7 +24,7 @@ public:
     virtual ~ProgramHost() = default;
 
     // ---- shared state ----
-    virtual std::int64_t runSeconds() const = 0;        // the window's copy of the program clock
+    virtual std::int64_t runSeconds() const = 0;   // the window's copy of the program clock
     virtual bool programRunning() const = 0;
     virtual void setProgramRunning(bool running) = 0;
     virtual void setProgramDone(bool done) = 0;
@@ -32,35 +32,36 @@ public:
     virtual void setDioOutWanted(std::int32_t pattern) = 0;
     virtual void setBlinkMask(std::int32_t mask) = 0;
     virtual void setOutputWanted(bool on) = 0;
-    virtual bool outputCheck() const = 0;               // OutputCheck
-    virtual bool restartAtEnd() const = 0;              // tick of prgrestartmn (comm)
+    virtual bool outputCheck() const = 0;    // OutputCheck
+    virtual bool restartAtEnd() const = 0;   // tick of prgrestartmn (comm)
     virtual void setSetpointVolt(double volt) = 0;
     virtual void setSetpointAmp(double amp) = 0;
     virtual void setSetpointNegAmp(double amp) = 0;
 
     // ---- what is sent to the unit ----
-    virtual void sendSetpoints(bool slow) { (void)slow; }  // TPsuFrontpF.SendSetpoints(slow)
-    virtual void sendNegSetpoints() {}                     // CC_SEND_NEG_SETPOINTS (sent)
-    virtual void sendOutputCheck() {}                      // CC_OUTPUT_CHECK (sent)
-    virtual void resendAfterDelay() {}                     // Delay(200), then post CC_RESEND
-    virtual void resetClock() {}                           // CC_CLOCK_RESET; the window's copy := 0
-    virtual void setClock(std::int32_t seconds) { (void)seconds; }  // CC_CLOCK_SET, lParam seconds
+    virtual void sendSetpoints(bool slow) { (void)slow; }            // TPsuFrontpF.SendSetpoints(slow)
+    virtual void sendNegSetpoints() {}                               // CC_SEND_NEG_SETPOINTS (sent)
+    virtual void sendOutputCheck() {}                                // CC_OUTPUT_CHECK (sent)
+    virtual void resendAfterDelay() {}                               // Delay(200), then post CC_RESEND
+    virtual void resetClock() {}                                     // CC_CLOCK_RESET; the window's copy := 0
+    virtual void setClock(std::int32_t seconds) { (void)seconds; }   // CC_CLOCK_SET, lParam seconds
     // The output toggle follows the program; its click handler runs when its
     // state changes (TPsuFrontpF.OutputToggled).
     virtual void setOutputToggle(bool on) { (void)on; }
-    virtual void startNewLogFile() {}                      // LogFileTime := now
+    virtual void startNewLogFile() {}   // LogFileTime := now
 
     // ---- what is shown ----
-    virtual void showCurvePage() {}                          // page Tabcurve, focus on vacurvesg
-    virtual void showDigitalOutputs(std::int32_t pattern) { (void)pattern; }  // items of outsgb, no click handler
-    virtual void showActiveLine(int step) { (void)step; }   // hint of vacurla, caption of curveposmn
-    virtual void selectCurveRow(int step) { (void)step; }   // current row of vacurvesg
-    virtual void showStepCaption(const QString &text) { (void)text; }  // caption of vacurla
-    virtual void showStepSetpoints() {}     // volted, amped := "%.2f"; voltsb, ampssb, wattsb (negampssb, negwattsb on CP models)
-    virtual void showNegAmpBar() {}         // negampssb := round(10 x SetpointNegAmp)
-    virtual void showVoltAmpBars() {}       // voltsb, ampssb := round(10 x set-point)
-    virtual void showRestTime(const QString &text) { (void)text; }   // caption of restimel
-    virtual void showTotalTime(const QString &text) { (void)text; }  // caption of tottimel
+    virtual void showCurvePage() {}                                            // page Tabcurve, focus on vacurvesg
+    virtual void showDigitalOutputs(std::int32_t pattern) { (void)pattern; }   // items of outsgb, no click handler
+    virtual void showActiveLine(int step) { (void)step; }                      // hint of vacurla, caption of curveposmn
+    virtual void selectCurveRow(int step) { (void)step; }                      // current row of vacurvesg
+    virtual void showStepCaption(const QString &text) { (void)text; }          // caption of vacurla
+    virtual void showStepSetpoints() {
+    }   // volted, amped := "%.2f"; voltsb, ampssb, wattsb (negampssb, negwattsb on CP models)
+    virtual void showNegAmpBar() {}                                   // negampssb := round(10 x SetpointNegAmp)
+    virtual void showVoltAmpBars() {}                                 // voltsb, ampssb := round(10 x set-point)
+    virtual void showRestTime(const QString &text) { (void)text; }    // caption of restimel
+    virtual void showTotalTime(const QString &text) { (void)text; }   // caption of tottimel
 
     // ---- questions ----
     // "Do you want to set current line as actual position in the program?",
@@ -73,11 +74,23 @@ class ProgramObserver
 public:
     virtual ~ProgramObserver() = default;
     // Channels and steps are numbered from 1; ranges are inclusive.
-    virtual void timingChanged(int firstChannel, int lastChannel) { (void)firstChannel; (void)lastChannel; }
+    virtual void timingChanged(int firstChannel, int lastChannel)
+    {
+        (void)firstChannel;
+        (void)lastChannel;
+    }
     // Only what the engine's tick changes: state, remaining and counted
     // seconds (the Status and Total columns).
-    virtual void timingStatusChanged(int firstChannel, int lastChannel) { (void)firstChannel; (void)lastChannel; }
-    virtual void curveRowsChanged(int firstStep, int lastStep) { (void)firstStep; (void)lastStep; }
+    virtual void timingStatusChanged(int firstChannel, int lastChannel)
+    {
+        (void)firstChannel;
+        (void)lastChannel;
+    }
+    virtual void curveRowsChanged(int firstStep, int lastStep)
+    {
+        (void)firstStep;
+        (void)lastStep;
+    }
     virtual void curveAboutToInsert(int step) { (void)step; }
     virtual void curveInserted() {}
     virtual void curveAboutToRemove(int step) { (void)step; }
@@ -116,8 +129,8 @@ public:
 
     // ---- the program ----
     void tick();
-    void startStop();                   // menu item statstopmenu
-    void restart();                     // menu item restartm
+    void startStop();   // menu item statstopmenu
+    void restart();     // menu item restartm
     // Menu item setactualmn with the grid's current row (1-based); asks
     // first. True when the position was set.
     bool setActualPosition(int row);
@@ -170,7 +183,7 @@ private:
     int m_currentStep = 0;
     int m_lastAppliedStep = 0;
     std::int64_t m_lastTickSeconds = 0;
-    int m_busy = 0;            // an operation of the engine is in progress
+    int m_busy = 0;   // an operation of the engine is in progress
     bool m_restarting = false;
     // Rows changed since the observers last heard (inclusive; empty when
     // hi < lo).

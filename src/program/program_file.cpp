@@ -13,7 +13,7 @@ namespace {
 const QString Timing = QStringLiteral("Timing");
 const QString Curve = QStringLiteral("Curve");
 
-} // namespace
+}   // namespace
 
 namespace ProgramFormat {
 
@@ -63,7 +63,7 @@ void write(IniDocument &doc, const ProgramRecords &program)
     }
 }
 
-} // namespace ProgramFormat
+}   // namespace ProgramFormat
 
 namespace ProgramFiles {
 
@@ -104,13 +104,13 @@ LoadResult load(const QString &path)
         return result;
     }
     if (!doc.loadFile(path, &error)) {
-        result.error = QStringLiteral("Program not loaded, the file could not be read: ") + error
-            + QLatin1Char('\n') + path;
+        result.error = QStringLiteral("Program not loaded, the file could not be read: ") + error + QLatin1Char('\n')
+                       + path;
         return result;
     }
     if (!doc.hasSection(Timing) && !doc.hasSection(Curve)) {
         result.error = QStringLiteral("Program not loaded, the file holds no [Timing] and no [Curve] section:\n")
-            + path;
+                       + path;
         return result;
     }
     result.program = ProgramFormat::read(doc);
@@ -125,7 +125,7 @@ bool save(const QString &path, const ProgramRecords &program, QString *error)
     if (!doc.loadFile(path, &reason)) {
         if (error)
             *error = QStringLiteral("Program not saved: the existing file could not be read (") + reason
-                + QStringLiteral("), its other contents would be lost.\n") + path;
+                     + QStringLiteral("), its other contents would be lost.\n") + path;
         return false;
     }
     ProgramFormat::write(doc, program);
@@ -137,15 +137,14 @@ bool save(const QString &path, const ProgramRecords &program, QString *error)
     return true;
 }
 
-} // namespace ProgramFiles
+}   // namespace ProgramFiles
 
 // ---------------------------------------------------------------------------
 
 ProgramFileActions::ProgramFileActions(ProgramEngine &engine, const QString &dataDir, Hooks hooks)
     : m_engine(engine), m_dataDir(dataDir), m_hooks(std::move(hooks)),
       m_programFile(ProgramFiles::defaultProgramFile(dataDir))
-{
-}
+{}
 
 QString ProgramFileActions::overwriteQuestion(const QString &path)
 {

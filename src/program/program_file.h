@@ -24,7 +24,7 @@ ProgramRecords read(const IniDocument &doc);
 // then erases [Curve] and writes the steps (each step's three keys in turn).
 void write(IniDocument &doc, const ProgramRecords &program);
 
-} // namespace ProgramFormat
+}   // namespace ProgramFormat
 
 namespace ProgramFiles {
 
@@ -55,7 +55,7 @@ LoadResult load(const QString &path);
 // message in *error.
 bool save(const QString &path, const ProgramRecords &program, QString *error);
 
-} // namespace ProgramFiles
+}   // namespace ProgramFiles
 
 // The three menu items "Load program ...", "Save actual program!" and "Save
 // actual program as ..." of the main window, without their dialogs: those

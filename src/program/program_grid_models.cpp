@@ -29,13 +29,12 @@ Qt::ItemFlags cellFlags(const QModelIndex &index, bool editable)
     return f;
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // Timing grid
 
-TimingGridModel::TimingGridModel(ProgramEngine &engine, QObject *parent)
-    : QAbstractTableModel(parent), m_engine(engine)
+TimingGridModel::TimingGridModel(ProgramEngine &engine, QObject *parent) : QAbstractTableModel(parent), m_engine(engine)
 {
     m_engine.addObserver(this);
 }
@@ -59,14 +58,22 @@ QString TimingGridModel::cellText(int channel, int column) const
 {
     const TimingChannel &c = m_engine.channel(channel);
     switch (column) {
-    case 0: return numberCell(channel);
-    case 1: return ProgramText::statusText(c);
-    case 2: return FormatDurationShort(c.OnTime);
-    case 3: return FormatDurationShort(c.OffTime);
-    case 4: return ProgramText::blinkText(c.Blink);
-    case 5: return ProgramText::activeText(c.Active);
-    case 6: return ProgramText::totalText(c);
-    default: return QString();
+    case 0:
+        return numberCell(channel);
+    case 1:
+        return ProgramText::statusText(c);
+    case 2:
+        return FormatDurationShort(c.OnTime);
+    case 3:
+        return FormatDurationShort(c.OffTime);
+    case 4:
+        return ProgramText::blinkText(c.Blink);
+    case 5:
+        return ProgramText::activeText(c.Active);
+    case 6:
+        return ProgramText::totalText(c);
+    default:
+        return QString();
     }
 }
 
@@ -85,9 +92,14 @@ QVariant TimingGridModel::data(const QModelIndex &index, int role) const
         return cellText(index.row() + 1, index.column());
     case Qt::TextAlignmentRole:
         switch (index.column()) {
-        case 2: case 3: case 6: return int(Qt::AlignRight | Qt::AlignVCenter);
-        case 5: return int(Qt::AlignHCenter | Qt::AlignVCenter);
-        default: return int(Qt::AlignLeft | Qt::AlignVCenter);
+        case 2:
+        case 3:
+        case 6:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        case 5:
+            return int(Qt::AlignHCenter | Qt::AlignVCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
     default:
         return QVariant();
@@ -124,8 +136,7 @@ Qt::ItemFlags TimingGridModel::flags(const QModelIndex &index) const
 
 void TimingGridModel::timingChanged(int firstChannel, int lastChannel)
 {
-    emit dataChanged(index(firstChannel - 1, 0), index(lastChannel - 1, Columns - 1),
-                     {Qt::DisplayRole, Qt::EditRole});
+    emit dataChanged(index(firstChannel - 1, 0), index(lastChannel - 1, Columns - 1), {Qt::DisplayRole, Qt::EditRole});
 }
 
 void TimingGridModel::timingStatusChanged(int firstChannel, int lastChannel)
@@ -138,8 +149,7 @@ void TimingGridModel::timingStatusChanged(int firstChannel, int lastChannel)
 // ---------------------------------------------------------------------------
 // Curve grid
 
-CurveGridModel::CurveGridModel(ProgramEngine &engine, QObject *parent)
-    : QAbstractTableModel(parent), m_engine(engine)
+CurveGridModel::CurveGridModel(ProgramEngine &engine, QObject *parent) : QAbstractTableModel(parent), m_engine(engine)
 {
     m_engine.addObserver(this);
 }
@@ -165,12 +175,18 @@ QString CurveGridModel::cellText(int k, int column) const
         return QString();
     const CurveStep &s = m_engine.step(k);
     switch (column) {
-    case 0: return numberCell(k);
-    case 1: return ProgramText::runtimeText(s);
-    case 2: return (s.Blank & CurveStep::BlankDuration) ? QString() : FormatDurationShort(s.Duration);
-    case 3: return (s.Blank & CurveStep::BlankVolt) ? QString() : ProgramText::twoDecimals(s.Volt);
-    case 4: return (s.Blank & CurveStep::BlankAmp) ? QString() : ProgramText::twoDecimals(s.Amp);
-    default: return QString();
+    case 0:
+        return numberCell(k);
+    case 1:
+        return ProgramText::runtimeText(s);
+    case 2:
+        return (s.Blank & CurveStep::BlankDuration) ? QString() : FormatDurationShort(s.Duration);
+    case 3:
+        return (s.Blank & CurveStep::BlankVolt) ? QString() : ProgramText::twoDecimals(s.Volt);
+    case 4:
+        return (s.Blank & CurveStep::BlankAmp) ? QString() : ProgramText::twoDecimals(s.Amp);
+    default:
+        return QString();
     }
 }
 

@@ -65,7 +65,7 @@ void configureCommon(QTableView *view)
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
 }
 
-} // namespace
+}   // namespace
 
 void configureTimingView(QTableView *view, TimingGridModel *model)
 {

@@ -24,11 +24,16 @@ QString shortDuration(std::int64_t seconds)
 QString stateText(std::int32_t state)
 {
     switch (state) {
-    case TimingChannel::On: return QStringLiteral("ON ");
-    case TimingChannel::Off: return QStringLiteral("OFF");
-    case TimingChannel::Disabled: return QStringLiteral("Disabled");
-    case TimingChannel::Done: return QStringLiteral("Done...");
-    default: return QStringLiteral("Unknown");
+    case TimingChannel::On:
+        return QStringLiteral("ON ");
+    case TimingChannel::Off:
+        return QStringLiteral("OFF");
+    case TimingChannel::Disabled:
+        return QStringLiteral("Disabled");
+    case TimingChannel::Done:
+        return QStringLiteral("Done...");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 
@@ -59,23 +64,34 @@ QString activeText(bool active)
 std::optional<QString> timingCellInfo(const TimingChannel &ch, int column)
 {
     switch (column) {
-    case 1: return FormatDurationFixed(ch.Remaining);
-    case 2: return FormatDurationFixed(ch.OnTime);
-    case 3: return FormatDurationFixed(ch.OffTime);
-    case 4: return QString::number(ch.Blink);
-    case 5: return activeText(ch.Active);
-    case 6: return FormatDurationFixed(ch.Total);
-    default: return std::nullopt;
+    case 1:
+        return FormatDurationFixed(ch.Remaining);
+    case 2:
+        return FormatDurationFixed(ch.OnTime);
+    case 3:
+        return FormatDurationFixed(ch.OffTime);
+    case 4:
+        return QString::number(ch.Blink);
+    case 5:
+        return activeText(ch.Active);
+    case 6:
+        return FormatDurationFixed(ch.Total);
+    default:
+        return std::nullopt;
     }
 }
 
 QString runtimeText(const CurveStep &step)
 {
     switch (step.Runtime) {
-    case RuntimeMark::Done: return QStringLiteral("Done");
-    case RuntimeMark::Waiting: return QStringLiteral("Waiting");
-    case RuntimeMark::Remaining: return FormatDurationShort(step.Remaining);
-    case RuntimeMark::Empty: break;
+    case RuntimeMark::Done:
+        return QStringLiteral("Done");
+    case RuntimeMark::Waiting:
+        return QStringLiteral("Waiting");
+    case RuntimeMark::Remaining:
+        return FormatDurationShort(step.Remaining);
+    case RuntimeMark::Empty:
+        break;
     }
     return QString();
 }
@@ -98,10 +114,14 @@ QString stepCaption(double volt, double amp)
 std::optional<QString> curveCellInfo(const CurveStep &step, int column)
 {
     switch (column) {
-    case 2: return FormatDurationShort(step.Duration);
-    case 3: return sixTwo(step.Volt);
-    case 4: return sixTwo(step.Amp);
-    default: return std::nullopt;
+    case 2:
+        return FormatDurationShort(step.Duration);
+    case 3:
+        return sixTwo(step.Volt);
+    case 4:
+        return sixTwo(step.Amp);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -143,4 +163,4 @@ QString settingText(const QString &voltCell, const QString &ampCell)
     return QStringLiteral(" Setting ") + voltCell + QStringLiteral(" V and ") + ampCell + QStringLiteral(" A ...");
 }
 
-} // namespace ProgramText
+}   // namespace ProgramText

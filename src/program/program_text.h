@@ -62,4 +62,4 @@ inline const char *WhatAboutShift = " What about [Shift]? ";
 // " Setting " + V cell + " V and " + A cell + " A ...".
 QString settingText(const QString &voltCell, const QString &ampCell);
 
-} // namespace ProgramText
+}   // namespace ProgramText

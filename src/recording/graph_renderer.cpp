@@ -12,15 +12,19 @@
 namespace {
 
 const std::array<QString, GraphTraceCount> UnitTexts{QStringLiteral("V"), QStringLiteral("A"), QStringLiteral("W"),
-                                                      QString(QChar(0x03A9))};
+                                                     QString(QChar(0x03A9))};
 
 double FieldOf(const GraphPoint &p, int trace)
 {
     switch (trace) {
-    case 0: return p.Volt;
-    case 1: return p.Amp;
-    case 2: return p.Pow;
-    default: return p.Res;
+    case 0:
+        return p.Volt;
+    case 1:
+        return p.Amp;
+    case 2:
+        return p.Pow;
+    default:
+        return p.Res;
     }
 }
 
@@ -47,7 +51,7 @@ QString Padded(double v, int width)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 QString FormatAxisValue(double x)
 {
@@ -259,7 +263,7 @@ bool GraphRenderer::staysInBox(const QString &text, int width, QPainter::RenderH
 }
 
 QImage GraphRenderer::prepareLabel(const QString &text, int width, const QColor &colour, const QColor &bg,
-                                  QPainter::RenderHints hints)
+                                   QPainter::RenderHints hints)
 {
     const int h = m_metrics->height();
     // A translucent background blends with what lies below the box, and so
@@ -448,4 +452,4 @@ void ClearHistory(GraphHistoryArray &history, std::int64_t &count)
     count = 0;
 }
 
-} // namespace GraphControlRules
+}   // namespace GraphControlRules

@@ -146,14 +146,17 @@ private:
     // A label's text in its colours; the font is the renderer's.
     struct LabelKey {
         QString text;
-        quint64 colour = 0;       // QRgba64 of each
+        quint64 colour = 0;   // QRgba64 of each
         quint64 background = 0;
         bool operator==(const LabelKey &other) const
         {
             return colour == other.colour && background == other.background && text == other.text;
         }
     };
-    friend size_t qHash(const LabelKey &key, size_t seed) { return qHashMulti(seed, key.text, key.colour, key.background); }
+    friend size_t qHash(const LabelKey &key, size_t seed)
+    {
+        return qHashMulti(seed, key.text, key.colour, key.background);
+    }
     // Its box (the text's advance by the font's height) as drawn on its
     // background once prepared; a null image when the text is drawn.
     struct LabelPicture {
@@ -176,9 +179,9 @@ private:
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
     bool m_cacheLabels = true;
-    QHash<QString, int> m_labelWidths;                  // label text -> width in the font
-    QHash<LabelKey, LabelPicture> m_labelPictures;      // at most LabelPictureLimit
-    QHash<QString, bool> m_textInBox;                   // at most LabelPictureLimit
+    QHash<QString, int> m_labelWidths;               // label text -> width in the font
+    QHash<LabelKey, LabelPicture> m_labelPictures;   // at most LabelPictureLimit
+    QHash<QString, bool> m_textInBox;                // at most LabelPictureLimit
 };
 
 // Running average of the drawing time: the first drawing sets it, then each
@@ -225,4 +228,4 @@ void AdaptiveScaleClicked(ScaleItems &items, ScaleFlags &flags);
 // unlike GraphHistoryClear(), which clears every record.
 void ClearHistory(GraphHistoryArray &history, std::int64_t &count);
 
-} // namespace GraphControlRules
+}   // namespace GraphControlRules

@@ -21,7 +21,7 @@ double ThreadCpuMs()
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
-} // namespace
+}   // namespace
 
 GraphOptions GraphOptionsFromShared(const QPalette &palette)
 {
@@ -95,7 +95,8 @@ void GraphView::GraphUpdate()
     if (!isVisible())
         return;
     const int w = imageArea().width();
-    const std::int64_t count = m_source.history->with([](const GraphHistoryRecord &locked) { return locked.GraphCount; });
+    const std::int64_t count = m_source.history->with(
+        [](const GraphHistoryRecord &locked) { return locked.GraphCount; });
     const int minimum = GraphScrollMinimum(count, w, m_scroll->minimum());
     if (minimum != m_scroll->minimum())
         m_scroll->setMinimum(minimum);

@@ -41,9 +41,8 @@ void TNgrafF::FormCreate()
     Graph.ShowOhm = true;
     Graph.ShowTimeSpan = true;
 
-    connect(ui->GrafIM, &GraphView::pausedChanged, this, [](bool paused) {
-        Router::postFront(paused ? FE_GRAPH_PAUSED : FE_FREEZE_LABEL_OFF);
-    });
+    connect(ui->GrafIM, &GraphView::pausedChanged, this,
+            [](bool paused) { Router::postFront(paused ? FE_GRAPH_PAUSED : FE_FREEZE_LABEL_OFF); });
     connect(ui->GrafIM, &GraphView::cursorTextChanged, this, [](const QString &text) {
         Graph.CursorText = text;
         Router::postFront(FE_CURSOR_TEXT);

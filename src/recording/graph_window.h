@@ -16,7 +16,9 @@
 
 #include <QWidget>
 
-namespace Ui { class TNgrafF; }
+namespace Ui {
+class TNgrafF;
+}
 class GraphView;
 class TNgrafF;
 

@@ -36,11 +36,17 @@ DateTimeParts Split(TDateTime t)
     return p;
 }
 
-QString Two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString Two(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
-QString Fixed2(double x) { return QString::number(x, 'f', 2); }
+QString Fixed2(double x)
+{
+    return QString::number(x, 'f', 2);
+}
 
-} // namespace
+}   // namespace
 
 double DateTimeMs(TDateTime t)
 {
@@ -62,8 +68,8 @@ std::int64_t MsOfDay(double ms)
 QString FileDateTimeText(TDateTime t)
 {
     const DateTimeParts p = Split(t);
-    QString text = QString::number(p.date.day()) + QLatin1Char('-') + QString::number(p.date.month())
-                   + QLatin1Char('-') + Two(((p.date.year() % 100) + 100) % 100);
+    QString text = QString::number(p.date.day()) + QLatin1Char('-') + QString::number(p.date.month()) + QLatin1Char('-')
+                   + Two(((p.date.year() % 100) + 100) % 100);
     if (p.msOfDay != 0)
         text += QLatin1Char(' ') + Two(p.hour) + QLatin1Char(':') + Two(p.minute) + QLatin1Char(':') + Two(p.second);
     return text;
@@ -103,7 +109,7 @@ bool WriteAll(int fd, const QByteArray &data)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 FileAppendOutcome AppendOrCreateFile(const QString &fileName, const QByteArray &header, const QByteArray &body)
 {
@@ -201,8 +207,8 @@ QString LogDataLine(TDateTime now, const LogInterval &iv)
         meanA = Fixed2(iv.ASum / static_cast<double>(iv.Count));
     }
     const QChar tab = QLatin1Char('\t');
-    return FileDateTimeText(now) + tab + Fixed2(iv.VMax) + tab + meanV + tab + Fixed2(iv.VMin) + tab
-           + Fixed2(iv.AMax) + tab + meanA + tab + Fixed2(iv.AMin) + tab
+    return FileDateTimeText(now) + tab + Fixed2(iv.VMax) + tab + meanV + tab + Fixed2(iv.VMin) + tab + Fixed2(iv.AMax)
+           + tab + meanA + tab + Fixed2(iv.AMin) + tab
            + QString::number(static_cast<std::uint32_t>(iv.Flags), 16).toUpper() + QLatin1Char('\n');
 }
 
@@ -211,7 +217,10 @@ QString LogFileName(const QString &dataDir, TDateTime logFileTime)
     return dataDir + QStringLiteral("data/") + LogFileStamp(logFileTime) + QStringLiteral(".txt");
 }
 
-QString LogCreatedNotice(const QString &fileName) { return QStringLiteral("Log to file: ") + fileName; }
+QString LogCreatedNotice(const QString &fileName)
+{
+    return QStringLiteral("Log to file: ") + fileName;
+}
 
 LogLineOutcome LogFile::writeLine(std::int64_t runSeconds, const Context &context)
 {
@@ -236,8 +245,8 @@ LogLineOutcome LogFile::write(const Context &context)
     // A folder that cannot be made shows as the failed creation of the file.
     QDir().mkpath(context.dataDir + QStringLiteral("data"));
     out.fileName = LogFileName(context.dataDir, context.logFileTime);
-    const FileAppendOutcome written
-        = AppendOrCreateFile(out.fileName, LogHeaderText(context.header).toUtf8(), line.toUtf8());
+    const FileAppendOutcome written = AppendOrCreateFile(out.fileName, LogHeaderText(context.header).toUtf8(),
+                                                         line.toUtf8());
     if (!written.ok) {
         out.kind = LogLineOutcome::Failed;
         out.error = written.error;

@@ -88,10 +88,10 @@ inline constexpr const char *EmptyMeanText = "-";
 // What goes into the header lines.
 struct LogHeaderInfo {
     QString programFile;
-    QString title;       // TitleText
-    QString host;        // the text of the communication window's host edit
-    QString idn;         // IdnText
-    QString pud;         // PudText
+    QString title;   // TitleText
+    QString host;    // the text of the communication window's host edit
+    QString idn;     // IdnText
+    QString pud;     // PudText
 };
 
 // The six header lines, each ending with LF.
@@ -111,10 +111,10 @@ QString LogCreatedNotice(const QString &fileName);
 
 struct LogLineOutcome {
     enum Kind {
-        Skipped,   // the clock has not moved since the last line: nothing done
-        Appended,  // the line was appended to an existing file
-        Created,   // the file was created with its header and the line
-        Failed     // the file could not be opened, created or written
+        Skipped,    // the clock has not moved since the last line: nothing done
+        Appended,   // the line was appended to an existing file
+        Created,    // the file was created with its header and the line
+        Failed      // the file could not be opened, created or written
     };
     Kind kind = Skipped;
     QString fileName;
@@ -127,9 +127,9 @@ class LogFile
 public:
     // Everything a line needs besides the accumulators.
     struct Context {
-        QString dataDir;          // ends with "/"
+        QString dataDir;   // ends with "/"
         TDateTime logFileTime = 0;
-        TDateTime now = 0;        // the moment of writing
+        TDateTime now = 0;   // the moment of writing
         LogHeaderInfo header;
     };
 

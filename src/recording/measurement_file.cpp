@@ -91,8 +91,8 @@ QString MeasurementHeaderText(const QString &windowTitle, const QString &idn, co
 QString MeasurementRow(const MeasurementSample &s)
 {
     const QChar tab = QLatin1Char('\t');
-    return FileDateTimeText(s.Time) + tab + QString::number(s.Volt, 'f', 3) + tab + QString::number(s.Amp, 'f', 3)
-           + tab + QString::number(s.Status) + QLatin1Char('\n');
+    return FileDateTimeText(s.Time) + tab + QString::number(s.Volt, 'f', 3) + tab + QString::number(s.Amp, 'f', 3) + tab
+           + QString::number(s.Status) + QLatin1Char('\n');
 }
 
 QByteArray MeasurementRows(const std::vector<MeasurementSample> &samples, int *rows)
@@ -130,8 +130,7 @@ MeasurementWriteResult WriteMeasurementBatch(const MeasurementBatch &batch)
 
 TSaveLogTH::TSaveLogTH(MeasurementBatch batch, std::function<void()> finished)
     : m_batch(std::move(batch)), m_finished(std::move(finished)), m_thread([this] { run(); })
-{
-}
+{}
 
 TSaveLogTH::~TSaveLogTH()
 {

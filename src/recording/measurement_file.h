@@ -11,11 +11,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <thread>
-#include <array>
-#include <cstdint>
 #include <vector>
 
 // One stored measurement.
@@ -83,7 +83,7 @@ struct MeasurementWriteResult {
     int lastIndex = -1;     // last index of the batch (one less than its samples)
     int serial = 0;
     QString fileName;
-    QString error;          // "Error in file operation ..." when !ok
+    QString error;   // "Error in file operation ..." when !ok
 };
 
 // Writes one batch: creates the file exclusively with its header, or

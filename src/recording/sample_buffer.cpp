@@ -96,7 +96,10 @@ MeasurementRecorder::~MeasurementRecorder()
     m_writers.clear();
 }
 
-std::int64_t MeasurementRecorder::tick() const { return m_hooks.tick ? m_hooks.tick() : TickMs(); }
+std::int64_t MeasurementRecorder::tick() const
+{
+    return m_hooks.tick ? m_hooks.tick() : TickMs();
+}
 
 void MeasurementRecorder::log(const QString &text) const
 {
@@ -248,7 +251,8 @@ bool MeasurementRecorder::startQueued()
 
 bool MeasurementRecorder::isQueued(int serial) const
 {
-    return std::any_of(m_queued.begin(), m_queued.end(), [serial](const MeasurementBatch &b) { return b.serial == serial; });
+    return std::any_of(m_queued.begin(), m_queued.end(),
+                       [serial](const MeasurementBatch &b) { return b.serial == serial; });
 }
 
 int MeasurementRecorder::FlushAtDisconnect(int waitMs)
@@ -345,7 +349,8 @@ bool MeasurementRecorder::event(QEvent *e)
 
 void MeasurementRecorder::writerFinished(int serial)
 {
-    const auto it = std::find_if(m_writers.begin(), m_writers.end(), [serial](const Writer &w) { return w.serial == serial; });
+    const auto it = std::find_if(m_writers.begin(), m_writers.end(),
+                                 [serial](const Writer &w) { return w.serial == serial; });
     if (it == m_writers.end())
         return;   // already taken by waitForWriters
     TSaveLogTH *thread = it->thread;

@@ -28,15 +28,15 @@
 // Codes of a save
 // ---------------------------------------------------------------------------
 enum SaveCode : int {
-    SaveStarted = 1,          // a writer was started
-    SaveWriterBusy = -1,      // a writer still runs
-    SaveDisabled = -2,        // SaveMeasEvery < 0
-    SaveTooEarly = -3,        // less than 51.84 s since the application started
-    SaveTooFew = -4,          // fewer than 3 samples (or none at all for a forced save)
-    SaveNoWriter = -5,        // no writer thread could be started: the samples stay in the buffer
+    SaveStarted = 1,       // a writer was started
+    SaveWriterBusy = -1,   // a writer still runs
+    SaveDisabled = -2,     // SaveMeasEvery < 0
+    SaveTooEarly = -3,     // less than 51.84 s since the application started
+    SaveTooFew = -4,       // fewer than 3 samples (or none at all for a forced save)
+    SaveNoWriter = -5,     // no writer thread could be started: the samples stay in the buffer
 };
 
-inline constexpr std::int64_t SaveMinAgeMs = 51840;        // 0.0006 days
+inline constexpr std::int64_t SaveMinAgeMs = 51840;   // 0.0006 days
 inline constexpr std::int64_t FlushIntervalMs = 300000;
 inline constexpr std::int64_t FirstFlushAfterReadyMs = 66000;
 
@@ -121,7 +121,7 @@ private:
 // Where a save goes and what its header says; the main window copies the
 // identity texts under SessionLock when it is asked.
 struct SaveTarget {
-    QString dataDir;          // ends with "/"
+    QString dataDir;   // ends with "/"
     bool dirForSN = false;
     QString serialText;
     QString windowTitle;
@@ -144,14 +144,14 @@ class MeasurementRecorder : public QObject
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<bool()> connected;             // the connect item's Tag is 1
+        std::function<bool()> connected;   // the connect item's Tag is 1
         std::function<std::int32_t()> saveMeasEvery;
         std::function<SaveTarget()> target;
-        std::function<void(const QString &)> log;    // communication log
-        std::function<void(const QString &)> status; // main status bar
-        std::function<void(const QString &)> warn;   // warning box
-        std::function<std::int64_t()> tick;          // monotonic ms (default TickMs)
-        std::function<TDateTime()> now;              // local date-time (default NowDateTime)
+        std::function<void(const QString &)> log;      // communication log
+        std::function<void(const QString &)> status;   // main status bar
+        std::function<void(const QString &)> warn;     // warning box
+        std::function<std::int64_t()> tick;            // monotonic ms (default TickMs)
+        std::function<TDateTime()> now;                // local date-time (default NowDateTime)
         // Starts the writer of one batch (default: a TSaveLogTH); throws
         // when no thread can be started.
         std::function<std::unique_ptr<TSaveLogTH>(MeasurementBatch, std::function<void()>)> newWriter;

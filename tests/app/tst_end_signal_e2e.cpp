@@ -44,7 +44,7 @@ QStringList FilesIn(const QString &folder)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestEndSignalE2e : public QObject
 {

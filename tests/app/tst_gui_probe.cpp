@@ -18,7 +18,7 @@ int FreeUdpPort()
     return s.localPort();
 }
 
-} // namespace
+}   // namespace
 
 class TestGuiProbe : public QObject
 {

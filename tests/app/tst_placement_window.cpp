@@ -82,7 +82,7 @@ bool makeStaleSocket(const QString &path)
     return ok;
 }
 
-} // namespace
+}   // namespace
 
 class TestPlacementWindow : public QObject
 {

@@ -45,7 +45,7 @@ void CloseDuringTheSearch()
     FailAfter(30000, "the program did not end within 30 s of the close");
 }
 
-} // namespace
+}   // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(CloseDuringTheSearch)
 

@@ -70,7 +70,7 @@ void WatchAndClose()
     FailAfter(60000, "the program did not end within 60 s");
 }
 
-} // namespace
+}   // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(WatchAndClose)
 

@@ -87,7 +87,7 @@ void SignalOnceRecording()
     FailAfter(60000, "the program did not end within 60 s");
 }
 
-} // namespace
+}   // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(SignalOnceRecording)
 
@@ -128,13 +128,14 @@ int main(int, char **)
     for (int i = 4; whole && i < lines.size() - 1; ++i)
         whole = lines.at(i).endsWith("\t7.500\t0.500\t0");
     const QStringList logs = QDir(Folders.DataDir + QStringLiteral("data")).entryList(QDir::Files);
-    const QList<QByteArray> logLines
-        = logs.size() == 1 ? ReadFileBytes(Folders.DataDir + QStringLiteral("data/") + logs.first()).split('\n')
-                           : QList<QByteArray>();
+    const QList<QByteArray> logLines =
+        logs.size() == 1 ? ReadFileBytes(Folders.DataDir + QStringLiteral("data/") + logs.first()).split('\n')
+                         : QList<QByteArray>();
     const qsizetype shutDown = statusTexts.indexOf(QStringLiteral("System Shut Down..."));
 
     bool ok = CheckLine(rc == 0, "ProgramMain returns 0");
-    ok &= CheckLine(signalled && secondSignal, "SIGTERM while connected and recording, SIGTERM and SIGINT while ending");
+    ok &= CheckLine(signalled && secondSignal,
+                    "SIGTERM while connected and recording, SIGTERM and SIGINT while ending");
     ok &= CheckLine(!boxSeen, "no box was shown");
     ok &= CheckLine(shutDown >= 0, "the status bar said \"System Shut Down...\"");
     ok &= CheckLine(shutDown >= 0 && statusTexts.indexOf(MeasurementStatusText(1), shutDown) > shutDown,

@@ -13,23 +13,22 @@ class TestStartup : public QObject
 private:
     static QByteArray expectedUsage()
     {
-        return QByteArray(
-            "Command line options: \n"
-            " -t  application \"title\"\n"
-            " -a  ip \"address\" of device\n"
-            " -p  TCP \"port\" of device\n"
-            " -c  connect on startup\n"
-            " -n  do not autoconnect on startup\n"
-            " -l  left position of window\n"
-            " -u  upper position of window\n"
-            " -f  fast reading mode\n"
-            " -d  show PSU Discovery window after start\n"
-            " -b  colour of bar for identification, decimal numeric value, $hex or colour name \n"
-            "     in *PUD use \"B:yellow\" to use colour stored  in the PSU\n"
-            " -s  show PSU Discovery and Start searching for units\n"
-            " -v  show file version\n"
-            "\n"
-            "vardixe.exe -a 192.168.0.151");
+        return QByteArray("Command line options: \n"
+                          " -t  application \"title\"\n"
+                          " -a  ip \"address\" of device\n"
+                          " -p  TCP \"port\" of device\n"
+                          " -c  connect on startup\n"
+                          " -n  do not autoconnect on startup\n"
+                          " -l  left position of window\n"
+                          " -u  upper position of window\n"
+                          " -f  fast reading mode\n"
+                          " -d  show PSU Discovery window after start\n"
+                          " -b  colour of bar for identification, decimal numeric value, $hex or colour name \n"
+                          "     in *PUD use \"B:yellow\" to use colour stored  in the PSU\n"
+                          " -s  show PSU Discovery and Start searching for units\n"
+                          " -v  show file version\n"
+                          "\n"
+                          "vardixe.exe -a 192.168.0.151");
     }
 
     // Runs the program without a display and with an empty home folder.
@@ -80,7 +79,9 @@ private slots:
         const QList<QByteArray> lines = out.split('\n');
         QVERIFY(!lines.isEmpty());
         const QByteArray version = help ? lines.first().mid(lines.first().lastIndexOf(' ') + 1) : lines.first();
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(QString::fromLatin1(version)).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                     .match(QString::fromLatin1(version))
+                     .hasMatch(),
                  version.constData());
         // The build's version: the project's version in CMakeLists.txt.
         QCOMPARE(QString::fromLatin1(version), QStringLiteral(VARDIX_VERSION));
@@ -102,19 +103,51 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("title");
         QTest::newRow("short forms") << QStringList{"-l", "100", "-a", "127.0.0.1", "-p", "9000", "-t", "Bench"}
-                                     << "100" << "127.0.0.1" << "9000" << "Bench";
+                                     << "100"
+                                     << "127.0.0.1"
+                                     << "9000"
+                                     << "Bench";
         QTest::newRow("long forms") << QStringList{"--left=100", "--address=10,0,0,1", "--port=77", "--title=A B"}
-                                    << "100" << "10,0,0,1" << "77" << "A B";
-        QTest::newRow("long negative value") << QStringList{"--left=-100"} << "-100" << "" << "" << "";
-        QTest::newRow("short value starting with a dash is empty") << QStringList{"-l", "-100"} << "" << "" << "" << "";
-        QTest::newRow("lone option has no value") << QStringList{"-l"} << "" << "" << "" << "";
-        QTest::newRow("long without = is empty") << QStringList{"--left", "5"} << "" << "" << "" << "";
-        QTest::newRow("last one wins") << QStringList{"-a", "first", "-a", "second", "--port=1", "--port=2"}
-                                       << "" << "second" << "2" << "";
-        QTest::newRow("letter before long name") << QStringList{"-a", "short", "--address=long"} << "" << "short" << "" << "";
-        QTest::newRow("unknown arguments ignored") << QStringList{"-x", "--zzz=1", "junk", "-t", "T"} << "" << "" << "" << "T";
-        QTest::newRow("case matters") << QStringList{"-A", "x", "--Address=y"} << "" << "" << "" << "";
-        QTest::newRow("port text kept as given") << QStringList{"-p", "abc"} << "" << "" << "abc" << "";
+                                    << "100"
+                                    << "10,0,0,1"
+                                    << "77"
+                                    << "A B";
+        QTest::newRow("long negative value") << QStringList{"--left=-100"} << "-100"
+                                             << ""
+                                             << ""
+                                             << "";
+        QTest::newRow("short value starting with a dash is empty") << QStringList{"-l", "-100"} << ""
+                                                                   << ""
+                                                                   << ""
+                                                                   << "";
+        QTest::newRow("lone option has no value") << QStringList{"-l"} << ""
+                                                  << ""
+                                                  << ""
+                                                  << "";
+        QTest::newRow("long without = is empty") << QStringList{"--left", "5"} << ""
+                                                 << ""
+                                                 << ""
+                                                 << "";
+        QTest::newRow("last one wins") << QStringList{"-a", "first", "-a", "second", "--port=1", "--port=2"} << ""
+                                       << "second"
+                                       << "2"
+                                       << "";
+        QTest::newRow("letter before long name") << QStringList{"-a", "short", "--address=long"} << ""
+                                                 << "short"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("unknown arguments ignored") << QStringList{"-x", "--zzz=1", "junk", "-t", "T"} << ""
+                                                   << ""
+                                                   << ""
+                                                   << "T";
+        QTest::newRow("case matters") << QStringList{"-A", "x", "--Address=y"} << ""
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("port text kept as given") << QStringList{"-p", "abc"} << ""
+                                                 << ""
+                                                 << "abc"
+                                                 << "";
     }
 
     void optionValues()
@@ -133,7 +166,8 @@ private slots:
         QTest::addColumn<QString>("expected");   // c n f d s b
         QTest::newRow("none") << QStringList{} << "000000";
         QTest::newRow("short") << QStringList{"-c", "-n", "-f", "-d", "-s", "-b", "red"} << "111111";
-        QTest::newRow("long") << QStringList{"--connect", "--noconnect", "--fast", "--discovery", "--search", "--bar"} << "111111";
+        QTest::newRow("long") << QStringList{"--connect", "--noconnect", "--fast", "--discovery", "--search", "--bar"}
+                              << "111111";
         QTest::newRow("flag with value") << QStringList{"--fast=1", "-c", "x"} << "101000";
         QTest::newRow("a lone dash is no option") << QStringList{"-"} << "000000";
     }

@@ -174,10 +174,14 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("connects");
-        QTest::newRow("file alone") << QStringList{} << "127.0.0.9" << "9100" << true;
-        QTest::newRow("-a -p") << QStringList{"-a", "127.0.0.1", "-p", "9001"} << "127.0.0.1" << "9001" << true;
-        QTest::newRow("-n") << QStringList{"-n"} << "127.0.0.9" << "9100" << false;
-        QTest::newRow("-f") << QStringList{"-f"} << "127.0.0.9" << "9100" << true;
+        QTest::newRow("file alone") << QStringList{} << "127.0.0.9"
+                                    << "9100" << true;
+        QTest::newRow("-a -p") << QStringList{"-a", "127.0.0.1", "-p", "9001"} << "127.0.0.1"
+                               << "9001" << true;
+        QTest::newRow("-n") << QStringList{"-n"} << "127.0.0.9"
+                            << "9100" << false;
+        QTest::newRow("-f") << QStringList{"-f"} << "127.0.0.9"
+                            << "9100" << true;
     }
 
     void settingsFileUnderTheOptions()

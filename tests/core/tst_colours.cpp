@@ -102,8 +102,8 @@ private slots:
     // The palette is the name table's colours in order.
     void serialPaletteFollowsNames()
     {
-        const char *names[] = {"BLACK", "MAROON", "GREEN", "OLIVE", "NAVY", "PURPLE", "TEAL", "GREY", "SILVER",
-                               "RED", "ORANGE", "LIME", "YELLOW", "BLUE", "FUCHSIA", "AQUA", "WHITE"};
+        const char *names[] = {"BLACK", "MAROON", "GREEN", "OLIVE",  "NAVY", "PURPLE",  "TEAL", "GREY", "SILVER",
+                               "RED",   "ORANGE", "LIME",  "YELLOW", "BLUE", "FUCHSIA", "AQUA", "WHITE"};
         for (int i = 0; i < 17; ++i)
             QCOMPARE(ColorBySerial(i), ColorByName(QLatin1String(names[i])));
     }

@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <QtTest>
 
-
 #include <ctime>
 
 namespace {
@@ -16,7 +15,7 @@ std::int64_t threadCpuMicros()
     return std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-} // namespace
+}   // namespace
 
 class TestDelay : public QObject
 {
@@ -35,7 +34,8 @@ private slots:
     {
         QFETCH(uint, ms);
         bool handled = false;
-        QMetaObject::invokeMethod(this, [&handled] { handled = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&handled] { handled = true; }, Qt::QueuedConnection);
         const std::int64_t before = TickMs();
         Delay(ms);
         const std::int64_t after = TickMs();
@@ -101,7 +101,8 @@ private slots:
                 return double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
             };
             QVERIFY2(now >= days(before) - 1e-9 && now <= days(after) + 1e-9,
-                     qPrintable(QString::number(now, 'f', 9) + QLatin1Char(' ') + QString::number(days(before), 'f', 9)));
+                     qPrintable(QString::number(now, 'f', 9) + QLatin1Char(' ')
+                                + QString::number(days(before), 'f', 9)));
             QTest::qWait(5);
         }
     }

@@ -26,7 +26,8 @@ private slots:
     {
         QFETCH(QString, title);
         Windows->WindowTitle = title;
-        const QString text = QStringLiteral("Error in file operation APPEND: No space left on device\n/tmp/<b>x</b>.csv");
+        const QString text = QStringLiteral(
+            "Error in file operation APPEND: No space left on device\n/tmp/<b>x</b>.csv");
         bool seen = false;
         QTimer::singleShot(50, this, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());

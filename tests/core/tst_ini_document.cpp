@@ -19,39 +19,59 @@ private slots:
         QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("value");
         const QByteArray scpi = "[Device]\nInitString1=syst:lock on; *cls, volt 1\\n\nPort= 8462 \n";
-        QTest::newRow("scpi value kept raw") << scpi << "Device" << "InitString1" << true
-                                             << "syst:lock on; *cls, volt 1\\n";
-        QTest::newRow("blanks kept") << scpi << "Device" << "Port" << true << " 8462 ";
-        QTest::newRow("second = in value") << QByteArray("[A]\nk=a=b\n") << "A" << "k" << true << "a=b";
-        QTest::newRow("empty value") << QByteArray("[A]\nk=\n") << "A" << "k" << true << "";
-        QTest::newRow("case of names") << QByteArray("[device]\nPORT=1\n") << "Device" << "port" << true << "1";
+        QTest::newRow("scpi value kept raw") << scpi << "Device"
+                                             << "InitString1" << true << "syst:lock on; *cls, volt 1\\n";
+        QTest::newRow("blanks kept") << scpi << "Device"
+                                     << "Port" << true << " 8462 ";
+        QTest::newRow("second = in value") << QByteArray("[A]\nk=a=b\n") << "A"
+                                           << "k" << true << "a=b";
+        QTest::newRow("empty value") << QByteArray("[A]\nk=\n") << "A"
+                                     << "k" << true << "";
+        QTest::newRow("case of names") << QByteArray("[device]\nPORT=1\n") << "Device"
+                                       << "port" << true << "1";
         QTest::newRow("blanks around key and header") << QByteArray("  [ Device ]  \n  Port =7\n") << "Device"
                                                       << "Port" << true << "7";
-        QTest::newRow("crlf") << QByteArray("[A]\r\nk=v\r\nm=w\r\n") << "A" << "k" << true << "v";
-        QTest::newRow("crlf last line") << QByteArray("[A]\r\nk=v\r\nm=w") << "A" << "m" << true << "w";
-        QTest::newRow("run of crs ends the line") << QByteArray("[A]\nk=v\r\r\n") << "A" << "k" << true << "v";
-        QTest::newRow("cr ends the last line") << QByteArray("[A]\nk=v\r") << "A" << "k" << true << "v";
-        QTest::newRow("crs end the last line") << QByteArray("[A]\r\nk=v\r\r") << "A" << "k" << true << "v";
-        QTest::newRow("cr inside a value stays") << QByteArray("[A]\nk=a\rb\n") << "A" << "k" << true << "a\rb";
-        QTest::newRow("header with crs") << QByteArray("[A]\r\r\nk=v\n") << "A" << "k" << true << "v";
-        QTest::newRow("first occurrence wins") << QByteArray("[A]\nk=1\nk=2\n") << "A" << "k" << true << "1";
-        QTest::newRow("two sections of one name") << QByteArray("[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n") << "A" << "z"
-                                                  << true << "3";
-        QTest::newRow("comment ;") << QByteArray("[A]\n;k=1\n") << "A" << "k" << false << "";
-        QTest::newRow("comment #") << QByteArray("[A]\n # k=1\n") << "A" << "k" << false << "";
-        QTest::newRow("before any section") << QByteArray("k=1\n[A]\n") << "A" << "k" << false << "";
-        QTest::newRow("other section") << QByteArray("[A]\nk=1\n[B]\n") << "B" << "k" << false << "";
-        QTest::newRow("no =") << QByteArray("[A]\nk\n") << "A" << "k" << false << "";
-        QTest::newRow("empty key") << QByteArray("[A]\n=1\n") << "A" << "" << false << "";
-        QTest::newRow("unclosed header is no section") << QByteArray("[A]\n[B\nk=1\n") << "A" << "k" << true << "1";
-        QTest::newRow("utf8") << QByteArray("[A]\nk=\xc3\xa9t\xc3\xa9\n") << "A" << "k" << true
-                              << QString::fromUtf8("\xc3\xa9t\xc3\xa9");
+        QTest::newRow("crlf") << QByteArray("[A]\r\nk=v\r\nm=w\r\n") << "A"
+                              << "k" << true << "v";
+        QTest::newRow("crlf last line") << QByteArray("[A]\r\nk=v\r\nm=w") << "A"
+                                        << "m" << true << "w";
+        QTest::newRow("run of crs ends the line") << QByteArray("[A]\nk=v\r\r\n") << "A"
+                                                  << "k" << true << "v";
+        QTest::newRow("cr ends the last line") << QByteArray("[A]\nk=v\r") << "A"
+                                               << "k" << true << "v";
+        QTest::newRow("crs end the last line") << QByteArray("[A]\r\nk=v\r\r") << "A"
+                                               << "k" << true << "v";
+        QTest::newRow("cr inside a value stays") << QByteArray("[A]\nk=a\rb\n") << "A"
+                                                 << "k" << true << "a\rb";
+        QTest::newRow("header with crs") << QByteArray("[A]\r\r\nk=v\n") << "A"
+                                         << "k" << true << "v";
+        QTest::newRow("first occurrence wins") << QByteArray("[A]\nk=1\nk=2\n") << "A"
+                                               << "k" << true << "1";
+        QTest::newRow("two sections of one name") << QByteArray("[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n") << "A"
+                                                  << "z" << true << "3";
+        QTest::newRow("comment ;") << QByteArray("[A]\n;k=1\n") << "A"
+                                   << "k" << false << "";
+        QTest::newRow("comment #") << QByteArray("[A]\n # k=1\n") << "A"
+                                   << "k" << false << "";
+        QTest::newRow("before any section") << QByteArray("k=1\n[A]\n") << "A"
+                                            << "k" << false << "";
+        QTest::newRow("other section") << QByteArray("[A]\nk=1\n[B]\n") << "B"
+                                       << "k" << false << "";
+        QTest::newRow("no =") << QByteArray("[A]\nk\n") << "A"
+                              << "k" << false << "";
+        QTest::newRow("empty key") << QByteArray("[A]\n=1\n") << "A"
+                                   << "" << false << "";
+        QTest::newRow("unclosed header is no section") << QByteArray("[A]\n[B\nk=1\n") << "A"
+                                                       << "k" << true << "1";
+        QTest::newRow("utf8") << QByteArray("[A]\nk=\xc3\xa9t\xc3\xa9\n") << "A"
+                              << "k" << true << QString::fromUtf8("\xc3\xa9t\xc3\xa9");
         QTest::newRow("byte-order mark before first header")
-            << QByteArray("\xef\xbb\xbf[Device]\nPort=8462\n") << "Device" << "Port" << true << "8462";
-        QTest::newRow("byte-order mark, crlf") << QByteArray("\xef\xbb\xbf[A]\r\nk=v\r\n") << "A" << "k" << true
-                                               << "v";
-        QTest::newRow("byte-order mark not at the start") << QByteArray("[A]\n\xef\xbb\xbf[B]\nk=1\n") << "B" << "k"
-                                                          << false << "";
+            << QByteArray("\xef\xbb\xbf[Device]\nPort=8462\n") << "Device"
+            << "Port" << true << "8462";
+        QTest::newRow("byte-order mark, crlf") << QByteArray("\xef\xbb\xbf[A]\r\nk=v\r\n") << "A"
+                                               << "k" << true << "v";
+        QTest::newRow("byte-order mark not at the start") << QByteArray("[A]\n\xef\xbb\xbf[B]\nk=1\n") << "B"
+                                                          << "k" << false << "";
     }
     void readValues()
     {
@@ -133,8 +153,8 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("one cr") << QByteArray("[A]\nk=1\r") << "1" << QByteArray("[A]\nk=1\r\nm=2\n");
-        QTest::newRow("two crs, crlf document") << QByteArray("[A]\r\nk=1\r\r") << "1"
-                                                << QByteArray("[A]\r\nk=1\r\r\nm=2\r\n");
+        QTest::newRow("two crs, crlf document")
+            << QByteArray("[A]\r\nk=1\r\r") << "1" << QByteArray("[A]\r\nk=1\r\r\nm=2\r\n");
         QTest::newRow("nul bytes") << QByteArray("[A]\nk=\0\0\0\r", 10) << QString(QByteArray("\0\0\0", 3))
                                    << QByteArray("[A]\nk=\0\0\0\r\nm=2\n", 15);
     }

@@ -39,7 +39,9 @@ private slots:
         QTest::newRow("decimal") << "3.0" << false << 0;
         QTest::newRow("trailing text") << "12abc" << false << 0;
         QTest::newRow("arabic digits") << QString::fromUtf8("\xd9\xa3") << false << 0;
-        QTest::newRow("latin-1 sign") << QString::fromUtf8("\xc2\xb1" "5") << false << 0;
+        QTest::newRow("latin-1 sign") << QString::fromUtf8("\xc2\xb1"
+                                                           "5")
+                                      << false << 0;
         QTest::newRow("empty") << "" << false << 0;
     }
     void toInt()

@@ -34,7 +34,7 @@ struct Payload {
     QString text;
 };
 
-} // namespace
+}   // namespace
 
 class TestRouter : public QObject
 {
@@ -87,17 +87,12 @@ private slots:
         QVERIFY(worker->wait(10000));
         delete worker;
         QVERIFY(posted.load());
-        QCOMPARE(recorder.order,
-                 (QStringList{QStringLiteral("message 1"),
-                              QStringLiteral("call 42 from the worker"),
-                              QStringLiteral("message 2")}));
+        QCOMPARE(recorder.order, (QStringList{QStringLiteral("message 1"), QStringLiteral("call 42 from the worker"),
+                                              QStringLiteral("message 2")}));
         QVERIFY(ranOnGui.load());
     }
 
-    void postedCallWithoutFunctionIsRefused()
-    {
-        QVERIFY(!Router::postCall(std::function<void()>()));
-    }
+    void postedCallWithoutFunctionIsRefused() { QVERIFY(!Router::postCall(std::function<void()>())); }
 
     void syncCallDroppedUnhandledReturnsFalse()
     {

@@ -14,27 +14,41 @@
 
 namespace {
 
-
 // The field a key feeds, as a variant (doubles rounded to thousandths so
 // that the table compares them exactly).
 QVariant field(const SettingsFile &s, const QString &key)
 {
     const auto milli = [](double v) { return QVariant(qlonglong(std::llround(v * 1000.0))); };
-    if (key == "Port") return s.Port;
-    if (key == "Address") return s.Address;
-    if (key == "InitString0") return s.InitString[0];
-    if (key == "ResetOnConnect") return s.ResetOnConnect;
-    if (key == "FastMode") return s.FastMode;
-    if (key == "PUD2Title") return s.PUD2Title;
-    if (key == "SaveMeasEvery") return s.SaveMeasEvery;
-    if (key == "GraphAddEvery") return s.GraphAddEvery;
-    if (key == "MeasDelay") return s.MeasDelay;
-    if (key == "ResMIN") return milli(s.ResMIN);
-    if (key == "SetAMP") return milli(s.SetAMP);
-    if (key == "DefaultWatt") return milli(s.DefaultWatt);
-    if (key == "DisplaysFontSize") return s.DisplaysFontSize;
-    if (key == "MonospaceFont") return s.MonospaceFont;
-    if (key == "LessDigits") return s.LessDigits;
+    if (key == "Port")
+        return s.Port;
+    if (key == "Address")
+        return s.Address;
+    if (key == "InitString0")
+        return s.InitString[0];
+    if (key == "ResetOnConnect")
+        return s.ResetOnConnect;
+    if (key == "FastMode")
+        return s.FastMode;
+    if (key == "PUD2Title")
+        return s.PUD2Title;
+    if (key == "SaveMeasEvery")
+        return s.SaveMeasEvery;
+    if (key == "GraphAddEvery")
+        return s.GraphAddEvery;
+    if (key == "MeasDelay")
+        return s.MeasDelay;
+    if (key == "ResMIN")
+        return milli(s.ResMIN);
+    if (key == "SetAMP")
+        return milli(s.SetAMP);
+    if (key == "DefaultWatt")
+        return milli(s.DefaultWatt);
+    if (key == "DisplaysFontSize")
+        return s.DisplaysFontSize;
+    if (key == "MonospaceFont")
+        return s.MonospaceFont;
+    if (key == "LessDigits")
+        return s.LessDigits;
     return QVariant();
 }
 
@@ -47,7 +61,7 @@ QString sectionOf(const QString &key)
     return "Device";
 }
 
-} // namespace
+}   // namespace
 
 class TestSettingsFile : public QObject
 {
@@ -118,8 +132,8 @@ private slots:
         QTest::newRow("int blank inside") << "SaveMeasEvery" << QByteArray("1 2") << QVariant(10);
         QTest::newRow("int blank after minus") << "SaveMeasEvery" << QByteArray("- 12") << QVariant(10);
         QTest::newRow("int 17 chars") << "SaveMeasEvery" << QByteArray("00000000000000005") << QVariant(5);
-        QTest::newRow("int 40 zeros, negative") << "GraphAddEvery" << "-" + QByteArray(40, '0') + "7"
-                                                << QVariant(-7);
+        QTest::newRow("int 40 zeros, negative") << "GraphAddEvery"
+                                                << "-" + QByteArray(40, '0') + "7" << QVariant(-7);
         QTest::newRow("int zeros only") << "GraphAddEvery" << QByteArray(30, '0') << QVariant(0);
         QTest::newRow("int 17 digits") << "GraphAddEvery" << QByteArray("10000000000000005") << QVariant(20);
         QTest::newRow("int stray cr") << "GraphAddEvery" << QByteArray("30\r\r") << QVariant(30);
@@ -165,7 +179,7 @@ private slots:
         QFETCH(QVariant, expected);
         for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n")}) {
             const QByteArray text = "[" + sectionOf(key).toUtf8() + "]" + eol + key.toUtf8() + "=" + raw + eol
-                + "Other=1" + eol;
+                                    + "Other=1" + eol;
             SettingsFile s;
             s.load(IniDocument::parse(text), "Detected");
             QCOMPARE(field(s, key), expected);
@@ -182,24 +196,24 @@ private slots:
         const QString config = dir.path() + "/";
         const QString path = SettingsStore::filePath(config);
         QVERIFY(WriteFileBytes(path, "; vardix settings\n"
-                               "[Device]\n"
-                               "Address=192.168.1.50\n"
-                               "Port=5025\n"
-                               "InitString0=syst:fro:hig\n"
-                               "InitString1=syst:lock on; *cls\n"
-                               "ResetOnConnect=0\n"
-                               "Custom=keep me\n"
-                               "[Output]\n"
-                               "MeasDelay=3\n"
-                               "ResMIN=400\n"
-                               "[Program]\n"
-                               "MonospaceFont=Liberation Mono\n"
-                               "DisplaysFontSize=20\n"
-                               "[Macro]\n"
-                               "Caption1=Volt?\n"
-                               "Command1=meas:volt?\n"
-                               "[Unknown]\n"
-                               "x=1\n"));
+                                     "[Device]\n"
+                                     "Address=192.168.1.50\n"
+                                     "Port=5025\n"
+                                     "InitString0=syst:fro:hig\n"
+                                     "InitString1=syst:lock on; *cls\n"
+                                     "ResetOnConnect=0\n"
+                                     "Custom=keep me\n"
+                                     "[Output]\n"
+                                     "MeasDelay=3\n"
+                                     "ResMIN=400\n"
+                                     "[Program]\n"
+                                     "MonospaceFont=Liberation Mono\n"
+                                     "DisplaysFontSize=20\n"
+                                     "[Macro]\n"
+                                     "Caption1=Volt?\n"
+                                     "Command1=meas:volt?\n"
+                                     "[Unknown]\n"
+                                     "x=1\n"));
         SettingsFile s;
         const auto r = SettingsStore::load(config, s, "DejaVu Sans Mono");
         QVERIFY(r.exists);
@@ -276,7 +290,7 @@ private slots:
                                     "DefaultWatt=-1000\n"
                                     "DefNegWatt=1000\n"
                                     "DefNegAmp=1000\n"
-            + macros + "[Unknown]\nx=1\n";
+                                    + macros + "[Unknown]\nx=1\n";
         QCOMPARE(ReadFileBytes(path), expected);
 
         // Saved twice, the file does not change.
@@ -334,8 +348,8 @@ private slots:
                 n += line.contains('=') && line.left(line.indexOf('=')).trimmed() == key ? 1 : 0;
             return n;
         };
-        for (const char *key : {"Port", "ResetOnConnect", "SaveMeasEvery", "GraphAddEvery", "MeasDelay",
-                                "CheckPOW", "ResMIN", "DisplaysFontSize", "Caption1", "Command1"})
+        for (const char *key : {"Port", "ResetOnConnect", "SaveMeasEvery", "GraphAddEvery", "MeasDelay", "CheckPOW",
+                                "ResMIN", "DisplaysFontSize", "Caption1", "Command1"})
             QVERIFY2(linesOf(saved, key) == 1, key);
 
         // Changed values take the place of the old ones, between the blanks.
@@ -381,8 +395,8 @@ private slots:
         s.GraphAddEvery = 50;
         s.OutputCheck = s.CheckRES = s.CheckPOW = s.CheckVOLT = s.CheckAMP = true;
         s.MeasDelay = 4999;
-        s.ResMIN = 0.0625;    // 62.5 thousandths: 62 (halves to even)
-        s.ResMAX = 0.1875;    // 187.5: 188
+        s.ResMIN = 0.0625;   // 62.5 thousandths: 62 (halves to even)
+        s.ResMAX = 0.1875;   // 187.5: 188
         s.PowMIN = 12.3456;
         s.WideWindow = true;
         s.DefaultWatt = 150.5;
@@ -565,10 +579,16 @@ private slots:
         QVERIFY(SettingsStore::save(config, s, [](IniDocument &doc) { doc.setValue("Timing", "On001", "5"); }).ok);
         QByteArray macros;
         for (int i = 1; i <= 12; ++i)
-            macros += "Caption" + QByteArray::number(i) + "=" + (i == 3 ? "Read Identification" : i == 7 ? "Seven"
-                                                                  : i == 12 ? "Twelve" : "")
-                + "\nCommand" + QByteArray::number(i) + "=" + (i == 3 ? "*idn?" : i == 7 ? "meas:curr?;volt 1,5" : "")
-                + "\n";
+            macros += "Caption" + QByteArray::number(i) + "="
+                      + (i == 3    ? "Read Identification"
+                         : i == 7  ? "Seven"
+                         : i == 12 ? "Twelve"
+                                   : "")
+                      + "\nCommand" + QByteArray::number(i) + "="
+                      + (i == 3   ? "*idn?"
+                         : i == 7 ? "meas:curr?;volt 1,5"
+                                  : "")
+                      + "\n";
         const QByteArray fresh = "[Device]\n"
                                  "Address=127.0.0.7\n"
                                  "Port= 9100 \n"
@@ -625,7 +645,7 @@ private slots:
                                  "\n[Timing]\n"
                                  "On001=5\n"
                                  "\n[Macro]\n"
-            + macros;
+                                 + macros;
         QCOMPARE(ReadFileBytes(path), fresh);
     }
 
@@ -780,7 +800,8 @@ private slots:
         QFETCH(int, size);
         QFETCH(QString, tail);
         QString out;
-        const int fitted = SettingsFonts::fitDisplayFontSize(wanted, label, [](int pt) { return -(pt * 3 / 2); }, &out);
+        const int fitted = SettingsFonts::fitDisplayFontSize(
+            wanted, label, [](int pt) { return -(pt * 3 / 2); }, &out);
         QCOMPARE(fitted, size);
         QCOMPARE(out, tail);
     }
@@ -791,7 +812,10 @@ private slots:
                  QStringLiteral("32 Found Monospace Font: DejaVu Sans Mono"));
         // A size beyond any display starts from the largest one looked at.
         int calls = 0;
-        SettingsFonts::fitDisplayFontSize(2000000000, 10, [&](int pt) { ++calls; return pt; });
+        SettingsFonts::fitDisplayFontSize(2000000000, 10, [&](int pt) {
+            ++calls;
+            return pt;
+        });
         QVERIFY(calls <= SettingsFonts::MaxDisplayFontSize);
     }
 };

@@ -40,82 +40,114 @@ QList<Place> places()
     using S = SettingsFile;
     QList<Place> p;
     auto add = [&p](const char *section, const QString &key, std::function<QString(const S &)> file,
-                    std::function<QString()> shared = {}) { p.append({section, key, file, shared}); };
+                    std::function<QString()> shared = {}) {
+        p.append({section, key, file, shared});
+    };
     // [Device]
     add("Device", "Address", [](const S &s) { return s.Address; });
     add("Device", "Port", [](const S &s) { return s.Port; });
-    add("Device", "ResetOnConnect", [](const S &s) { return flag(s.ResetOnConnect); },
+    add(
+        "Device", "ResetOnConnect", [](const S &s) { return flag(s.ResetOnConnect); },
         [] { return flag(Settings.ResetOnConnect); });
-    add("Device", "StopSequenceAtDisconnect", [](const S &s) { return flag(s.StopSequenceAtDisconnect); },
+    add(
+        "Device", "StopSequenceAtDisconnect", [](const S &s) { return flag(s.StopSequenceAtDisconnect); },
         [] { return flag(Settings.StopSequenceAtDisconnect); });
     add("Device", "RestartProgramAtEnd", [](const S &s) { return flag(s.RestartProgramAtEnd); });
     add("Device", "FastMode", [](const S &s) { return flag(s.FastMode); });
     add("Device", "CurrentFilter", [](const S &s) { return flag(s.CurrentFilter); });
     add("Device", "ConnectAutomatically", [](const S &s) { return flag(s.ConnectAutomatically); });
     add("Device", "GetWebStatus", [](const S &s) { return flag(s.GetWebStatus); });
-    add("Device", "WebPort", [](const S &s) { return s.WebPort; }, [] { return Settings.WebPort; });
-    add("Device", "PUD2Title", [](const S &s) { return flag(s.PUD2Title); }, [] { return flag(Settings.Pud2Title); });
-    add("Device", "DoDiscoveryAfterShow", [](const S &s) { return flag(s.DoDiscoveryAfterShow); },
+    add(
+        "Device", "WebPort", [](const S &s) { return s.WebPort; }, [] { return Settings.WebPort; });
+    add(
+        "Device", "PUD2Title", [](const S &s) { return flag(s.PUD2Title); }, [] { return flag(Settings.Pud2Title); });
+    add(
+        "Device", "DoDiscoveryAfterShow", [](const S &s) { return flag(s.DoDiscoveryAfterShow); },
         [] { return flag(Settings.SearchOnShow); });
-    add("Device", "ConfigAccessCode", [](const S &s) { return s.ConfigAccessCode; },
+    add(
+        "Device", "ConfigAccessCode", [](const S &s) { return s.ConfigAccessCode; },
         [] { return Settings.ConfigAccessCode; });
     p.last().readOnly = true;
-    add("Device", "SaveMeasEvery", [](const S &s) { return QString::number(s.SaveMeasEvery); },
+    add(
+        "Device", "SaveMeasEvery", [](const S &s) { return QString::number(s.SaveMeasEvery); },
         [] { return QString::number(Settings.SaveMeasEvery.load()); });
-    add("Device", "GraphAddEvery", [](const S &s) { return QString::number(s.GraphAddEvery); },
+    add(
+        "Device", "GraphAddEvery", [](const S &s) { return QString::number(s.GraphAddEvery); },
         [] { return QString::number(Session.GraphAddEvery.load()); });
     // [Program]
     add("Program", "TaskbarVAW", [](const S &s) { return flag(s.TaskbarVAW); });
     add("Program", "OnOutClearStat", [](const S &s) { return flag(s.OnOutClearStat); });
     add("Program", "LessDigits", [](const S &s) { return flag(s.LessDigits); });
-    add("Program", "DirForSN", [](const S &s) { return flag(s.DirForSN); }, [] { return flag(Settings.DirForSN); });
-    add("Program", "DisableColorBySN", [](const S &s) { return flag(s.DisableColorBySN); },
+    add(
+        "Program", "DirForSN", [](const S &s) { return flag(s.DirForSN); }, [] { return flag(Settings.DirForSN); });
+    add(
+        "Program", "DisableColorBySN", [](const S &s) { return flag(s.DisableColorBySN); },
         [] { return flag(Settings.DisableColorBySN); });
     add("Program", "EnableSearchPSU", [](const S &s) { return flag(s.EnableSearchPSU); });
     add("Program", "EnableComm", [](const S &s) { return flag(s.EnableComm); });
     add("Program", "EnableAllowFirewall", [](const S &s) { return flag(s.EnableAllowFirewall); });
     add("Program", "WideWindow", [](const S &s) { return flag(s.WideWindow); });
-    add("Program", "MonospaceFont", [](const S &s) { return s.MonospaceFont; },
-        [] { return Settings.MonospaceFont; });
+    add(
+        "Program", "MonospaceFont", [](const S &s) { return s.MonospaceFont; }, [] { return Settings.MonospaceFont; });
     add("Program", "DisplaysFontSize", [](const S &s) { return QString::number(s.DisplaysFontSize); });
-    add("Program", "DefaultWatt", [](const S &s) { return milli(s.DefaultWatt); },
+    add(
+        "Program", "DefaultWatt", [](const S &s) { return milli(s.DefaultWatt); },
         [] { return milli(Settings.DefaultWatt); });
-    add("Program", "DefNegWatt", [](const S &s) { return milli(s.DefNegWatt); },
+    add(
+        "Program", "DefNegWatt", [](const S &s) { return milli(s.DefNegWatt); },
         [] { return milli(Settings.DefNegWatt); });
-    add("Program", "DefNegAmp", [](const S &s) { return milli(s.DefNegAmp); },
+    add(
+        "Program", "DefNegAmp", [](const S &s) { return milli(s.DefNegAmp); },
         [] { return milli(Settings.DefNegAmp); });
     // [Output]
-    add("Output", "OutputCheck", [](const S &s) { return flag(s.OutputCheck); },
+    add(
+        "Output", "OutputCheck", [](const S &s) { return flag(s.OutputCheck); },
         [] { return flag(Settings.OutputCheck); });
-    add("Output", "CheckRES", [](const S &s) { return flag(s.CheckRES); }, [] { return flag(Settings.CheckResOn); });
-    add("Output", "CheckPOW", [](const S &s) { return flag(s.CheckPOW); }, [] { return flag(Settings.CheckPowOn); });
-    add("Output", "CheckVOLT", [](const S &s) { return flag(s.CheckVOLT); },
-        [] { return flag(Settings.CheckVoltOn); });
-    add("Output", "CheckAMP", [](const S &s) { return flag(s.CheckAMP); }, [] { return flag(Settings.CheckAmpOn); });
-    add("Output", "MeasDelay", [](const S &s) { return QString::number(s.MeasDelay); },
+    add(
+        "Output", "CheckRES", [](const S &s) { return flag(s.CheckRES); }, [] { return flag(Settings.CheckResOn); });
+    add(
+        "Output", "CheckPOW", [](const S &s) { return flag(s.CheckPOW); }, [] { return flag(Settings.CheckPowOn); });
+    add(
+        "Output", "CheckVOLT", [](const S &s) { return flag(s.CheckVOLT); }, [] { return flag(Settings.CheckVoltOn); });
+    add(
+        "Output", "CheckAMP", [](const S &s) { return flag(s.CheckAMP); }, [] { return flag(Settings.CheckAmpOn); });
+    add(
+        "Output", "MeasDelay", [](const S &s) { return QString::number(s.MeasDelay); },
         [] { return QString::number(Settings.CheckDelay.load()); });
-    add("Output", "ResMIN", [](const S &s) { return milli(s.ResMIN); }, [] { return milli(Settings.ResMin); });
-    add("Output", "ResMAX", [](const S &s) { return milli(s.ResMAX); }, [] { return milli(Settings.ResMax); });
-    add("Output", "PowMIN", [](const S &s) { return milli(s.PowMIN); }, [] { return milli(Settings.PowMin); });
-    add("Output", "PowMAX", [](const S &s) { return milli(s.PowMAX); }, [] { return milli(Settings.PowMax); });
-    add("Output", "VoltMIN", [](const S &s) { return milli(s.VoltMIN); }, [] { return milli(Settings.VoltMin); });
-    add("Output", "VoltMAX", [](const S &s) { return milli(s.VoltMAX); }, [] { return milli(Settings.VoltMax); });
-    add("Output", "AmpMIN", [](const S &s) { return milli(s.AmpMIN); }, [] { return milli(Settings.AmpMin); });
-    add("Output", "AmpMAX", [](const S &s) { return milli(s.AmpMAX); }, [] { return milli(Settings.AmpMax); });
-    add("Output", "SetVolt", [](const S &s) { return milli(s.SetVolt); },
-        [] { return milli(Settings.CheckSetVolt); });
-    add("Output", "SetAMP", [](const S &s) { return milli(s.SetAMP); }, [] { return milli(Settings.CheckSetAmp); });
+    add(
+        "Output", "ResMIN", [](const S &s) { return milli(s.ResMIN); }, [] { return milli(Settings.ResMin); });
+    add(
+        "Output", "ResMAX", [](const S &s) { return milli(s.ResMAX); }, [] { return milli(Settings.ResMax); });
+    add(
+        "Output", "PowMIN", [](const S &s) { return milli(s.PowMIN); }, [] { return milli(Settings.PowMin); });
+    add(
+        "Output", "PowMAX", [](const S &s) { return milli(s.PowMAX); }, [] { return milli(Settings.PowMax); });
+    add(
+        "Output", "VoltMIN", [](const S &s) { return milli(s.VoltMIN); }, [] { return milli(Settings.VoltMin); });
+    add(
+        "Output", "VoltMAX", [](const S &s) { return milli(s.VoltMAX); }, [] { return milli(Settings.VoltMax); });
+    add(
+        "Output", "AmpMIN", [](const S &s) { return milli(s.AmpMIN); }, [] { return milli(Settings.AmpMin); });
+    add(
+        "Output", "AmpMAX", [](const S &s) { return milli(s.AmpMAX); }, [] { return milli(Settings.AmpMax); });
+    add(
+        "Output", "SetVolt", [](const S &s) { return milli(s.SetVolt); }, [] { return milli(Settings.CheckSetVolt); });
+    add(
+        "Output", "SetAMP", [](const S &s) { return milli(s.SetAMP); }, [] { return milli(Settings.CheckSetAmp); });
     // Numbered keys
     for (int i = 0; i < SettingsFile::InitStringCount; ++i) {
         const auto k = static_cast<size_t>(i);
-        add("Device", QStringLiteral("InitString%1").arg(i), [k](const S &s) { return s.InitString[k]; },
+        add(
+            "Device", QStringLiteral("InitString%1").arg(i), [k](const S &s) { return s.InitString[k]; },
             [k] { return Settings.InitString[k]; });
     }
     for (int i = 1; i <= SettingsFile::MacroCount; ++i) {
         const auto k = static_cast<size_t>(i);
-        add("Macro", QStringLiteral("Caption%1").arg(i), [k](const S &s) { return s.Caption[k]; },
+        add(
+            "Macro", QStringLiteral("Caption%1").arg(i), [k](const S &s) { return s.Caption[k]; },
             [k] { return Settings.MacroCaptions[k]; });
-        add("Macro", QStringLiteral("Command%1").arg(i), [k](const S &s) { return s.Command[k]; },
+        add(
+            "Macro", QStringLiteral("Command%1").arg(i), [k](const S &s) { return s.Command[k]; },
             [k] { return Settings.MacroCommands[k]; });
     }
     return p;
@@ -145,7 +177,7 @@ QString offDefault(const Row &row, int n)
 
 const QString Detected = QStringLiteral("Detected Mono");
 
-} // namespace
+}   // namespace
 
 class TestSettingsKeys : public QObject
 {
@@ -253,7 +285,7 @@ private slots:
         const Place &place = m_places[id(section, key)];
         const QString value = offDefault(*row, n);
         const QByteArray file = "[" + section.toUtf8() + "]\r\n" + key.toUtf8() + "=" + value.toUtf8()
-            + "\r\n[Vendor]\r\nCalibrated=2024-01-02\r\n";
+                                + "\r\n[Vendor]\r\nCalibrated=2024-01-02\r\n";
 
         // The shared state starts from the defaults.
         SettingsFile defaults;

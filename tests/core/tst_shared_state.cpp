@@ -17,9 +17,12 @@
 // locks give their records only to with() and copy(), and the GUI-thread-only
 // records only to -> and *.
 // ---------------------------------------------------------------------------
-#define VARDIX_MEMBER_CONCEPT(Name) \
-    template <typename R>           \
-    concept Has##Name = requires(R &r) { r.Name; };
+#define VARDIX_MEMBER_CONCEPT(Name)                                                                                    \
+    template <typename R>                                                                                              \
+    concept Has##Name = requires(R & r)                                                                                \
+    {                                                                                                                  \
+        r.Name;                                                                                                        \
+    };
 VARDIX_MEMBER_CONCEPT(IdnText)
 VARDIX_MEMBER_CONCEPT(PudText)
 VARDIX_MEMBER_CONCEPT(SerialText)
@@ -44,29 +47,42 @@ VARDIX_MEMBER_CONCEPT(PendingCmd)
 #undef VARDIX_MEMBER_CONCEPT
 
 using UnitType = decltype(Unit);
-static_assert(!HasIdnText<UnitType> && !HasPudText<UnitType> && !HasSerialText<UnitType> &&
-              !HasInterfacesText<UnitType> && !HasSeqCatalog<UnitType> && !HasSeqName<UnitType>);
-static_assert(!HasSessionValues<decltype(Published)> && !HasSessionWork<decltype(Published)> &&
-              !HasMacroReply<decltype(Published)>);
+static_assert(
+    !HasIdnText<
+        UnitType> && !HasPudText<UnitType> && !HasSerialText<UnitType> && !HasInterfacesText<UnitType> && !HasSeqCatalog<UnitType> && !HasSeqName<UnitType>);
+static_assert(!HasSessionValues<
+                  decltype(Published)> && !HasSessionWork<decltype(Published)> && !HasMacroReply<decltype(Published)>);
 static_assert(!HasMacroCommand<decltype(Wanted)>);
 static_assert(!HasSeqState<decltype(Comm)> && !HasSeqStep<decltype(Comm)>);
 static_assert(!HasGraphHistory<decltype(Graph)> && !HasGraphCount<decltype(Graph)>);
 
 // The locks hold the fields, but give them to nobody who does not take them.
-static_assert(HasIdnText<SessionGuardedRecord> && HasSeqStep<SessionGuardedRecord> && HasSessionWork<SessionGuardedRecord>);
+static_assert(
+    HasIdnText<SessionGuardedRecord> && HasSeqStep<SessionGuardedRecord> && HasSessionWork<SessionGuardedRecord>);
 static_assert(HasGraphHistory<GraphHistoryRecord> && HasGraphCount<GraphHistoryRecord>);
 template <typename G>
-concept GivesRecordWithoutLock = HasIdnText<G> || HasGraphCount<G> || Hasm_record<G> || Hasm_mutex<G> ||
-                                 requires(G &g) { g.operator->(); } || requires(G &g) { *g; } ||
-                                 std::is_copy_constructible_v<G> || std::is_copy_assignable_v<G>;
+concept GivesRecordWithoutLock = HasIdnText<G> || HasGraphCount<G> || Hasm_record<G> || Hasm_mutex<G> || requires(G &g)
+{
+    g.operator->();
+} || requires(G &g)
+{
+    *g;
+} || std::is_copy_constructible_v<G> || std::is_copy_assignable_v<G>;
 static_assert(!GivesRecordWithoutLock<decltype(SessionLock)>);
 static_assert(!GivesRecordWithoutLock<decltype(GraphLock)>);
 static_assert(!HasGraphCount<GraphHistoryArray>);
 
 // The GUI-thread-only records: no field by a dot, and no raw value.
-static_assert(!HasStatCount<decltype(Stats)> && !HasMainShown<decltype(Windows)> && !HasProgramFile<decltype(ProgramState)> &&
-              !HasPendingCmd<decltype(Mailbox)> && !Hasm_value<decltype(Stats)>);
-static_assert(requires { Stats->StatCount; Windows->MainShown; ProgramState->ProgramFile; Mailbox->PendingCmd; Mailbox.Writes(); });
+static_assert(
+    !HasStatCount<
+        decltype(Stats)> && !HasMainShown<decltype(Windows)> && !HasProgramFile<decltype(ProgramState)> && !HasPendingCmd<decltype(Mailbox)> && !Hasm_value<decltype(Stats)>);
+static_assert(requires {
+    Stats->StatCount;
+    Windows->MainShown;
+    ProgramState->ProgramFile;
+    Mailbox->PendingCmd;
+    Mailbox.Writes();
+});
 
 namespace {
 
@@ -97,7 +113,7 @@ int RuleBreakingChild(int argc, char **argv)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 class TestSharedState : public QObject
 {
@@ -319,8 +335,9 @@ private slots:
         for (int n = 0; n < 200000 || seen - first < 20000; ++n) {
             const SessionGuardedRecord c = SessionLockedCopy();
             const int i = c.SeqState;
-            if (c.IdnText != (i ? QString::number(i) : QString()) || c.SessionValues.MeasVolt != i ||
-                c.SessionValues.RunSeconds != i || c.SessionWork.MeasAmp != i || c.MacroReply != c.IdnText || c.SeqStep != i)
+            if (c.IdnText != (i ? QString::number(i) : QString()) || c.SessionValues.MeasVolt != i
+                || c.SessionValues.RunSeconds != i || c.SessionWork.MeasAmp != i || c.MacroReply != c.IdnText
+                || c.SeqStep != i)
                 ++mixed;
             const SessionValuesRec v = SessionValuesCopy();
             if (v.MeasVolt != v.RunSeconds)
@@ -373,11 +390,12 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("both locks") << QString::fromLatin1(NestedLocksChild) << QStringLiteral("a second guarded lock taken");
+        QTest::newRow("both locks") << QString::fromLatin1(NestedLocksChild)
+                                    << QStringLiteral("a second guarded lock taken");
         QTest::newRow("synchronised call") << QString::fromLatin1(SyncCallLockedChild)
                                            << QStringLiteral("a synchronised call made holding a guarded lock");
-        QTest::newRow("off the GUI thread") << QString::fromLatin1(OffGuiThreadChild)
-                                            << QStringLiteral("touched off the application's thread");
+        QTest::newRow("off the GUI thread")
+            << QString::fromLatin1(OffGuiThreadChild) << QStringLiteral("touched off the application's thread");
     }
     void brokenRulesStopDebugBuilds()
     {
@@ -398,8 +416,9 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], NestedLocksChild) == 0 || std::strcmp(argv[1], SyncCallLockedChild) == 0 ||
-                     std::strcmp(argv[1], OffGuiThreadChild) == 0))
+    if (argc > 1
+        && (std::strcmp(argv[1], NestedLocksChild) == 0 || std::strcmp(argv[1], SyncCallLockedChild) == 0
+            || std::strcmp(argv[1], OffGuiThreadChild) == 0))
         return RuleBreakingChild(argc, argv);
     QCoreApplication app(argc, argv);
     TestSharedState test;

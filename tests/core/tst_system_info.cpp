@@ -19,7 +19,7 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
         f.write(bytes);
     return path;
 }
-} // namespace
+}   // namespace
 
 class TestSystemInfo : public QObject
 {
@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(GetVersionString(r, QStringLiteral("CompanyName")), QStringLiteral("Second"));
         QCOMPARE(GetVersionString(r, QStringLiteral("ProductVersion")), QString());   // empty value: empty, not N/A
         QCOMPARE(GetVersionString(r, QStringLiteral("LegalTrademarks")), QString());
-        QCOMPARE(GetVersionString(r, QStringLiteral("Company")), QString());          // no prefix match
+        QCOMPARE(GetVersionString(r, QStringLiteral("Company")), QString());   // no prefix match
         QCOMPARE(GetFileVersion(r), QStringLiteral("2.1.0.17"));
     }
 
@@ -97,9 +97,12 @@ private slots:
         QTest::addColumn<QByteArray>("date");
         QTest::addColumn<QByteArray>("time");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one-digit day") << QByteArray("Mar  5 2026") << QByteArray("09:05:07") << "2026-03-05 at 09:05:07";
-        QTest::newRow("two-digit day") << QByteArray("Dec 31 2025") << QByteArray("23:59:59") << "2025-12-31 at 23:59:59";
-        QTest::newRow("unknown month") << QByteArray("Foo  5 2026") << QByteArray("01:02:03") << "Foo  5 2026 at 01:02:03";
+        QTest::newRow("one-digit day") << QByteArray("Mar  5 2026") << QByteArray("09:05:07")
+                                       << "2026-03-05 at 09:05:07";
+        QTest::newRow("two-digit day") << QByteArray("Dec 31 2025") << QByteArray("23:59:59")
+                                       << "2025-12-31 at 23:59:59";
+        QTest::newRow("unknown month") << QByteArray("Foo  5 2026") << QByteArray("01:02:03")
+                                       << "Foo  5 2026 at 01:02:03";
         QTest::newRow("other form") << QByteArray("2026/03/05") << QByteArray("01:02:03") << "2026/03/05 at 01:02:03";
     }
     void compiledDate()
@@ -119,7 +122,8 @@ private slots:
 #if defined(__clang__)
         QVERIFY(GetCompilerInfo().startsWith(QStringLiteral("Clang ")));
 #else
-        QCOMPARE(GetCompilerInfo(), QStringLiteral("GCC %1.%2.%3").arg(__GNUC__).arg(__GNUC_MINOR__).arg(__GNUC_PATCHLEVEL__));
+        QCOMPARE(GetCompilerInfo(),
+                 QStringLiteral("GCC %1.%2.%3").arg(__GNUC__).arg(__GNUC_MINOR__).arg(__GNUC_PATCHLEVEL__));
 #endif
         utsname u{};
         QCOMPARE(::uname(&u), 0);
@@ -173,12 +177,14 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("found");
-        QTest::newRow("Debian") << QByteArray("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n")
+        QTest::newRow("Debian") << QByteArray(
+            "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n")
                                 << "Debian GNU/Linux 12 (bookworm)" << true;
         QTest::newRow("lower-case key") << QByteArray("pretty_name=\"Small OS 1\"\n") << "Small OS 1" << true;
         QTest::newRow("no quotes") << QByteArray("PRETTY_NAME=Alpine Linux v3.19\n") << "Alpine Linux v3.19" << true;
         QTest::newRow("single quotes") << QByteArray("PRETTY_NAME='Fedora 40'\n") << "Fedora 40" << true;
-        QTest::newRow("escaped quote") << QByteArray("PRETTY_NAME=\"My \\\"Best\\\" OS\"\n") << "My \"Best\" OS" << true;
+        QTest::newRow("escaped quote") << QByteArray("PRETTY_NAME=\"My \\\"Best\\\" OS\"\n") << "My \"Best\" OS"
+                                       << true;
         QTest::newRow("CR LF lines") << QByteArray("ID=x\r\nPRETTY_NAME=\"Win Line\"\r\n") << "Win Line" << true;
         QTest::newRow("last wins") << QByteArray("PRETTY_NAME=\"A\"\nPRETTY_NAME=\"B\"\n") << "B" << true;
         QTest::newRow("similar key ignored") << QByteArray("CPE_PRETTY_NAME_X=\"no\"\nVERSION=1\n") << "" << false;
@@ -203,7 +209,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString missing = dir.filePath(QStringLiteral("missing"));
-        const QString osr = writeFile(dir, QStringLiteral("os-release"), "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+        const QString osr = writeFile(dir, QStringLiteral("os-release"),
+                                      "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
         const QString issue = writeFile(dir, QStringLiteral("issue"), "Debian GNU/Linux 12 \\n \\l\n\nmore\n");
         QCOMPARE(GetOsName(osr, issue), QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
         // Without os-release: the issue line, a blank, and the escapes removed.
@@ -221,14 +228,22 @@ private slots:
     {
         QTest::addColumn<QString>("machine");
         QTest::addColumn<QString>("label");
-        QTest::newRow("aarch64") << "aarch64" << "ARM64";
-        QTest::newRow("arm64") << "arm64" << "ARM64";
-        QTest::newRow("armv7l") << "armv7l" << "ARM";
-        QTest::newRow("x86_64") << "x86_64" << "X86-64";
-        QTest::newRow("i686") << "i686" << "X86";
-        QTest::newRow("riscv64") << "riscv64" << "RISCV64";
-        QTest::newRow("long") << "averyveryverylongname" << "AVERYVERYVER";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("aarch64") << "aarch64"
+                                 << "ARM64";
+        QTest::newRow("arm64") << "arm64"
+                               << "ARM64";
+        QTest::newRow("armv7l") << "armv7l"
+                                << "ARM";
+        QTest::newRow("x86_64") << "x86_64"
+                                << "X86-64";
+        QTest::newRow("i686") << "i686"
+                              << "X86";
+        QTest::newRow("riscv64") << "riscv64"
+                                 << "RISCV64";
+        QTest::newRow("long") << "averyveryverylongname"
+                              << "AVERYVERYVER";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void cpuLabel()
     {

@@ -133,7 +133,10 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stripped");
-        QTest::newRow("code 31 kept") << QString("a\x1f" "b") << QString("a\x1f" "b");
+        QTest::newRow("code 31 kept") << QString("a\x1f"
+                                                 "b")
+                                      << QString("a\x1f"
+                                                 "b");
         QTest::newRow("tab cr lf removed") << QString("a\tb\r\nc") << QString("abc");
         QTest::newRow("code 0 and 30 removed") << QString(QChar(0)) + "x" + QChar(30) << QString("x");
         QTest::newRow("notice") << QString::fromUtf8("\xe2\x9a\xa0\n") << QString::fromUtf8("\xe2\x9a\xa0");
@@ -150,18 +153,29 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain kept") << QString::fromUtf8("PSU 12 V \xc2\xb5" "A \xc3\x9f") << QString::fromUtf8("PSU 12 V \xc2\xb5" "A \xc3\x9f");
-        QTest::newRow("right-to-left override") << QString::fromUtf8("ab\xe2\x80\xae" "cd") << QString("abcd");
-        QTest::newRow("isolates and marks")
-            << QString::fromUtf8("\xe2\x81\xa6" "a\xe2\x80\x8f" "b\xe2\x81\xa9") << QString("ab");
-        QTest::newRow("zero width and bom") << QString::fromUtf8("\xe2\x80\x8b" "x\xef\xbb\xbf" "y") << QString("xy");
+        QTest::newRow("plain kept") << QString::fromUtf8("PSU 12 V \xc2\xb5"
+                                                         "A \xc3\x9f")
+                                    << QString::fromUtf8("PSU 12 V \xc2\xb5"
+                                                         "A \xc3\x9f");
+        QTest::newRow("right-to-left override") << QString::fromUtf8("ab\xe2\x80\xae"
+                                                                     "cd")
+                                                << QString("abcd");
+        QTest::newRow("isolates and marks") << QString::fromUtf8("\xe2\x81\xa6"
+                                                                 "a\xe2\x80\x8f"
+                                                                 "b\xe2\x81\xa9")
+                                            << QString("ab");
+        QTest::newRow("zero width and bom") << QString::fromUtf8("\xe2\x80\x8b"
+                                                                 "x\xef\xbb\xbf"
+                                                                 "y")
+                                            << QString("xy");
         QTest::newRow("C0, DEL and C1") << QString("a\tb\r\n") + QChar(0x7f) + QChar(0x85) + QChar(0x9b) + "c"
                                         << QString("abc");
-        QTest::newRow("line and paragraph separators") << QString("a") + QChar(0x2028) + "b" + QChar(0x2029)
-                                                       << QString("ab");
-        QTest::newRow("tag character beyond the BMP") << QString("a") + QString::fromUcs4(U"\U000E0041") + "b"
-                                                      << QString("ab");
-        QTest::newRow("emoji beyond the BMP kept") << QString::fromUcs4(U"\U0001F50C") << QString::fromUcs4(U"\U0001F50C");
+        QTest::newRow("line and paragraph separators")
+            << QString("a") + QChar(0x2028) + "b" + QChar(0x2029) << QString("ab");
+        QTest::newRow("tag character beyond the BMP")
+            << QString("a") + QString::fromUcs4(U"\U000E0041") + "b" << QString("ab");
+        QTest::newRow("emoji beyond the BMP kept")
+            << QString::fromUcs4(U"\U0001F50C") << QString::fromUcs4(U"\U0001F50C");
         QTest::newRow("unpaired surrogate") << QString("a") + QChar(0xd800) + "b" << QString("ab");
         QTest::newRow("non-character") << QString("a") + QChar(0xfffe) + "b" << QString("ab");
         QTest::newRow("empty") << QString() << QString();
@@ -179,17 +193,39 @@ private slots:
         QTest::addColumn<QString>("shortText");
         QTest::addColumn<QString>("fullText");
         QTest::addColumn<QString>("fixedText");
-        QTest::newRow("0") << 0 << "0s" << "0s" << "0s";
-        QTest::newRow("-5") << -5 << "0s" << "0s" << "0s";
-        QTest::newRow("int min") << int(-2147483647 - 1) << "0s" << "0s" << "0s";
-        QTest::newRow("59") << 59 << "0m 59s" << "0m 59s" << " 0w 0d 0h 0m59s";
-        QTest::newRow("3600") << 3600 << "1h 0m" << "1h 0m 0s" << " 0w 0d 1h 0m 0s";
-        QTest::newRow("3725") << 3725 << "1h 2m" << "1h 2m 5s" << " 0w 0d 1h 2m 5s";
-        QTest::newRow("86400") << 86400 << "1d 0h" << "1d 0h 0m 0s" << " 0w 1d 0h 0m 0s";
-        QTest::newRow("90061") << 90061 << "1d 1h" << "1d 1h 1m 1s" << " 0w 1d 1h 1m 1s";
-        QTest::newRow("604800") << 604800 << "1w 0d 0h" << "1w 0d 0h 0m 0s" << " 1w 0d 0h 0m 0s";
-        QTest::newRow("694861") << 694861 << "1w 1d 1h" << "1w 1d 1h 1m 1s" << " 1w 1d 1h 1m 1s";
-        QTest::newRow("int max") << 2147483647 << "3550w 5d 3h" << "3550w 5d 3h 14m 7s" << "3550w 5d 3h14m 7s";
+        QTest::newRow("0") << 0 << "0s"
+                           << "0s"
+                           << "0s";
+        QTest::newRow("-5") << -5 << "0s"
+                            << "0s"
+                            << "0s";
+        QTest::newRow("int min") << int(-2147483647 - 1) << "0s"
+                                 << "0s"
+                                 << "0s";
+        QTest::newRow("59") << 59 << "0m 59s"
+                            << "0m 59s"
+                            << " 0w 0d 0h 0m59s";
+        QTest::newRow("3600") << 3600 << "1h 0m"
+                              << "1h 0m 0s"
+                              << " 0w 0d 1h 0m 0s";
+        QTest::newRow("3725") << 3725 << "1h 2m"
+                              << "1h 2m 5s"
+                              << " 0w 0d 1h 2m 5s";
+        QTest::newRow("86400") << 86400 << "1d 0h"
+                               << "1d 0h 0m 0s"
+                               << " 0w 1d 0h 0m 0s";
+        QTest::newRow("90061") << 90061 << "1d 1h"
+                               << "1d 1h 1m 1s"
+                               << " 0w 1d 1h 1m 1s";
+        QTest::newRow("604800") << 604800 << "1w 0d 0h"
+                                << "1w 0d 0h 0m 0s"
+                                << " 1w 0d 0h 0m 0s";
+        QTest::newRow("694861") << 694861 << "1w 1d 1h"
+                                << "1w 1d 1h 1m 1s"
+                                << " 1w 1d 1h 1m 1s";
+        QTest::newRow("int max") << 2147483647 << "3550w 5d 3h"
+                                 << "3550w 5d 3h 14m 7s"
+                                 << "3550w 5d 3h14m 7s";
     }
     void durationTexts()
     {
@@ -251,8 +287,8 @@ private slots:
     // what it shows.
     void durationRoundTrip()
     {
-        const int values[] = {1, 59, 60, 61, 3599, 3600, 3725, 86399, 86400, 90061, 604799, 604800, 694861,
-                              123456789, 2147483647};
+        const int values[] = {1,     59,    60,     61,     3599,   3600,      3725,      86399,
+                              86400, 90061, 604799, 604800, 694861, 123456789, 2147483647};
         for (int v : values) {
             QCOMPARE(ParseDuration(FormatDurationFixed(v)), v);
             QCOMPARE(ParseDuration(FormatDurationFull(v)), v);
@@ -274,17 +310,28 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expanded");
-        QTest::newRow("a\\sb\\n") << "a\\sb\\n" << "a b\r\n";
-        QTest::newRow("upper N stays") << "a\\Nb" << "a\\Nb";
-        QTest::newRow("tab") << "x\\ty" << "x\ty";
-        QTest::newRow("escape") << "\\e[0m" << "\x1b[0m";
-        QTest::newRow("z removed") << "ab\\zcd" << "abcd";
-        QTest::newRow("literal backslash n") << "\\\\zn" << "\\n";
-        QTest::newRow("double backslash n") << "\\\\n" << "\\\r\n";
-        QTest::newRow("every occurrence") << "\\s\\s\\n\\n" << "  \r\n\r\n";
-        QTest::newRow("lone backslash") << "a\\" << "a\\";
-        QTest::newRow("plain SCPI") << "SYST:COM:WAT SET,5000;*IDN?" << "SYST:COM:WAT SET,5000;*IDN?";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("a\\sb\\n") << "a\\sb\\n"
+                                  << "a b\r\n";
+        QTest::newRow("upper N stays") << "a\\Nb"
+                                       << "a\\Nb";
+        QTest::newRow("tab") << "x\\ty"
+                             << "x\ty";
+        QTest::newRow("escape") << "\\e[0m"
+                                << "\x1b[0m";
+        QTest::newRow("z removed") << "ab\\zcd"
+                                   << "abcd";
+        QTest::newRow("literal backslash n") << "\\\\zn"
+                                             << "\\n";
+        QTest::newRow("double backslash n") << "\\\\n"
+                                            << "\\\r\n";
+        QTest::newRow("every occurrence") << "\\s\\s\\n\\n"
+                                          << "  \r\n\r\n";
+        QTest::newRow("lone backslash") << "a\\"
+                                        << "a\\";
+        QTest::newRow("plain SCPI") << "SYST:COM:WAT SET,5000;*IDN?"
+                                    << "SYST:COM:WAT SET,5000;*IDN?";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void unescapeCommand()
     {
@@ -298,9 +345,12 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("float comma") << int(NumericKeyFilter::Float) << "1,5e-3+ x" << "1.5e-3";
-        QTest::newRow("float point") << int(NumericKeyFilter::Float) << "-12.25" << "-12.25";
-        QTest::newRow("int") << int(NumericKeyFilter::Int) << "-1,5a0" << "-150";
+        QTest::newRow("float comma") << int(NumericKeyFilter::Float) << "1,5e-3+ x"
+                                     << "1.5e-3";
+        QTest::newRow("float point") << int(NumericKeyFilter::Float) << "-12.25"
+                                     << "-12.25";
+        QTest::newRow("int") << int(NumericKeyFilter::Int) << "-1,5a0"
+                             << "-150";
     }
     void editFilter()
     {

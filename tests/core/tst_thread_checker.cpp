@@ -45,7 +45,7 @@ int RaceChild(int argc, char **argv)
     return seen >= 0 ? 0 : 1;
 }
 
-} // namespace
+}   // namespace
 
 class TestThreadChecker : public QObject
 {

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <stdexcept>
@@ -49,9 +49,9 @@ private slots:
 
         Toolkit::SetChecked(b, true);
         QCOMPARE(runs, QList<bool>({true}));
-        Toolkit::SetChecked(b, true);                  // no change: nothing runs
+        Toolkit::SetChecked(b, true);   // no change: nothing runs
         QCOMPARE(runs, QList<bool>({true}));
-        b->setChecked(false);                          // the plain setter too
+        b->setChecked(false);   // the plain setter too
         QCOMPARE(runs, QList<bool>({true, false}));
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 12));   // a user's click
         QCOMPARE(runs, QList<bool>({true, false, true}));
@@ -291,7 +291,7 @@ private slots:
         Toolkit::bindClick(&a, [&] { runs << a.isChecked(); });
         a.setChecked(true);   // code: no click
         QVERIFY(runs.isEmpty());
-        a.trigger();          // the user's choice: after the item toggled itself
+        a.trigger();   // the user's choice: after the item toggled itself
         QCOMPARE(runs, QList<bool>({false}));
     }
 };

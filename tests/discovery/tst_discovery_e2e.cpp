@@ -52,7 +52,8 @@ FakeDiscoveryUnit LoopbackUnit(const QString &accessCode)
     return u;
 }
 
-const QStringList RowOne{"00-1A-2B-3C-4D-5E", "127.0.0.1", "255.255.255.0", "192.168.0.1", " YES", "1234567", "Bench 1"};
+const QStringList RowOne{"00-1A-2B-3C-4D-5E", "127.0.0.1", "255.255.255.0", "192.168.0.1", " YES",
+                         "1234567",           "Bench 1"};
 
 QStringList Row(const TDiscoveryF &w, int row)
 {
@@ -67,7 +68,7 @@ bool SearchDone(const TDiscoveryF *w)
     return w && !w->Searching() && w->StatusText() == QLatin1String("Search Done.");
 }
 
-} // namespace
+}   // namespace
 
 class TestDiscoveryE2e : public QObject, public ThreeWindows
 {
@@ -87,7 +88,8 @@ private slots:
         // The windows' folders live in the temporary home every test process
         // gets (tests/fakeunit/temporary_home.cpp), never in the user's.
         const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
-        QVERIFY2(home.startsWith(QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/vardix-home-")), qPrintable(home));
+        QVERIFY2(home.startsWith(QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/vardix-home-")),
+                 qPrintable(home));
         QVERIFY(QFileInfo(home).isDir());
         UdpNet().ListenPort = ListenPort;
         UdpNet().RequestPort = RequestPort;

@@ -71,8 +71,9 @@ void SetUpNetwork()
                           + QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
-    for (const QStringList &args : {QStringList{"link", "set", "lo", "up"},
-                                    QStringList{"route", "add", "255.255.255.255/32", "dev", "lo", "src", "127.0.0.1"}}) {
+    for (const QStringList &args :
+         {QStringList{"link", "set", "lo", "up"},
+          QStringList{"route", "add", "255.255.255.255/32", "dev", "lo", "src", "127.0.0.1"}}) {
         const QString error = Ip(args);
         if (!error.isEmpty()) {
             SetUpSkipReason = QStringLiteral("cannot set up loopback: ") + error;
@@ -116,7 +117,7 @@ QString Describe(const QList<FakeDiscovery::Received> &all)
     return parts.join(QStringLiteral(", "));
 }
 
-} // namespace
+}   // namespace
 
 class TestDiscoveryInterfaces : public QObject
 {
@@ -127,7 +128,8 @@ class TestDiscoveryInterfaces : public QObject
     void listen(TUDPls &listener)
     {
         listener.Start();
-        QVERIFY(WaitUntil([&] { return recorder.lines().contains(QStringLiteral("UDP listener started at port: 7025")); }));
+        QVERIFY(
+            WaitUntil([&] { return recorder.lines().contains(QStringLiteral("UDP listener started at port: 7025")); }));
     }
 
 private slots:
@@ -244,7 +246,8 @@ void TestDiscoveryInterfaces::configFromChosenAddress()
     QCOMPARE(configs[1].from, SecondAddress);
     QVERIFY(configs[1].fromPort != 7025);
     QCOMPARE(configs[1].bytes, d.bytes);
-    QVERIFY(recorder.lines().contains(QStringLiteral("UDP Config started at : ") + SecondAddress + QStringLiteral(":7024")));
+    QVERIFY(recorder.lines().contains(QStringLiteral("UDP Config started at : ") + SecondAddress
+                                      + QStringLiteral(":7024")));
 }
 
 // The window in "All Network Interfaces" mode finds the unit behind the

@@ -56,7 +56,7 @@ QStringList LogLines(const TDiscoveryF &w)
     return w.ui->nlogm->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -67,7 +67,8 @@ QList<FakeDiscoveryUnit> SpreadUnits(int n, int spacingMs)
 {
     QList<FakeDiscoveryUnit> units;
     for (int i = 1; i <= n; ++i) {
-        FakeDiscoveryUnit u = FakeUnitAt("0A0000000000", "10.0.0.0", QByteArray::number(i), "Rack " + QByteArray::number(i));
+        FakeDiscoveryUnit u = FakeUnitAt("0A0000000000", "10.0.0.0", QByteArray::number(i),
+                                         "Rack " + QByteArray::number(i));
         u.mac[4] = char(i / 64);
         u.mac[5] = char(i % 64);
         u.ip = QStringLiteral("10.0.%1.%2").arg(i >> 8).arg(i & 0xFF);
@@ -83,7 +84,7 @@ QString MacText(const QByteArray &mac)
     return QString::fromLatin1(mac.toHex('-').toUpper());
 }
 
-} // namespace
+}   // namespace
 
 class TestDiscoveryManyReplies : public QObject
 {
@@ -106,7 +107,8 @@ class TestDiscoveryManyReplies : public QObject
     bool search(TDiscoveryF *w)
     {
         w->ui->SearchB->click();
-        return WaitUntil([&] { return !w->Searching() && w->StatusText() == QLatin1String("Search Done."); }, 60000, 20);
+        return WaitUntil([&] { return !w->Searching() && w->StatusText() == QLatin1String("Search Done."); }, 60000,
+                         20);
     }
 
 private slots:
@@ -145,7 +147,8 @@ void TestDiscoveryManyReplies::verboseLogBoundedUnderFlood()
     TDiscoveryF *w = open();
     w->FormDblClick();
     w->ui->SearchB->click();
-    QVERIFY(WaitUntil([&] { return LogLines(*w).contains(QStringLiteral("UDP listener started at port: %1").arg(ListenPort)); }));
+    QVERIFY(WaitUntil(
+        [&] { return LogLines(*w).contains(QStringLiteral("UDP listener started at port: %1").arg(ListenPort)); }));
 
     constexpr int SmallReplies = 150;
     constexpr int SmallSize = 120;
@@ -183,7 +186,9 @@ void TestDiscoveryManyReplies::verboseLogBoundedUnderFlood()
     stop = true;
     flood.join();
     QVERIFY2(taken, qPrintable(QStringLiteral("%1 replies taken (%2 large) of %3 sent")
-                                   .arg(UdpNet().Replies.ReplyCount()).arg(largeTaken()).arg(sent)));
+                                   .arg(UdpNet().Replies.ReplyCount())
+                                   .arg(largeTaken())
+                                   .arg(sent)));
 
     const QTextDocument *doc = w->ui->nlogm->document();
     QCOMPARE(doc->blockCount(), TDiscoveryF::MaxLogLines);

@@ -18,7 +18,7 @@ QByteArray Hex(const char *hex)
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
 }
 
-} // namespace
+}   // namespace
 
 class TestDiscoveryProtocol : public QObject
 {
@@ -85,29 +85,51 @@ void TestDiscoveryProtocol::strToIp_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("ip");
-    QTest::newRow("plain") << "192.168.0.151" << "192.168.0.151";
-    QTest::newRow("two parts") << "10.1" << "10.1.0.0";
-    QTest::newRow("three parts") << "192.168.1" << "192.168.1.0";
-    QTest::newRow("part above 255 carries") << "1.2.3.300" << "1.2.4.44";
-    QTest::newRow("first part 256 wraps") << "256.0.0.1" << "0.0.0.1";
-    QTest::newRow("first part 300 wraps") << "300.1.1.1" << "44.1.1.1";
-    QTest::newRow("negative part") << "-1.0.0.0" << "255.0.0.0";
-    QTest::newRow("largest") << "255.255.255.255" << "255.255.255.255";
-    QTest::newRow("blanks around parts") << " 10 . 2 .3. 4 " << "10.2.3.4";
-    QTest::newRow("empty") << "" << "0.0.0.0";
-    QTest::newRow("not numbers") << "a.b.c.d" << "0.0.0.0";
-    QTest::newRow("hex is no number") << "$FF.1.1.1" << "0.1.1.1";
-    QTest::newRow("beyond 32 bits is no number") << "99999999999.1.1.1" << "0.1.1.1";
-    QTest::newRow("int32 max part") << "0.0.0.2147483647" << "127.255.255.255";
-    QTest::newRow("text after fourth part ignored") << "1.2.3.4.5" << "1.2.3.4";
-    QTest::newRow("empty parts") << "..7." << "0.0.7.0";
+    QTest::newRow("plain") << "192.168.0.151"
+                           << "192.168.0.151";
+    QTest::newRow("two parts") << "10.1"
+                               << "10.1.0.0";
+    QTest::newRow("three parts") << "192.168.1"
+                                 << "192.168.1.0";
+    QTest::newRow("part above 255 carries") << "1.2.3.300"
+                                            << "1.2.4.44";
+    QTest::newRow("first part 256 wraps") << "256.0.0.1"
+                                          << "0.0.0.1";
+    QTest::newRow("first part 300 wraps") << "300.1.1.1"
+                                          << "44.1.1.1";
+    QTest::newRow("negative part") << "-1.0.0.0"
+                                   << "255.0.0.0";
+    QTest::newRow("largest") << "255.255.255.255"
+                             << "255.255.255.255";
+    QTest::newRow("blanks around parts") << " 10 . 2 .3. 4 "
+                                         << "10.2.3.4";
+    QTest::newRow("empty") << ""
+                           << "0.0.0.0";
+    QTest::newRow("not numbers") << "a.b.c.d"
+                                 << "0.0.0.0";
+    QTest::newRow("hex is no number") << "$FF.1.1.1"
+                                      << "0.1.1.1";
+    QTest::newRow("beyond 32 bits is no number") << "99999999999.1.1.1"
+                                                 << "0.1.1.1";
+    QTest::newRow("int32 max part") << "0.0.0.2147483647"
+                                    << "127.255.255.255";
+    QTest::newRow("text after fourth part ignored") << "1.2.3.4.5"
+                                                    << "1.2.3.4";
+    QTest::newRow("empty parts") << "..7."
+                                 << "0.0.7.0";
     // One leading '+' is allowed, a second sign makes the part no number.
-    QTest::newRow("plus part") << "+1.2.3.4" << "1.2.3.4";
-    QTest::newRow("plus minus part") << "+-1.2.3.4" << "0.2.3.4";
-    QTest::newRow("two plus part") << "++1.2.3.4" << "0.2.3.4";
-    QTest::newRow("minus plus part") << "-+1.2.3.4" << "0.2.3.4";
-    QTest::newRow("plus minus last part") << "1.2.3.+-4" << "1.2.3.0";
-    QTest::newRow("plus then blank") << "+ 1.2.3.4" << "0.2.3.4";
+    QTest::newRow("plus part") << "+1.2.3.4"
+                               << "1.2.3.4";
+    QTest::newRow("plus minus part") << "+-1.2.3.4"
+                                     << "0.2.3.4";
+    QTest::newRow("two plus part") << "++1.2.3.4"
+                                   << "0.2.3.4";
+    QTest::newRow("minus plus part") << "-+1.2.3.4"
+                                     << "0.2.3.4";
+    QTest::newRow("plus minus last part") << "1.2.3.+-4"
+                                          << "1.2.3.0";
+    QTest::newRow("plus then blank") << "+ 1.2.3.4"
+                                     << "0.2.3.4";
 }
 
 void TestDiscoveryProtocol::strToIp()
@@ -247,9 +269,8 @@ void TestDiscoveryProtocol::configDatagrams_data()
     QTest::addColumn<QByteArray>("dhcpOff");
     QTest::addColumn<int>("secretOffset");
     QTest::addColumn<QByteArray>("commit");
-    QTest::newRow("six MAC bytes") << Hex("001A2B3C4D5E") << "1234567"
-                                   << Hex("04 001A2B3C4D5E 01 31323334353637") << Hex("04 001A2B3C4D5E 00 31323334353637")
-                                   << 8 << Hex("02 001A2B3C4D5E");
+    QTest::newRow("six MAC bytes") << Hex("001A2B3C4D5E") << "1234567" << Hex("04 001A2B3C4D5E 01 31323334353637")
+                                   << Hex("04 001A2B3C4D5E 00 31323334353637") << 8 << Hex("02 001A2B3C4D5E");
     QTest::newRow("no MAC bytes") << QByteArray() << "7654321" << Hex("04 01 37363534333231")
                                   << Hex("04 00 37363534333231") << 2 << Hex("02");
     QTest::newRow("three MAC bytes") << Hex("AABBCC") << "0000000" << Hex("04 AABBCC 01 30303030303030")
@@ -281,7 +302,8 @@ void TestDiscoveryProtocol::staticDatagramNeedsSixMacBytes()
     const QByteArray mac = MacOfReply(reply);
     QCOMPARE(mac, Hex("001A2B3C4D5E"));
     const auto d = StaticAddressDatagram(mac, StrToIp(QStringLiteral("192.168.0.200")),
-                                         StrToIp(QStringLiteral("255.255.255.0")), StrToIp(QStringLiteral("192.168.0.1")));
+                                         StrToIp(QStringLiteral("255.255.255.0")),
+                                         StrToIp(QStringLiteral("192.168.0.1")));
     QVERIFY(d);
     QCOMPARE(d->bytes.toHex(' '), Hex("01 001A2B3C4D5E C0A800C8 FFFFFF00 C0A80001").toHex(' '));
     QCOMPARE(d->bytes.size(), 19);
@@ -390,17 +412,41 @@ void TestDiscoveryProtocol::parseReplyWithoutFormatCharacters_data()
     QTest::addColumn<QByteArray>("userData");
     QTest::addColumn<QString>("shownSerial");
     QTest::addColumn<QString>("shownUserData");
-    QTest::newRow("right-to-left override") << QByteArray("12\xE2\x80\xAE" "34") << QByteArray("Rack \xE2\x80\xAE" "2 left")
-                                            << "1234" << "Rack 2 left";
-    QTest::newRow("isolates and marks") << QByteArray("5\xE2\x81\xA6" "6\xE2\x80\x8F") << QByteArray("a\xE2\x81\xA7" "b\xE2\x81\xA9" "c")
-                                        << "56" << "abc";
-    QTest::newRow("zero width and BOM") << QByteArray("7\xE2\x80\x8B" "8") << QByteArray("\xEF\xBB\xBF" "B:red\xE2\x80\x8D")
-                                        << "78" << "B:red";
-    QTest::newRow("C1 control, line and paragraph separators")
-        << QByteArray("9\xC2\x85" "0") << QByteArray("x\xE2\x80\xA8" "y\xE2\x80\xA9" "z\xC2\x9B" "1m") << "90" << "xyz1m";
-    QTest::newRow("tag characters") << QByteArray("1") << QByteArray("flag\xF3\xA0\x81\x81\xF3\xA0\x81\xBF") << "1" << "flag";
-    QTest::newRow("C0 controls stay blanks, letters stay") << QByteArray("4\t2") << QByteArray("\xC3\x9F" "B:\xD7\x90\r\n")
-                                                           << "4 2" << QString::fromUtf8("\xC3\x9F" "B:\xD7\x90  ");
+    QTest::newRow("right-to-left override") << QByteArray("12\xE2\x80\xAE"
+                                                          "34")
+                                            << QByteArray("Rack \xE2\x80\xAE"
+                                                          "2 left")
+                                            << "1234"
+                                            << "Rack 2 left";
+    QTest::newRow("isolates and marks") << QByteArray("5\xE2\x81\xA6"
+                                                      "6\xE2\x80\x8F")
+                                        << QByteArray("a\xE2\x81\xA7"
+                                                      "b\xE2\x81\xA9"
+                                                      "c")
+                                        << "56"
+                                        << "abc";
+    QTest::newRow("zero width and BOM") << QByteArray("7\xE2\x80\x8B"
+                                                      "8")
+                                        << QByteArray("\xEF\xBB\xBF"
+                                                      "B:red\xE2\x80\x8D")
+                                        << "78"
+                                        << "B:red";
+    QTest::newRow("C1 control, line and paragraph separators") << QByteArray("9\xC2\x85"
+                                                                             "0")
+                                                               << QByteArray("x\xE2\x80\xA8"
+                                                                             "y\xE2\x80\xA9"
+                                                                             "z\xC2\x9B"
+                                                                             "1m")
+                                                               << "90"
+                                                               << "xyz1m";
+    QTest::newRow("tag characters") << QByteArray("1") << QByteArray("flag\xF3\xA0\x81\x81\xF3\xA0\x81\xBF") << "1"
+                                    << "flag";
+    QTest::newRow("C0 controls stay blanks, letters stay") << QByteArray("4\t2")
+                                                           << QByteArray("\xC3\x9F"
+                                                                         "B:\xD7\x90\r\n")
+                                                           << "4 2"
+                                                           << QString::fromUtf8("\xC3\x9F"
+                                                                                "B:\xD7\x90  ");
 }
 
 void TestDiscoveryProtocol::parseReplyWithoutFormatCharacters()
@@ -431,15 +477,21 @@ void TestDiscoveryProtocol::colourMark_data()
     QTest::addColumn<int>("colour");   // -1: no mark
     const int bySerial = ColorBySerial(1234567);
     QTest::newRow("user data colour") << QByteArray("Bench 1 b:yellow") << QByteArray("1234567") << true << 0x00FFFF;
-    QTest::newRow("user data colour not allowed") << QByteArray("Bench 1 b:yellow") << QByteArray("1234567") << false << bySerial;
+    QTest::newRow("user data colour not allowed")
+        << QByteArray("Bench 1 b:yellow") << QByteArray("1234567") << false << bySerial;
     QTest::newRow("name ends at a blank") << QByteArray("B:red shelf 3") << QByteArray("1") << true << 0x0000FF;
     QTest::newRow("hex number") << QByteArray("x B:$FF00;") << QByteArray("1") << true << 0x00FF00;
     QTest::newRow("decimal number") << QByteArray("B:255") << QByteArray("1") << true << 0x0000FF;
     QTest::newRow("first B: counts") << QByteArray("B:blue B:red") << QByteArray("1") << true << 0xFF0000;
-    QTest::newRow("unknown name falls back to serial") << QByteArray("B:pink") << QByteArray("1234567") << true << bySerial;
+    QTest::newRow("unknown name falls back to serial")
+        << QByteArray("B:pink") << QByteArray("1234567") << true << bySerial;
     QTest::newRow("empty name falls back to serial") << QByteArray("B:") << QByteArray("1234567") << true << bySerial;
     QTest::newRow("no B:") << QByteArray("Bench") << QByteArray("1234567") << true << bySerial;
-    QTest::newRow("serial up to the zero byte") << QByteArray() << QByteArray("18\0" "99", 5) << true << ColorBySerial(18);
+    QTest::newRow("serial up to the zero byte") << QByteArray()
+                                                << QByteArray("18\0"
+                                                              "99",
+                                                              5)
+                                                << true << ColorBySerial(18);
     QTest::newRow("serial 0") << QByteArray() << QByteArray("0") << true << -1;
     QTest::newRow("serial negative") << QByteArray() << QByteArray("-17") << true << -1;
     QTest::newRow("serial not a number") << QByteArray() << QByteArray("SN12") << true << -1;
@@ -476,7 +528,10 @@ void TestDiscoveryProtocol::serialNumber_data()
     QTest::addColumn<int>("number");
     QTest::newRow("plain") << "1234567" << true << 1234567;
     QTest::newRow("blanks") << " 42 " << true << 42;
-    QTest::newRow("up to the zero") << QString::fromLatin1("18\0" "99", 5) << true << 18;
+    QTest::newRow("up to the zero") << QString::fromLatin1("18\0"
+                                                           "99",
+                                                           5)
+                                    << true << 18;
     QTest::newRow("negative") << "-17" << true << -17;
     QTest::newRow("plus") << "+18" << true << 18;
     QTest::newRow("plus minus") << "+-18" << false << 0;
@@ -512,8 +567,8 @@ void TestDiscoveryProtocol::hexDump_data()
     QTest::newRow("access code masked")
         << DhcpSwitchDatagram(Hex("001A2B3C4D5E"), true, QStringLiteral("1234567")).bytes << 8 << 7
         << "[ 04 00 1A 2B 3C 4D 5E 01 ** ** ** ** ** ** ** ]";
-    QTest::newRow("access code of a datagram without MAC") << DhcpSwitchDatagram({}, false, QStringLiteral("1234567")).bytes
-                                                           << 2 << 7 << "[ 04 00 ** ** ** ** ** ** ** ]";
+    QTest::newRow("access code of a datagram without MAC")
+        << DhcpSwitchDatagram({}, false, QStringLiteral("1234567")).bytes << 2 << 7 << "[ 04 00 ** ** ** ** ** ** ** ]";
     QTest::newRow("mask from the first byte") << Hex("0102") << 0 << 1 << "[ ** 02 ]";
     QTest::newRow("mask past the end") << Hex("010203") << 2 << 7 << "[ 01 02 ** ]";
     QTest::newRow("mask after the end") << Hex("0102") << 2 << 3 << "[ 01 02 ]";
@@ -544,15 +599,20 @@ void TestDiscoveryProtocol::logTexts_data()
     QTest::newRow("config stopped") << UdpText::ConfigStopped << "UDP Config Stopped";
     QTest::newRow("bind failed") << UdpText::BindFailed(98) << "!UDP Bind failed with error code 98";
     QTest::newRow("listener started") << UdpText::ListenerStarted(7025) << "UDP listener started at port: 7025";
-    QTest::newRow("reply") << UdpText::ReplyLine("192.168.0.151", 7024, 255, false) << "<UDP 192.168.0.151:7024 Length:255";
+    QTest::newRow("reply") << UdpText::ReplyLine("192.168.0.151", 7024, 255, false)
+                           << "<UDP 192.168.0.151:7024 Length:255";
     QTest::newRow("duplicate") << UdpText::ReplyLine("10.0.0.2", 40000, 5, true)
                                << "<UDP 10.0.0.2:40000 Length:5 - Duplicated response";
     QTest::newRow("client failed") << UdpText::ClientFailed(101) << "!UDP client failed with error code 101";
-    QTest::newRow("client started") << UdpText::ClientStarted("255.255.255.255", 0) << "UDP client started at : 255.255.255.255:0";
+    QTest::newRow("client started") << UdpText::ClientStarted("255.255.255.255", 0)
+                                    << "UDP client started at : 255.255.255.255:0";
     QTest::newRow("config failed") << UdpText::ConfigFailed(22) << "!UDP Config failed with error code 22";
-    QTest::newRow("config started") << UdpText::ConfigStarted("192.168.0.20", 7024) << "UDP Config started at : 192.168.0.20:7024";
-    QTest::newRow("client send failed") << UdpText::ClientSendFailed(101) << "!UDP client send failed with error code 101";
-    QTest::newRow("config send failed") << UdpText::ConfigSendFailed(101) << "!UDP Config send failed with error code 101";
+    QTest::newRow("config started") << UdpText::ConfigStarted("192.168.0.20", 7024)
+                                    << "UDP Config started at : 192.168.0.20:7024";
+    QTest::newRow("client send failed") << UdpText::ClientSendFailed(101)
+                                        << "!UDP client send failed with error code 101";
+    QTest::newRow("config send failed") << UdpText::ConfigSendFailed(101)
+                                        << "!UDP Config send failed with error code 101";
     QTest::newRow("too short") << DiscoveryText::TooShort << " UDP message too short";
 }
 
@@ -568,7 +628,8 @@ void TestDiscoveryProtocol::windowTexts()
     const quint32 ip = StrToIp(QStringLiteral("192.168.0.20"));
     QCOMPARE(DiscoveryText::SearchingOn(ip), QStringLiteral(" Searching on 192.168.0.20"));
     QCOMPARE(DiscoveryText::ResponseFrom(1, ip), QStringLiteral(" Response 1 from: 192.168.0.20"));
-    QCOMPARE(DiscoveryText::EnableDhcpOn(QStringLiteral("255.255.255.255")), QStringLiteral(" Enable DHCP on: 255.255.255.255"));
+    QCOMPARE(DiscoveryText::EnableDhcpOn(QStringLiteral("255.255.255.255")),
+             QStringLiteral(" Enable DHCP on: 255.255.255.255"));
     QCOMPARE(DiscoveryText::DisableDhcpOn(QStringLiteral("10.1.1.7")), QStringLiteral(" Disable DHCP on: 10.1.1.7"));
     QCOMPARE(DiscoveryText::StaticIpOn(QStringLiteral("255.255.255.255"), ip),
              QStringLiteral(" Set Static IP on: 255.255.255.255  for: 192.168.0.20"));
@@ -590,8 +651,8 @@ void TestDiscoveryProtocol::searchSteps()
     QList<Step> steps;
     for (int tick = -1; tick <= 45; ++tick)
         steps << Search::StepFor(tick);
-    QCOMPARE(steps.at(0), Step::Start);    // -1
-    QCOMPARE(steps.at(1), Step::Start);    // 0
+    QCOMPARE(steps.at(0), Step::Start);   // -1
+    QCOMPARE(steps.at(1), Step::Start);   // 0
     QCOMPARE(steps.at(2), Step::FirstRequest);
     for (int tick = 2; tick <= 20; ++tick)
         QCOMPARE(Search::StepFor(tick), Step::Wait);
@@ -638,15 +699,22 @@ void TestDiscoveryProtocol::sendAddressList_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("entries");
     const int Default = int(InterfaceMode::Default), All = int(InterfaceMode::All), One = int(InterfaceMode::One);
-    QTest::newRow("default") << Default << "" << "10.1.1.7," << "255.255.255.255," << QStringList{"255.255.255.255"};
+    QTest::newRow("default") << Default << ""
+                             << "10.1.1.7,"
+                             << "255.255.255.255," << QStringList{"255.255.255.255"};
     QTest::newRow("one interface: broadcast first, then the chosen")
-        << One << "192.168.0.20" << "" << "255.255.255.255,192.168.0.20,"
-        << QStringList{"255.255.255.255", "192.168.0.20"};
-    QTest::newRow("all interfaces") << All << "" << "192.168.0.20,10.1.1.7," << "192.168.0.20,10.1.1.7,"
-                                    << QStringList{"192.168.0.20", "10.1.1.7"};
-    QTest::newRow("all interfaces, none") << All << "" << "," << "," << QStringList{};
-    QTest::newRow("all interfaces, short entry ends the list") << All << "" << "10.1.1.7,1.2," << "10.1.1.7,1.2,"
-                                                               << QStringList{"10.1.1.7"};
+        << One << "192.168.0.20"
+        << ""
+        << "255.255.255.255,192.168.0.20," << QStringList{"255.255.255.255", "192.168.0.20"};
+    QTest::newRow("all interfaces") << All << ""
+                                    << "192.168.0.20,10.1.1.7,"
+                                    << "192.168.0.20,10.1.1.7," << QStringList{"192.168.0.20", "10.1.1.7"};
+    QTest::newRow("all interfaces, none") << All << ""
+                                          << ","
+                                          << "," << QStringList{};
+    QTest::newRow("all interfaces, short entry ends the list") << All << ""
+                                                               << "10.1.1.7,1.2,"
+                                                               << "10.1.1.7,1.2," << QStringList{"10.1.1.7"};
 }
 
 void TestDiscoveryProtocol::sendAddressList()
@@ -695,8 +763,10 @@ void TestDiscoveryProtocol::interfaceList()
     QCOMPARE(InterfaceList::SelectionAfterRebuild(twoAddresses, QStringLiteral("10.1.1.7")), (Selection{1, {}}));
     QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QString()), (Selection{0, {}}));
     QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QStringLiteral("127.0.0.1")), (Selection{2, {}}));
-    QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QStringLiteral("All Network Interfaces")), (Selection{1, {}}));
-    QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QStringLiteral("10.9.9.9")), (Selection{-1, "10.9.9.9"}));
+    QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QStringLiteral("All Network Interfaces")),
+             (Selection{1, {}}));
+    QCOMPARE(InterfaceList::SelectionAfterRebuild(loopbackOnly, QStringLiteral("10.9.9.9")),
+             (Selection{-1, "10.9.9.9"}));
 
     const InterfaceChoice one = InterfaceList::ChoiceFor(3, QStringLiteral("10.1.1.7"));
     QCOMPARE(one.mode, InterfaceMode::One);
@@ -770,12 +840,18 @@ void TestDiscoveryProtocol::editedAddressText_data()
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("partial address") << 1 << "192.168.1" << "192.168.1.0";
-    QTest::newRow("mask too large part") << 2 << "255.255.255.256" << "0.0.0.0";
-    QTest::newRow("gateway malformed") << 3 << "10.x.2.3" << "10.0.2.3";
-    QTest::newRow("empty address") << 1 << "" << "0.0.0.0";
-    QTest::newRow("MAC column unchanged") << 0 << "00-1A" << "00-1A";
-    QTest::newRow("user data unchanged") << 6 << "1.2" << "1.2";
+    QTest::newRow("partial address") << 1 << "192.168.1"
+                                     << "192.168.1.0";
+    QTest::newRow("mask too large part") << 2 << "255.255.255.256"
+                                         << "0.0.0.0";
+    QTest::newRow("gateway malformed") << 3 << "10.x.2.3"
+                                       << "10.0.2.3";
+    QTest::newRow("empty address") << 1 << ""
+                                   << "0.0.0.0";
+    QTest::newRow("MAC column unchanged") << 0 << "00-1A"
+                                          << "00-1A";
+    QTest::newRow("user data unchanged") << 6 << "1.2"
+                                         << "1.2";
 }
 
 void TestDiscoveryProtocol::editedAddressText()

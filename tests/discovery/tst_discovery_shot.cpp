@@ -64,7 +64,8 @@ private slots:
         // The marks: 8 pixels at the serial-number cell's left edge.
         const QImage grid = w.ui->PSUsSG->viewport()->grab().toImage();
         auto markAt = [&](int tableRow) {
-            const QRect cell = w.ui->PSUsSG->visualRect(w.ui->PSUsSG->model()->index(tableRow, DiscoveryGrid::ColSerial));
+            const QRect cell = w.ui->PSUsSG->visualRect(
+                w.ui->PSUsSG->model()->index(tableRow, DiscoveryGrid::ColSerial));
             return grid.pixelColor(cell.left() * grid.width() / w.ui->PSUsSG->viewport()->width() + 3,
                                    cell.center().y() * grid.height() / w.ui->PSUsSG->viewport()->height());
         };

@@ -37,7 +37,7 @@ public:
 
 const QByteArray UnitMac = QByteArray::fromHex("001A2B3C4D5E");
 
-} // namespace
+}   // namespace
 
 class TestDiscoveryUdp : public QObject
 {
@@ -193,9 +193,8 @@ void TestDiscoveryUdp::listenerBindFailure()
     QVERIFY(listener.IsRunning());
     listener.Stop();
     QVERIFY(!listener.IsRunning());
-    QCOMPARE(window.lines(),
-             (QStringList{"UDP listener Created", "!UDP Bind failed with error code 98", "UDP listener stopped",
-                          "UDP listener terminated"}));
+    QCOMPARE(window.lines(), (QStringList{"UDP listener Created", "!UDP Bind failed with error code 98",
+                                          "UDP listener stopped", "UDP listener terminated"}));
 }
 
 void TestDiscoveryUdp::oneInterfaceSendsTwice()
@@ -291,9 +290,8 @@ void TestDiscoveryUdp::sendUdpConfigExactBytesCodeHidden()
     QCOMPARE(units.configs()[0].from, QStringLiteral("127.0.0.1"));
     QCOMPARE(units.unit(0).dhcp, quint8(1));   // the unit took it
 
-    QCOMPARE(window.lines(),
-             (QStringList{"UDP Config started at : 255.255.255.255:7024", "[ 04 00 1A 2B 3C 4D 5E 01 ** ** ** ** ** ** ** ]",
-                          "UDP Config Stopped"}));
+    QCOMPARE(window.lines(), (QStringList{"UDP Config started at : 255.255.255.255:7024",
+                                          "[ 04 00 1A 2B 3C 4D 5E 01 ** ** ** ** ** ** ** ]", "UDP Config Stopped"}));
     // The code is kept nowhere the window can show.
     for (const QString &line : window.lines()) {
         QVERIFY(!line.contains(QLatin1String("7654321")));
@@ -303,12 +301,14 @@ void TestDiscoveryUdp::sendUdpConfigExactBytesCodeHidden()
     QVERIFY(!UdpLogLine.contains(QLatin1String("7654321")));
 
     // The static address and the commit, byte for byte.
-    const auto address = StaticAddressDatagram(UnitMac, StrToIp(QStringLiteral("10.1.2.3")), StrToIp(QStringLiteral("255.0.0.0")),
+    const auto address = StaticAddressDatagram(UnitMac, StrToIp(QStringLiteral("10.1.2.3")),
+                                               StrToIp(QStringLiteral("255.0.0.0")),
                                                StrToIp(QStringLiteral("10.0.0.1")));
     SendUdpConfig(Udp::BroadcastAddress, *address);
     SendUdpConfig(Udp::BroadcastAddress, CommitDatagram(UnitMac));
     QVERIFY(WaitUntil([&] { return units.configs().size() == 3; }));
-    QCOMPARE(units.configs()[1].bytes.toHex(' '), QByteArray("01 00 1a 2b 3c 4d 5e 0a 01 02 03 ff 00 00 00 0a 00 00 01"));
+    QCOMPARE(units.configs()[1].bytes.toHex(' '),
+             QByteArray("01 00 1a 2b 3c 4d 5e 0a 01 02 03 ff 00 00 00 0a 00 00 01"));
     QCOMPARE(units.configs()[2].bytes.toHex(' '), QByteArray("02 00 1a 2b 3c 4d 5e"));
     QCOMPARE(units.unit(0).ip, QStringLiteral("10.1.2.3"));
     QVERIFY(window.lines().contains(QStringLiteral("[ 01 00 1A 2B 3C 4D 5E 0A 01 02 03 FF 00 00 00 0A 00 00 01 ]")));

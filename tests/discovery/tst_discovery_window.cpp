@@ -73,7 +73,7 @@ QStringList LogLines(const TDiscoveryF &w)
     return w.ui->nlogm->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-} // namespace
+}   // namespace
 
 class TestDiscoveryWindow : public QObject
 {
@@ -111,7 +111,8 @@ class TestDiscoveryWindow : public QObject
     bool search(TDiscoveryF *w)
     {
         w->ui->SearchB->click();
-        return WaitUntil([&] { return !w->Searching() && w->StatusText() == QLatin1String("Search Done."); }, 20000, 20);
+        return WaitUntil([&] { return !w->Searching() && w->StatusText() == QLatin1String("Search Done."); }, 20000,
+                         20);
     }
 
 private slots:
@@ -248,8 +249,9 @@ void TestDiscoveryWindow::searchListsUnitInRowOne()
     // The window's timer events: when each ran (the steady clock of the fake
     // units' stamps) and the tick it ran.
     QList<QPair<std::int64_t, int>> ticks;
-    const QMetaObject::Connection watch = connect(w->DiscoveryTimer(), &QTimer::timeout, this,
-            [&] { ticks.append({FakeDiscovery::nowMs(), w->SearchTick() - 1}); });
+    const QMetaObject::Connection watch = connect(w->DiscoveryTimer(), &QTimer::timeout, this, [&] {
+        ticks.append({FakeDiscovery::nowMs(), w->SearchTick() - 1});
+    });
     const auto unwatch = qScopeGuard([&] { disconnect(watch); });
     QElapsedTimer t;
     t.start();
@@ -290,8 +292,13 @@ void TestDiscoveryWindow::searchListsUnitInRowOne()
         return std::int64_t(-1);
     };
     const std::int64_t tick1 = firstRunOf(1), tick22 = firstRunOf(22);
-    const QString timing = QStringLiteral("tick 1 at %1, tick 22 at %2 (%3 ms apart), requests at %4 and %5 (%6 ms apart)")
-                               .arg(tick1).arg(tick22).arg(tick22 - tick1).arg(requests[0].atMs).arg(requests[1].atMs)
+    const QString timing = QStringLiteral(
+                               "tick 1 at %1, tick 22 at %2 (%3 ms apart), requests at %4 and %5 (%6 ms apart)")
+                               .arg(tick1)
+                               .arg(tick22)
+                               .arg(tick22 - tick1)
+                               .arg(requests[0].atMs)
+                               .arg(requests[1].atMs)
                                .arg(requests[1].atMs - requests[0].atMs);
     QVERIFY2(tick1 >= 0 && tick22 >= 0, qPrintable(timing));
     QVERIFY2(tick22 - tick1 >= 21 * 100 - 100, qPrintable(timing));
@@ -678,7 +685,8 @@ QList<FakeDiscoveryUnit> SpreadUnits(int n, int spacingMs)
 {
     QList<FakeDiscoveryUnit> units;
     for (int i = 1; i <= n; ++i) {
-        FakeDiscoveryUnit u = FakeUnitAt("0A0000000000", "10.0.0.0", QByteArray::number(i), "Rack " + QByteArray::number(i));
+        FakeDiscoveryUnit u = FakeUnitAt("0A0000000000", "10.0.0.0", QByteArray::number(i),
+                                         "Rack " + QByteArray::number(i));
         u.mac[4] = char(i / 64);
         u.mac[5] = char(i % 64);
         u.ip = QStringLiteral("10.0.%1.%2").arg(i >> 8).arg(i & 0xFF);
@@ -689,7 +697,7 @@ QList<FakeDiscoveryUnit> SpreadUnits(int n, int spacingMs)
     return units;
 }
 
-} // namespace
+}   // namespace
 
 // Connect right after a search, before any cell was chosen: the unit of row 1.
 void TestDiscoveryWindow::connectRightAfterSearchUsesRowOne()

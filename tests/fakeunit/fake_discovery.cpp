@@ -35,12 +35,10 @@ QByteArray Padded(const QByteArray &bytes, int size)
     return b;
 }
 
-} // namespace
+}   // namespace
 
-FakeDiscovery::FakeDiscovery(quint16 requestPort, quint16 replyPort)
-    : requestPort_(requestPort), replyPort_(replyPort)
-{
-}
+FakeDiscovery::FakeDiscovery(quint16 requestPort, quint16 replyPort) : requestPort_(requestPort), replyPort_(replyPort)
+{}
 
 FakeDiscovery::~FakeDiscovery()
 {
@@ -57,13 +55,13 @@ QByteArray FakeDiscovery::replyFor(const FakeDiscoveryUnit &u)
 {
     if (u.raw)
         return *u.raw;
-    QByteArray d = Padded(u.mac, 6);             // 0..5
-    AppendAddress(d, u.ip);                      // 6..9
-    AppendAddress(d, u.mask);                    // 10..13
-    AppendAddress(d, u.gateway);                 // 14..17
-    d.append(Padded(u.serial, 13));              // 18..30
-    d.append(Padded(u.userData, 76));            // 31..106
-    d.append(char(u.dhcp));                      // 107
+    QByteArray d = Padded(u.mac, 6);    // 0..5
+    AppendAddress(d, u.ip);             // 6..9
+    AppendAddress(d, u.mask);           // 10..13
+    AppendAddress(d, u.gateway);        // 14..17
+    d.append(Padded(u.serial, 13));     // 18..30
+    d.append(Padded(u.userData, 76));   // 31..106
+    d.append(char(u.dhcp));             // 107
     if (d.size() < u.length)
         d.append(QByteArray(u.length - d.size(), '\0'));
     return d.left(u.length);
@@ -151,7 +149,8 @@ void FakeDiscovery::serve()
                 std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
                 timespec wall{};
                 ::clock_gettime(CLOCK_REALTIME, &wall);
-                const std::int64_t agoNs = (std::int64_t(wall.tv_sec) - stamp.tv_sec) * 1000000000LL + (wall.tv_nsec - stamp.tv_nsec);
+                const std::int64_t agoNs = (std::int64_t(wall.tv_sec) - stamp.tv_sec) * 1000000000LL
+                                           + (wall.tv_nsec - stamp.tv_nsec);
                 if (agoNs >= 0)
                     atMs -= agoNs / 1000000;
             }
@@ -192,13 +191,15 @@ void FakeDiscovery::take(const QByteArray &datagram, const QString &from, quint1
             for (FakeDiscoveryUnit &u : units_) {
                 if (u.mac != mac)
                     continue;
-                if (datagram.size() == 15 && datagram.at(0) == 0x04
-                    && datagram.mid(8, 7) == u.accessCode.toLatin1())
+                if (datagram.size() == 15 && datagram.at(0) == 0x04 && datagram.mid(8, 7) == u.accessCode.toLatin1())
                     u.dhcp = quint8(datagram.at(7));
                 if (datagram.size() == 19 && datagram.at(0) == 0x01) {
                     auto dotted = [&](int at) {
-                        return QStringLiteral("%1.%2.%3.%4").arg(quint8(datagram.at(at))).arg(quint8(datagram.at(at + 1)))
-                            .arg(quint8(datagram.at(at + 2))).arg(quint8(datagram.at(at + 3)));
+                        return QStringLiteral("%1.%2.%3.%4")
+                            .arg(quint8(datagram.at(at)))
+                            .arg(quint8(datagram.at(at + 1)))
+                            .arg(quint8(datagram.at(at + 2)))
+                            .arg(quint8(datagram.at(at + 3)));
                     };
                     u.ip = dotted(7);
                     u.mask = dotted(11);
@@ -226,7 +227,8 @@ void FakeDiscovery::sendReply(const QByteArray &bytes, const QString &to)
     a.sin_family = AF_INET;
     a.sin_port = htons(replyPort_);
     ::inet_pton(AF_INET, to.toLatin1().constData(), &a.sin_addr);
-    if (::sendto(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&a), sizeof a) >= 0)
+    if (::sendto(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&a), sizeof a)
+        >= 0)
         ++replies_;
 }
 

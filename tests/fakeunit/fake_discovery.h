@@ -33,10 +33,10 @@ struct FakeDiscoveryUnit {
     QString ip = QStringLiteral("192.168.0.151");
     QString mask = QStringLiteral("255.255.255.0");
     QString gateway = QStringLiteral("192.168.0.1");
-    QByteArray serial = "1234567";          // at offset 18, at most 13 bytes, zero-padded
-    QByteArray userData = "Bench 1";        // at offset 31, at most 76 bytes, zero-padded
-    quint8 dhcp = 1;                        // byte 107
-    int length = 200;                       // length of the reply datagram
+    QByteArray serial = "1234567";                    // at offset 18, at most 13 bytes, zero-padded
+    QByteArray userData = "Bench 1";                  // at offset 31, at most 76 bytes, zero-padded
+    quint8 dhcp = 1;                                  // byte 107
+    int length = 200;                                 // length of the reply datagram
     QString accessCode = QStringLiteral("0000000");   // the code the unit accepts
     // Exactly these bytes as the reply instead of the built one.
     std::optional<QByteArray> raw;

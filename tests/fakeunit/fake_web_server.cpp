@@ -23,11 +23,11 @@ bool requestComplete(const QByteArray &b)
     return b.contains("\n\n") || b.contains("\r\n\r\n");
 }
 
-} // namespace
+}   // namespace
 
 struct FakeWebServer::Client {
     int fd = -1;
-    std::size_t index = 0;    // into requests_
+    std::size_t index = 0;   // into requests_
     Mode mode = Mode::Page;
     bool answering = false;   // the request is complete and the answer has begun
     QByteArray out;           // what is still to be sent
@@ -43,11 +43,17 @@ QByteArray FakeWebServer::samplePage(const QByteArray &temp, const QByteArray &f
 {
     QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                       "<measurements>\r\n"
-                      "  <system>\r\n    <value>" + temp + "</value>\r\n    <unit>C</unit>\r\n  </system>\r\n"
-                      "  <fan>\r\n    <value>" + fan + "</value>\r\n    <unit>rpm</unit>\r\n  </fan>\r\n"
-                      "  <vac>\r\n    <value>" + vac + "</value>\r\n    <unit>V</unit>\r\n  </vac>\r\n"
-                      "  <onlinetime>\r\n    <value>277920</value>\r\n    <printas>" + uptime
-                    + "</printas>\r\n  </onlinetime>\r\n";
+                      "  <system>\r\n    <value>"
+                      + temp
+                      + "</value>\r\n    <unit>C</unit>\r\n  </system>\r\n"
+                        "  <fan>\r\n    <value>"
+                      + fan
+                      + "</value>\r\n    <unit>rpm</unit>\r\n  </fan>\r\n"
+                        "  <vac>\r\n    <value>"
+                      + vac
+                      + "</value>\r\n    <unit>V</unit>\r\n  </vac>\r\n"
+                        "  <onlinetime>\r\n    <value>277920</value>\r\n    <printas>"
+                      + uptime + "</printas>\r\n  </onlinetime>\r\n";
     if (indicators >= 0) {
         body += "  <indicators>\r\n";
         if (indicators & 1)
@@ -63,10 +69,7 @@ QByteArray FakeWebServer::samplePage(const QByteArray &temp, const QByteArray &f
            + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-FakeWebServer::FakeWebServer()
-    : page_(samplePage())
-{
-}
+FakeWebServer::FakeWebServer() : page_(samplePage()) {}
 
 FakeWebServer::~FakeWebServer()
 {

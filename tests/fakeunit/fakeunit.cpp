@@ -11,9 +11,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
-#include <time.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +24,10 @@ std::int64_t nowUs()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::int64_t nowMs() { return nowUs() / 1000; }
+std::int64_t nowMs()
+{
+    return nowUs() / 1000;
+}
 
 // Reads at most len bytes and gives the kernel's receive time of the last
 // segment read, on the steady clock of nowUs(). On loopback the kernel stamps
@@ -87,7 +90,7 @@ bool isPollLine(const QString &line)
     return line.startsWith(QLatin1String("syst:com:wat?;meas:volt?;meas:curr?"));
 }
 
-} // namespace
+}   // namespace
 
 FakeUnitConfig FakeUnit::preset(const QString &model)
 {
@@ -386,29 +389,52 @@ QString FakeUnit::answerOne(const QString &cmdIn, bool &isQuery)
     const FakeUnitConfig &c = cfg_;
     auto yes = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     if (isQuery) {
-        if (lc == QLatin1String("*idn?")) return c.idn;
-        if (lc == QLatin1String("*pud?")) return c.pud;
-        if (lc == QLatin1String("system:warning?")) return c.warning;
-        if (lc == QLatin1String("system:interface:type all?")) return c.interfaces;
-        if (lc == QLatin1String("syst:int:mas:set state?")) return c.msState;
-        if (lc == QLatin1String("syst:int:mas:sta units?")) return c.msUnits;
-        if (lc == QLatin1String("syst:int:mas:sta id?")) return c.msId;
-        if (lc == QLatin1String("syst:int:mas:sta error?")) return c.msError;
-        if (lc == QLatin1String("sour:volt:max?")) return c.maxVolt;
-        if (lc == QLatin1String("sour:curr:max?")) return c.maxAmp;
-        if (lc == QLatin1String("sour:pow:max?")) return c.maxPow;
-        if (lc == QLatin1String("sour:pow:neg:max?")) return c.negPowMax;
-        if (lc == QLatin1String("sour:curr:neg:max?")) return c.negAmpMax;
-        if (lc == QLatin1String("syst:pow present?")) return yes(c.sink & 1);
-        if (lc == QLatin1String("syst:pow enable?")) return yes(c.sink & 2);
-        if (lc == QLatin1String("syst:pow rsd?")) return yes(c.sink & 4);
-        if (lc == QLatin1String("syst:pow interlock?")) return yes(c.sink & 8);
-        if (lc == QLatin1String("syst:pow output?")) return yes(c.sink & 16);
-        if (lc == QLatin1String("syst:lim:vol?")) return c.limVol;
-        if (lc == QLatin1String("syst:lim:cur?")) return c.limCur;
-        if (lc == QLatin1String("syst:lim:cur:neg?")) return c.limCurNeg;
-        if (lc == QLatin1String("syst:lim:pow?")) return c.limPow;
-        if (lc == QLatin1String("syst:lim:pow:neg?")) return c.limPowNeg;
+        if (lc == QLatin1String("*idn?"))
+            return c.idn;
+        if (lc == QLatin1String("*pud?"))
+            return c.pud;
+        if (lc == QLatin1String("system:warning?"))
+            return c.warning;
+        if (lc == QLatin1String("system:interface:type all?"))
+            return c.interfaces;
+        if (lc == QLatin1String("syst:int:mas:set state?"))
+            return c.msState;
+        if (lc == QLatin1String("syst:int:mas:sta units?"))
+            return c.msUnits;
+        if (lc == QLatin1String("syst:int:mas:sta id?"))
+            return c.msId;
+        if (lc == QLatin1String("syst:int:mas:sta error?"))
+            return c.msError;
+        if (lc == QLatin1String("sour:volt:max?"))
+            return c.maxVolt;
+        if (lc == QLatin1String("sour:curr:max?"))
+            return c.maxAmp;
+        if (lc == QLatin1String("sour:pow:max?"))
+            return c.maxPow;
+        if (lc == QLatin1String("sour:pow:neg:max?"))
+            return c.negPowMax;
+        if (lc == QLatin1String("sour:curr:neg:max?"))
+            return c.negAmpMax;
+        if (lc == QLatin1String("syst:pow present?"))
+            return yes(c.sink & 1);
+        if (lc == QLatin1String("syst:pow enable?"))
+            return yes(c.sink & 2);
+        if (lc == QLatin1String("syst:pow rsd?"))
+            return yes(c.sink & 4);
+        if (lc == QLatin1String("syst:pow interlock?"))
+            return yes(c.sink & 8);
+        if (lc == QLatin1String("syst:pow output?"))
+            return yes(c.sink & 16);
+        if (lc == QLatin1String("syst:lim:vol?"))
+            return c.limVol;
+        if (lc == QLatin1String("syst:lim:cur?"))
+            return c.limCur;
+        if (lc == QLatin1String("syst:lim:cur:neg?"))
+            return c.limCurNeg;
+        if (lc == QLatin1String("syst:lim:pow?"))
+            return c.limPow;
+        if (lc == QLatin1String("syst:lim:pow:neg?"))
+            return c.limPowNeg;
         if (lc == QLatin1String("syst:err?")) {
             if (errors_.empty())
                 return QStringLiteral("0,No error");
@@ -416,22 +442,32 @@ QString FakeUnit::answerOne(const QString &cmdIn, bool &isQuery)
             errors_.erase(errors_.begin());
             return e;
         }
-        if (lc == QLatin1String("prog:cat?")) return c.catalog;
-        if (lc == QLatin1String("prog:sel:nam?")) return c.selName;
+        if (lc == QLatin1String("prog:cat?"))
+            return c.catalog;
+        if (lc == QLatin1String("prog:sel:nam?"))
+            return c.selName;
         if (lc == QLatin1String("prog:sel:sta?"))
             return c.seqStep >= 0 ? c.seqState + u',' + QString::number(c.seqStep) : c.seqState;
         if (lc == QLatin1String("syst:com:wat?"))
             return QString::number(watchdogArmed_ ? watchdogMs_ : 0);
-        if (lc == QLatin1String("meas:volt?")) return c.volt;
-        if (lc == QLatin1String("meas:curr?")) return c.amp;
+        if (lc == QLatin1String("meas:volt?"))
+            return c.volt;
+        if (lc == QLatin1String("meas:curr?"))
+            return c.amp;
         if (lc == QLatin1String("stat:reg:a?"))
             return c.regA == QLatin1String("0") && output_ ? QStringLiteral("8192") : c.regA;
-        if (lc == QLatin1String("stat:reg:b?")) return c.regB;
-        if (lc.startsWith(QLatin1String("syst:int:dio:inp "))) return c.dioIn;
-        if (lc.startsWith(QLatin1String("syst:int:ico:int "))) return c.icoIn;
-        if (lc == QLatin1String("uinp:cond?")) return c.uinp;
-        if (lc == QLatin1String("syst:dat?")) return c.date;
-        if (lc == QLatin1String("syst:tim?")) return c.time;
+        if (lc == QLatin1String("stat:reg:b?"))
+            return c.regB;
+        if (lc.startsWith(QLatin1String("syst:int:dio:inp ")))
+            return c.dioIn;
+        if (lc.startsWith(QLatin1String("syst:int:ico:int ")))
+            return c.icoIn;
+        if (lc == QLatin1String("uinp:cond?"))
+            return c.uinp;
+        if (lc == QLatin1String("syst:dat?"))
+            return c.date;
+        if (lc == QLatin1String("syst:tim?"))
+            return c.time;
         errors_.push_back(QStringLiteral("-113,Undefined header"));
         isQuery = false;
         return {};
@@ -441,9 +477,10 @@ QString FakeUnit::answerOne(const QString &cmdIn, bool &isQuery)
         remote_ = false;
         return {};
     }
-    if (lc == QLatin1String("*cls") || lc.startsWith(QLatin1String("syst:rem:")) || lc.startsWith(QLatin1String("syst:int:")) ||
-        lc.startsWith(QLatin1String("syst:pow ")) || lc.startsWith(QLatin1String("sour:")) || lc.startsWith(QLatin1String("prog:sel:nam")) ||
-        lc.startsWith(QLatin1String("trig")) || lc == QLatin1String("*trg")) {
+    if (lc == QLatin1String("*cls") || lc.startsWith(QLatin1String("syst:rem:"))
+        || lc.startsWith(QLatin1String("syst:int:")) || lc.startsWith(QLatin1String("syst:pow "))
+        || lc.startsWith(QLatin1String("sour:")) || lc.startsWith(QLatin1String("prog:sel:nam"))
+        || lc.startsWith(QLatin1String("trig")) || lc == QLatin1String("*trg")) {
         if (lc.startsWith(QLatin1String("syst:rem:")))
             remote_ = lc.endsWith(QLatin1String(" rem"));
         if (lc.startsWith(QLatin1String("prog:sel:nam "))) {
@@ -478,9 +515,12 @@ QString FakeUnit::answerOne(const QString &cmdIn, bool &isQuery)
         const QString &st = cfg_.seqState;
         if (st != QLatin1String("STOP") && st != QLatin1String("PAUSE") && st != QLatin1String("RUN"))
             return {};
-        if (a == QLatin1String("stop")) cfg_.seqState = QStringLiteral("STOP");
-        else if (a == QLatin1String("pause")) cfg_.seqState = QStringLiteral("PAUSE");
-        else if (a == QLatin1String("continue")) cfg_.seqState = QStringLiteral("RUN");
+        if (a == QLatin1String("stop"))
+            cfg_.seqState = QStringLiteral("STOP");
+        else if (a == QLatin1String("pause"))
+            cfg_.seqState = QStringLiteral("PAUSE");
+        else if (a == QLatin1String("continue"))
+            cfg_.seqState = QStringLiteral("RUN");
         else if (a == QLatin1String("run")) {
             cfg_.seqState = QStringLiteral("RUN");
             cfg_.ranName = cfg_.selName;

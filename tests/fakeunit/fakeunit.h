@@ -45,9 +45,9 @@ struct FakeUnitConfig {
     // Stored programs
     QString catalog = QStringLiteral("Charge;Discharge");
     QString selName = QStringLiteral("Charge");   // "prog:sel:nam <name>" of a listed name sets it
-    QString ranName;                               // the program the last "prog:sel:sta run" started
-    QString seqState = QStringLiteral("STOP");   // STOP, PAUSE, RUN
-    int seqStep = -1;                            // >= 0: answered as "STATE,step"
+    QString ranName;                              // the program the last "prog:sel:sta run" started
+    QString seqState = QStringLiteral("STOP");    // STOP, PAUSE, RUN
+    int seqStep = -1;                             // >= 0: answered as "STATE,step"
     // Measured values and registers (texts)
     QString volt = QStringLiteral("12.345");
     QString amp = QStringLiteral("1.500");
@@ -61,20 +61,20 @@ struct FakeUnitConfig {
     QString time = QStringLiteral("3,4,5");
 
     // Misbehaviour
-    bool silent = false;          // accept and read, never answer
-    int garbagePolls = 0;         // the next n poll replies are garbage
-    int closeAfterLines = -1;     // >= 0: close the connection on line n+1 of a connection (unanswered)
-    int closeAfterPolls = -1;     // >= 0: close the connection on poll n+1 (unanswered)
-    int stallAfterPolls = -1;     // >= 0: stop answering from poll n+1 on
-    int stallMs = 0;              // with stallAfterPolls: answer again after this long (0 = never)
-    int splitReplies = 0;         // the next n replies are written in two parts
-    int splitGapMs = 20;          // pause between the two parts
-    int replyDelayMs = 0;         // delay of every reply
-    QString lateReplyTo;          // a line that starts with this text is answered late:
-    int lateReplyMs = 0;          //   after this long (the unit reads nothing meanwhile); < 0: never
-    QString twiceReplyTo;         // a line that starts with this text is answered twice,
-    int twiceGapMs = 100;         //   the second time after this pause
-    bool stopReading = false;     // keep the connection open but read nothing more (a hung unit)
+    bool silent = false;        // accept and read, never answer
+    int garbagePolls = 0;       // the next n poll replies are garbage
+    int closeAfterLines = -1;   // >= 0: close the connection on line n+1 of a connection (unanswered)
+    int closeAfterPolls = -1;   // >= 0: close the connection on poll n+1 (unanswered)
+    int stallAfterPolls = -1;   // >= 0: stop answering from poll n+1 on
+    int stallMs = 0;            // with stallAfterPolls: answer again after this long (0 = never)
+    int splitReplies = 0;       // the next n replies are written in two parts
+    int splitGapMs = 20;        // pause between the two parts
+    int replyDelayMs = 0;       // delay of every reply
+    QString lateReplyTo;        // a line that starts with this text is answered late:
+    int lateReplyMs = 0;        //   after this long (the unit reads nothing meanwhile); < 0: never
+    QString twiceReplyTo;       // a line that starts with this text is answered twice,
+    int twiceGapMs = 100;       //   the second time after this pause
+    bool stopReading = false;   // keep the connection open but read nothing more (a hung unit)
 };
 
 class FakeUnit
@@ -110,7 +110,8 @@ public:
     std::int64_t cpuTimeUs();
 
     // Change the configuration while running (under the unit's lock).
-    template <class F> void modify(F f)
+    template <class F>
+    void modify(F f)
     {
         std::lock_guard<std::mutex> l(lock_);
         f(cfg_);

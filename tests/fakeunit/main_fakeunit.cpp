@@ -23,8 +23,11 @@
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
-void onSignal(int) { stopRequested = 1; }
+void onSignal(int)
+{
+    stopRequested = 1;
 }
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -35,8 +38,9 @@ int main(int argc, char **argv)
     QString model = QStringLiteral("plain");
     bool ramp = false;
     QString webMode = QStringLiteral("page");
-    const char *const usage = "usage: fakeunit_server [--port N] [--model plain|cp|psc|p150|p300|wrong|silent|slave] [--ramp]\n"
-                              "                       [--web-port N [--web-mode page|pieces|stream|stall|early|close]]\n";
+    const char *const usage =
+        "usage: fakeunit_server [--port N] [--model plain|cp|psc|p150|p300|wrong|silent|slave] [--ramp]\n"
+        "                       [--web-port N [--web-mode page|pieces|stream|stall|early|close]]\n";
     for (int i = 1; i < args.size(); ++i) {
         const QString a = args.at(i);
         auto value = [&](const QString &name) -> QString {

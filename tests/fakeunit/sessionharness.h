@@ -17,9 +17,9 @@ public:
     ~CommStandIn() override;
     void handleMessage(int msg, qintptr wParam, qintptr lParam) override;
 
-    QPointer<TClntTcpTh> session;     // the current session
-    QStringList log;                  // lines flushed from Comm.LogBuffer
-    QList<QPair<int, qintptr>> codes; // every code other than CC_FLUSH_LOG
+    QPointer<TClntTcpTh> session;       // the current session
+    QStringList log;                    // lines flushed from Comm.LogBuffer
+    QList<QPair<int, qintptr>> codes;   // every code other than CC_FLUSH_LOG
     bool honourDisconnect = true;
     int codeCount(int code) const;
     bool hasCode(int code, qintptr lParam) const;
@@ -44,7 +44,8 @@ private:
 };
 
 // Starts a session to 127.0.0.1:port with the given receive time-out.
-TClntTcpTh *StartSession(CommStandIn &comm, int port, int recvTimeoutMs = 1000, const QString &host = QStringLiteral("127.0.0.1"));
+TClntTcpTh *StartSession(CommStandIn &comm, int port, int recvTimeoutMs = 1000,
+                         const QString &host = QStringLiteral("127.0.0.1"));
 
 // Lines of the log that contain text.
 int LogLinesWith(const CommStandIn &comm, const QString &text);

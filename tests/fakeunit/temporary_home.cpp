@@ -24,4 +24,4 @@ struct TemporaryHome {
 
 const TemporaryHome home;
 
-} // namespace
+}   // namespace

@@ -15,15 +15,15 @@
 #include "ui_psucomf.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
-#include <QApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QPushButton>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -170,7 +170,7 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes)
 
 namespace {
 QString startupOutput;
-} // namespace
+}   // namespace
 
 void CreateWindows(TPsuFrontpF *&front, Tpsucomf *&comm, TNgrafF *&graph)
 {

@@ -34,7 +34,7 @@ std::optional<int> StrictInt(const QString &a)
     return static_cast<int>(v);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -151,7 +151,7 @@ void HexDump(const FuzzInput &in)
     FUZZ_CHECK(line.count(u'*') == 2 * masked);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

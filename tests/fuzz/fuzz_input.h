@@ -18,22 +18,21 @@
 
 // A property every input must keep; a broken one ends the run like a crash,
 // so that the fuzzer keeps the input.
-#define FUZZ_CHECK(cond)                                                                                      \
-    do {                                                                                                      \
-        if (!(cond)) {                                                                                        \
-            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);              \
-            std::abort();                                                                                     \
-        }                                                                                                     \
+#define FUZZ_CHECK(cond)                                                                                               \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);                        \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 class FuzzInput
 {
 public:
     FuzzInput(const std::uint8_t *data, std::size_t size)
-        : bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)),
-          text(QString::fromUtf8(bytes)), data_(data), size_(size)
-    {
-    }
+        : bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)), text(QString::fromUtf8(bytes)),
+          data_(data), size_(size)
+    {}
 
     const QByteArray bytes;
     const QString text;

@@ -39,7 +39,7 @@ int FieldsOf(QByteArrayView line)
     return int(line.count(';')) + 1;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // came, in its order.
     {
         Pieces r{in.bytes, pieceSize, step};
-        const QByteArray got = ReadReplies(expected, TimeoutMs, std::ref(r), [&r] { return r.clock; }, maxBytes);
+        const QByteArray got = ReadReplies(
+            expected, TimeoutMs, std::ref(r), [&r] { return r.clock; }, maxBytes);
         FUZZ_CHECK(got.size() <= maxBytes);
         FUZZ_CHECK(in.bytes.startsWith(got));
         FUZZ_CHECK(expected > 0 || r.reads == 0);

@@ -38,7 +38,7 @@ QString folded(const QString &name)
     return name.trimmed().toLower();
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -58,7 +58,7 @@ void SerialFolder(const QString &serial, TDateTime start)
     FUZZ_CHECK(file.endsWith(QLatin1String(".txt")));
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

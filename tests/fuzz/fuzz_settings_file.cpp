@@ -148,8 +148,8 @@ QStringList fields(const SettingsFile &s)
     f << s.WebPort;
     b(s.PUD2Title), i(s.SaveMeasEvery), i(s.GraphAddEvery);
     b(s.OutputCheck), b(s.CheckRES), b(s.CheckPOW), b(s.CheckVOLT), b(s.CheckAMP), i(s.MeasDelay);
-    for (double x : {s.ResMIN, s.ResMAX, s.PowMIN, s.PowMAX, s.VoltMIN, s.VoltMAX, s.AmpMIN, s.AmpMAX, s.SetVolt,
-                     s.SetAMP})
+    for (double x :
+         {s.ResMIN, s.ResMAX, s.PowMIN, s.PowMAX, s.VoltMIN, s.VoltMAX, s.AmpMIN, s.AmpMAX, s.SetVolt, s.SetAMP})
         d(x);
     b(s.TaskbarVAW), b(s.OnOutClearStat), b(s.LessDigits), b(s.DirForSN), b(s.EnableSearchPSU), b(s.EnableComm);
     b(s.EnableAllowFirewall), b(s.DisableColorBySN), b(s.WideWindow);
@@ -160,7 +160,7 @@ QStringList fields(const SettingsFile &s)
     return f;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -180,8 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // One key set: its first existing key and a new key in each of the
     // first sections, and a new section.
-    static const QString values[] = {QString(), QStringLiteral("1"), QStringLiteral(" 2 "),
-                                     QStringLiteral("x;y,z=\\n"), QString::fromUtf8("Spannung \xc2\xb5V")};
+    static const QString values[] = {QString(), QStringLiteral("1"), QStringLiteral(" 2 "), QStringLiteral("x;y,z=\\n"),
+                                     QString::fromUtf8("Spannung \xc2\xb5V")};
     const QString value = values[in.small(0, 5)];
     const QStringList sections = doc.sectionNames();
     for (qsizetype i = 0; i < sections.size() && i < 4; ++i) {

@@ -34,7 +34,10 @@ std::int32_t IndicatorsByScan(const QByteArray &cleaned)
     if (block.isEmpty() || block.first() < 10)
         return -1;
     std::int32_t bits = 0;
-    const struct { const char *mark; std::int32_t bit; } flags[] = {{"<SYSERR>", 1}, {"<ETH>", 2}, {"<INTERF>", 4}};
+    const struct {
+        const char *mark;
+        std::int32_t bit;
+    } flags[] = {{"<SYSERR>", 1}, {"<ETH>", 2}, {"<INTERF>", 4}};
     for (const auto &f : flags)
         for (qsizetype p : Occurrences(cleaned, f.mark))
             if (p >= 10) {
@@ -79,7 +82,7 @@ void CheckPage(const QByteArray &joined)
     CheckLine(r.text);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

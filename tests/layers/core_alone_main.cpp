@@ -17,7 +17,7 @@ int countWidgets(dl_phdr_info *info, size_t, void *count)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {

@@ -49,7 +49,7 @@ public:
     int port = 0;
 };
 
-} // namespace
+}   // namespace
 
 class TestBlockSocket : public QObject
 {
@@ -179,11 +179,16 @@ void TestBlockSocket::connectErrors_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
     QTest::addColumn<int>("code");
-    QTest::newRow("port 0") << "127.0.0.1" << "0" << TBlockSocket::ErrInvalidPort;
-    QTest::newRow("port 65536") << "127.0.0.1" << "65536" << TBlockSocket::ErrInvalidPort;
-    QTest::newRow("port text") << "127.0.0.1" << "84x2" << TBlockSocket::ErrInvalidPort;
-    QTest::newRow("refused") << "127.0.0.1" << "1" << int(ECONNREFUSED);
-    QTest::newRow("no host") << "" << "8462" << TBlockSocket::ErrHostNotFound;
+    QTest::newRow("port 0") << "127.0.0.1"
+                            << "0" << TBlockSocket::ErrInvalidPort;
+    QTest::newRow("port 65536") << "127.0.0.1"
+                                << "65536" << TBlockSocket::ErrInvalidPort;
+    QTest::newRow("port text") << "127.0.0.1"
+                               << "84x2" << TBlockSocket::ErrInvalidPort;
+    QTest::newRow("refused") << "127.0.0.1"
+                             << "1" << int(ECONNREFUSED);
+    QTest::newRow("no host") << ""
+                             << "8462" << TBlockSocket::ErrHostNotFound;
 }
 
 void TestBlockSocket::connectErrors()

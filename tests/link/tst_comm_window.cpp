@@ -71,7 +71,7 @@ void pressEnter(QWidget *w)
     QTest::keyClick(w, Qt::Key_Return);
 }
 
-} // namespace
+}   // namespace
 
 class TestCommWindow : public QObject
 {
@@ -140,34 +140,86 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("hostportlab") << "hostportlab" << "&IP address and TCP port of the PSU" << "" << true;
-        QTest::newRow("hoste") << "hoste" << "" << " IP address of power supply (, is replaced by .) " << true;
-        QTest::newRow("porte") << "porte" << "8462" << "TCP port of power supply" << true;
-        QTest::newRow("connectb") << "connectb" << "&Connect" << " connect to device, hold [Shift] to disable Slave unit check " << true;
-        QTest::newRow("disconnectb") << "disconnectb" << "&Disconnect" << " close connection " << false;
-        QTest::newRow("sendb") << "sendb" << "&Send" << " send data to device and read response " << false;
-        QTest::newRow("ScpiCmdCB") << "ScpiCmdCB" << "*idn?" << "command" << true;
-        QTest::newRow("saveveryed") << "saveveryed" << "10 s"
+        QTest::newRow("hostportlab") << "hostportlab"
+                                     << "&IP address and TCP port of the PSU"
+                                     << "" << true;
+        QTest::newRow("hoste") << "hoste"
+                               << ""
+                               << " IP address of power supply (, is replaced by .) " << true;
+        QTest::newRow("porte") << "porte"
+                               << "8462"
+                               << "TCP port of power supply" << true;
+        QTest::newRow("connectb") << "connectb"
+                                  << "&Connect"
+                                  << " connect to device, hold [Shift] to disable Slave unit check " << true;
+        QTest::newRow("disconnectb") << "disconnectb"
+                                     << "&Disconnect"
+                                     << " close connection " << false;
+        QTest::newRow("sendb") << "sendb"
+                               << "&Send"
+                               << " send data to device and read response " << false;
+        QTest::newRow("ScpiCmdCB") << "ScpiCmdCB"
+                                   << "*idn?"
+                                   << "command" << true;
+        QTest::newRow("saveveryed")
+            << "saveveryed"
+            << "10 s"
             << " interval of saving measurement data to file, (-1 means No Save) confirm by [Enter] " << true;
-        QTest::newRow("saveveryed label") << "saveveryed_label" << "Save &Meas. every" << "" << true;
-        QTest::newRow("AddGraphDelay") << "AddGraphDelay" << "10 ms" << " interval of adding data point to Graph, confirm by [Enter] " << true;
-        QTest::newRow("AddGraphDelay label") << "AddGraphDelay_label" << "Update &Graph every" << "" << true;
-        QTest::newRow("ocgb") << "ocgb" << " Check Connection before Output ON " << "" << true;
-        QTest::newRow("OutputCheckCB") << "OutputCheckCB" << "&Check Connection" << "" << true;
-        QTest::newRow("checkdelayLE") << "checkdelayLE" << "" << " delay in ms before measurement " << true;
-        QTest::newRow("checkdelayLE label") << "checkdelayLE_label" << "&Delay ms" << "" << true;
-        QTest::newRow("CheckVoltLE") << "CheckVoltLE" << "" << " Voltage for connection measurement " << true;
-        QTest::newRow("CheckVoltLE label") << "CheckVoltLE_label" << "Set &Voltage" << "" << true;
-        QTest::newRow("CheckAmpLE") << "CheckAmpLE" << "" << " Current for connection measurement " << true;
-        QTest::newRow("CheckAmpLE label") << "CheckAmpLE_label" << "Set C&urrent" << "" << true;
-        QTest::newRow("oc_rescb") << "oc_rescb" << "Check &Resistance" << "" << true;
-        QTest::newRow("oc_powcb") << "oc_powcb" << "Check &Power" << "" << true;
-        QTest::newRow("oc_voltcb") << "oc_voltcb" << "Check Volta&ge" << "" << true;
-        QTest::newRow("oc_ampcb") << "oc_ampcb" << "Check Curre&nt" << "" << true;
-        for (const char *e : {"oc_rmine", "oc_rmaxe", "oc_pmine", "oc_pmaxe", "oc_vmine", "oc_vmaxe", "oc_amine", "oc_amaxe"})
-            QTest::newRow(e) << e << "0.00" << "" << true;
-        QTest::newRow("oc_rminlab") << "oc_rminlab" << "min." << "" << true;
-        QTest::newRow("oc_amaxlab") << "oc_amaxlab" << "max." << "" << true;
+        QTest::newRow("saveveryed label") << "saveveryed_label"
+                                          << "Save &Meas. every"
+                                          << "" << true;
+        QTest::newRow("AddGraphDelay") << "AddGraphDelay"
+                                       << "10 ms"
+                                       << " interval of adding data point to Graph, confirm by [Enter] " << true;
+        QTest::newRow("AddGraphDelay label") << "AddGraphDelay_label"
+                                             << "Update &Graph every"
+                                             << "" << true;
+        QTest::newRow("ocgb") << "ocgb"
+                              << " Check Connection before Output ON "
+                              << "" << true;
+        QTest::newRow("OutputCheckCB") << "OutputCheckCB"
+                                       << "&Check Connection"
+                                       << "" << true;
+        QTest::newRow("checkdelayLE") << "checkdelayLE"
+                                      << ""
+                                      << " delay in ms before measurement " << true;
+        QTest::newRow("checkdelayLE label") << "checkdelayLE_label"
+                                            << "&Delay ms"
+                                            << "" << true;
+        QTest::newRow("CheckVoltLE") << "CheckVoltLE"
+                                     << ""
+                                     << " Voltage for connection measurement " << true;
+        QTest::newRow("CheckVoltLE label") << "CheckVoltLE_label"
+                                           << "Set &Voltage"
+                                           << "" << true;
+        QTest::newRow("CheckAmpLE") << "CheckAmpLE"
+                                    << ""
+                                    << " Current for connection measurement " << true;
+        QTest::newRow("CheckAmpLE label") << "CheckAmpLE_label"
+                                          << "Set C&urrent"
+                                          << "" << true;
+        QTest::newRow("oc_rescb") << "oc_rescb"
+                                  << "Check &Resistance"
+                                  << "" << true;
+        QTest::newRow("oc_powcb") << "oc_powcb"
+                                  << "Check &Power"
+                                  << "" << true;
+        QTest::newRow("oc_voltcb") << "oc_voltcb"
+                                   << "Check Volta&ge"
+                                   << "" << true;
+        QTest::newRow("oc_ampcb") << "oc_ampcb"
+                                  << "Check Curre&nt"
+                                  << "" << true;
+        for (const char *e :
+             {"oc_rmine", "oc_rmaxe", "oc_pmine", "oc_pmaxe", "oc_vmine", "oc_vmaxe", "oc_amine", "oc_amaxe"})
+            QTest::newRow(e) << e << "0.00"
+                             << "" << true;
+        QTest::newRow("oc_rminlab") << "oc_rminlab"
+                                    << "min."
+                                    << "" << true;
+        QTest::newRow("oc_amaxlab") << "oc_amaxlab"
+                                    << "max."
+                                    << "" << true;
     }
 
     void controls()
@@ -215,20 +267,60 @@ private slots:
     void presetCommands()
     {
         const QStringList expected = {
-            "*idn?", "*PUD?", "*rst", "meas:curr?", "meas:volt?", "meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?;syst:err?",
-            "meas:volt?;meas:curr?;uinp:cond?;stat:oper:regu:cond?;stat:oper:shut:cond?", "output 0", "prog:sel:sta active?",
-            "PROGram:CATalog?", "PROGram:SELected:NAMe", "PROGram:SELected:STAte RUN", "sour:curr:max?", "sour:curr 0",
-            "sour:powe:max?", "sour:powe 0", "sour:volt:max?", "sour:volt 0", "stat:oper:cond?", "stat:oper:rcon:cond?",
-            "stat:oper:regu:cond?", "stat:oper:regu:cond?;stat:oper:rcon:cond?;stat:oper:shut:cond?;stat:ques:volt:cond?",
-            "stat:oper:sett:cond?", "stat:oper:shut:cond?", "stat:oper:shut:prot:cond?", "stat:ques:curr:cond?",
-            "stat:ques:volt:cond?", "syst:err?", "syst:rem:cc:status rem", "syst:rem:cv:status rem",
-            "syst:rem:cc:status seq;syst:rem:cv:status seq", "system:interface:dio:out 2,8", "system:interface:dio:out 2?",
-            "system:interface:dio:out all?", "system:interface:dio:inp 2?", "system:interface:dio:inp all?",
-            "system:interface:type all?", "system:interface:icontacts:relay all?", "system:interface:icontacts:relay 4,3,1",
-            "syst:int:mas:set state,off", "syst:int:mas:set state,slave", "syst:int:mas:set state,master",
-            "syst:int:mas:set par,2", "syst:lim:cur:neg?", "syst:lim:vol?", "syst:lim:pow?", "system:warning?",
-            "SYST:COM:WAT?", "SYST:COM:WAT SET,5000", "uinp:cond?", "uinp:cond?", "meas:ins ah,state on;meas:ins ah,state?",
-            "meas:ins wh,state on;meas:ins wh,state?", "meas:ins ah,timesec?;meas:ins ah,pos,total?;meas:ins ah,neg,total?",
+            "*idn?",
+            "*PUD?",
+            "*rst",
+            "meas:curr?",
+            "meas:volt?",
+            "meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?;syst:err?",
+            "meas:volt?;meas:curr?;uinp:cond?;stat:oper:regu:cond?;stat:oper:shut:cond?",
+            "output 0",
+            "prog:sel:sta active?",
+            "PROGram:CATalog?",
+            "PROGram:SELected:NAMe",
+            "PROGram:SELected:STAte RUN",
+            "sour:curr:max?",
+            "sour:curr 0",
+            "sour:powe:max?",
+            "sour:powe 0",
+            "sour:volt:max?",
+            "sour:volt 0",
+            "stat:oper:cond?",
+            "stat:oper:rcon:cond?",
+            "stat:oper:regu:cond?",
+            "stat:oper:regu:cond?;stat:oper:rcon:cond?;stat:oper:shut:cond?;stat:ques:volt:cond?",
+            "stat:oper:sett:cond?",
+            "stat:oper:shut:cond?",
+            "stat:oper:shut:prot:cond?",
+            "stat:ques:curr:cond?",
+            "stat:ques:volt:cond?",
+            "syst:err?",
+            "syst:rem:cc:status rem",
+            "syst:rem:cv:status rem",
+            "syst:rem:cc:status seq;syst:rem:cv:status seq",
+            "system:interface:dio:out 2,8",
+            "system:interface:dio:out 2?",
+            "system:interface:dio:out all?",
+            "system:interface:dio:inp 2?",
+            "system:interface:dio:inp all?",
+            "system:interface:type all?",
+            "system:interface:icontacts:relay all?",
+            "system:interface:icontacts:relay 4,3,1",
+            "syst:int:mas:set state,off",
+            "syst:int:mas:set state,slave",
+            "syst:int:mas:set state,master",
+            "syst:int:mas:set par,2",
+            "syst:lim:cur:neg?",
+            "syst:lim:vol?",
+            "syst:lim:pow?",
+            "system:warning?",
+            "SYST:COM:WAT?",
+            "SYST:COM:WAT SET,5000",
+            "uinp:cond?",
+            "uinp:cond?",
+            "meas:ins ah,state on;meas:ins ah,state?",
+            "meas:ins wh,state on;meas:ins wh,state?",
+            "meas:ins ah,timesec?;meas:ins ah,pos,total?;meas:ins ah,neg,total?",
             "meas:ins wh,timesec?;meas:ins wh,pos,total?;meas:ins wh,neg,total?"};
         QCOMPARE(expected.size(), 55);
         QComboBox *cb = comm->ui->ScpiCmdCB;
@@ -266,28 +358,65 @@ private slots:
         QTest::addColumn<bool>("checkable");
         QTest::addColumn<bool>("checked");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("clearlogmn") << "clearlogmn" << "Clear log &window!" << "" << false << false << true;
-        QTest::newRow("openpsuwebpMN") << "openpsuwebpMN" << "Open PSU internal web page!"
+        QTest::newRow("clearlogmn") << "clearlogmn"
+                                    << "Clear log &window!"
+                                    << "" << false << false << true;
+        QTest::newRow("openpsuwebpMN") << "openpsuwebpMN"
+                                       << "Open PSU internal web page!"
                                        << " Open internal web page of the PSU in browser " << false << false << false;
-        QTest::newRow("saveccfgmn") << "saveccfgmn" << "&Save Program Configuration!" << " save current configuration as default "
-                                    << false << false << true;
-        QTest::newRow("MenuItem2") << "MenuItem2" << "&Close window !" << "" << false << false << true;
-        QTest::newRow("measautomn") << "measautomn" << "&Measure automatically" << "" << true << true << true;
-        QTest::newRow("logingmi") << "logingmi" << "&Detailed Logging" << "" << true << false << true;
-        QTest::newRow("pulsingmi") << "pulsingmi" << QString::fromUtf8("\u00bd &Pulsating") << "" << true << false << true;
-        QTest::newRow("GeneratePulsesMN") << "GeneratePulsesMN" << "&Generate pulses" << "" << false << false << true;
-        QTest::newRow("getdata") << "getdata" << "&Receive data" << "" << false << false << true;
-        QTest::newRow("highlightum") << "highlightum" << "&Higlight unit" << "" << false << false << true;
-        QTest::newRow("GetInterfaceCardsMN") << "GetInterfaceCardsMN" << "Get PSU &interface cards" << "" << false << false << true;
-        QTest::newRow("MenuItem8") << "MenuItem8" << "&List computer IP's" << "" << false << false << true;
-        QTest::newRow("readdatemn") << "readdatemn" << "Read PSU Date and Time" << "" << false << false << false;
-        QTest::newRow("setdatemn") << "setdatemn" << "Set PSU Date and Time from Computer " << "" << false << false << false;
-        QTest::newRow("AllowB_PUDmn") << "AllowB_PUDmn" << "Allow PUD color" << "" << true << true << true;
-        QTest::newRow("fastmodecb") << "fastmodecb" << "&Fast mode (20 ms / 100 ms)" << "" << true << false << true;
-        QTest::newRow("prgrestartmn") << "prgrestartmn" << "Restart program at &End" << "" << true << false << true;
-        QTest::newRow("psuwebstmn") << "psuwebstmn" << "Check PSU status" << "" << true << false << true;
-        QTest::newRow("autoconnectmn") << "autoconnectmn" << "Connect &automatically when program starts" << "" << true << false << true;
-        QTest::newRow("lasterr_mn") << "lasterr_mn" << "&Read last Error" << "Syst:Err?" << false << false << true;
+        QTest::newRow("saveccfgmn") << "saveccfgmn"
+                                    << "&Save Program Configuration!"
+                                    << " save current configuration as default " << false << false << true;
+        QTest::newRow("MenuItem2") << "MenuItem2"
+                                   << "&Close window !"
+                                   << "" << false << false << true;
+        QTest::newRow("measautomn") << "measautomn"
+                                    << "&Measure automatically"
+                                    << "" << true << true << true;
+        QTest::newRow("logingmi") << "logingmi"
+                                  << "&Detailed Logging"
+                                  << "" << true << false << true;
+        QTest::newRow("pulsingmi") << "pulsingmi" << QString::fromUtf8("\u00bd &Pulsating") << "" << true << false
+                                   << true;
+        QTest::newRow("GeneratePulsesMN") << "GeneratePulsesMN"
+                                          << "&Generate pulses"
+                                          << "" << false << false << true;
+        QTest::newRow("getdata") << "getdata"
+                                 << "&Receive data"
+                                 << "" << false << false << true;
+        QTest::newRow("highlightum") << "highlightum"
+                                     << "&Higlight unit"
+                                     << "" << false << false << true;
+        QTest::newRow("GetInterfaceCardsMN") << "GetInterfaceCardsMN"
+                                             << "Get PSU &interface cards"
+                                             << "" << false << false << true;
+        QTest::newRow("MenuItem8") << "MenuItem8"
+                                   << "&List computer IP's"
+                                   << "" << false << false << true;
+        QTest::newRow("readdatemn") << "readdatemn"
+                                    << "Read PSU Date and Time"
+                                    << "" << false << false << false;
+        QTest::newRow("setdatemn") << "setdatemn"
+                                   << "Set PSU Date and Time from Computer "
+                                   << "" << false << false << false;
+        QTest::newRow("AllowB_PUDmn") << "AllowB_PUDmn"
+                                      << "Allow PUD color"
+                                      << "" << true << true << true;
+        QTest::newRow("fastmodecb") << "fastmodecb"
+                                    << "&Fast mode (20 ms / 100 ms)"
+                                    << "" << true << false << true;
+        QTest::newRow("prgrestartmn") << "prgrestartmn"
+                                      << "Restart program at &End"
+                                      << "" << true << false << true;
+        QTest::newRow("psuwebstmn") << "psuwebstmn"
+                                    << "Check PSU status"
+                                    << "" << true << false << true;
+        QTest::newRow("autoconnectmn") << "autoconnectmn"
+                                       << "Connect &automatically when program starts"
+                                       << "" << true << false << true;
+        QTest::newRow("lasterr_mn") << "lasterr_mn"
+                                    << "&Read last Error"
+                                    << "Syst:Err?" << false << false << true;
     }
 
     void menus()
@@ -318,16 +447,15 @@ private slots:
             return n;
         };
         QCOMPARE(comm->ui->MainMenum->objectName(), QStringLiteral("MainMenum"));
-        QCOMPARE(names(comm->ui->MainMenum->actions()),
-                 (QStringList{"MenuItem1", "settingsmn", "lasterr_mn"}));
+        QCOMPARE(names(comm->ui->MainMenum->actions()), (QStringList{"MenuItem1", "settingsmn", "lasterr_mn"}));
         QCOMPARE(comm->ui->MenuItem1->title(), QStringLiteral("&Tools"));
         QCOMPARE(comm->ui->settingsmn->title(), QStringLiteral("&Options"));
         QCOMPARE(names(comm->ui->MenuItem1->actions()),
                  (QStringList{"clearlogmn", "openpsuwebpMN", "saveccfgmn", "MenuItem2"}));
         QCOMPARE(names(comm->ui->settingsmn->actions()),
                  (QStringList{"measautomn", "logingmi", "pulsingmi", "GeneratePulsesMN", "getdata", "highlightum",
-                              "GetInterfaceCardsMN", "MenuItem8", "readdatemn", "setdatemn", "AllowB_PUDmn", "fastmodecb",
-                              "prgrestartmn", "psuwebstmn", "autoconnectmn"}));
+                              "GetInterfaceCardsMN", "MenuItem8", "readdatemn", "setdatemn", "AllowB_PUDmn",
+                              "fastmodecb", "prgrestartmn", "psuwebstmn", "autoconnectmn"}));
     }
 
     // --- log -------------------------------------------------------------
@@ -421,7 +549,8 @@ private slots:
         comm->ui->MenuItem8->trigger();
         const QString line = lastLogLine(comm);
         QVERIFY2(line.startsWith(QStringLiteral("Local machine IP addresses: ")), qPrintable(line));
-        QVERIFY2(line.contains(QStringLiteral(" 127.0.0.1,")) || line.contains(QStringLiteral(",127.0.0.1,")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral(" 127.0.0.1,")) || line.contains(QStringLiteral(",127.0.0.1,")),
+                 qPrintable(line));
         QVERIFY(line.endsWith(QLatin1Char(',')));
         QVERIFY(!line.mid(line.indexOf(QStringLiteral(": ")) + 2).contains(QLatin1Char(':')));   // no IPv6
         QCOMPARE(comm->LogLineCount(), 2);
@@ -457,17 +586,24 @@ private slots:
         QTest::addColumn<int>("request");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("generate pulses") << "GeneratePulsesMN" << int(CMD_PULSE_TRAIN) << "" << "";
-        QTest::newRow("receive data") << "getdata" << int(CMD_READ_ALL) << "" << "";
+        QTest::newRow("generate pulses") << "GeneratePulsesMN" << int(CMD_PULSE_TRAIN) << ""
+                                         << "";
+        QTest::newRow("receive data") << "getdata" << int(CMD_READ_ALL) << ""
+                                      << "";
         QTest::newRow("highlight") << "highlightum" << int(CMD_SEND_READ) << "SYSTem:FROntpanel:HIGhlight"
                                    << "SEND> SYSTem:FROntpanel:HIGhlight";
         QTest::newRow("cards") << "GetInterfaceCardsMN" << int(CMD_SEND_READ) << "system:interface:type all?"
                                << "SEND> system:interface:type all?";
-        QTest::newRow("last error") << "lasterr_mn" << int(CMD_SEND_READ) << "Syst:Err?" << "";
-        QTest::newRow("detail log on") << "logingmi" << int(CMD_DETAIL_LOG_ON) << "" << "";
-        QTest::newRow("detail log off") << "logingmi" << int(CMD_DETAIL_LOG_OFF) << "" << "";
-        QTest::newRow("pulsating on") << "pulsingmi" << int(CMD_PULSATE_ON) << "" << "";
-        QTest::newRow("pulsating off") << "pulsingmi" << int(CMD_PULSATE_OFF) << "" << "";
+        QTest::newRow("last error") << "lasterr_mn" << int(CMD_SEND_READ) << "Syst:Err?"
+                                    << "";
+        QTest::newRow("detail log on") << "logingmi" << int(CMD_DETAIL_LOG_ON) << ""
+                                       << "";
+        QTest::newRow("detail log off") << "logingmi" << int(CMD_DETAIL_LOG_OFF) << ""
+                                        << "";
+        QTest::newRow("pulsating on") << "pulsingmi" << int(CMD_PULSATE_ON) << ""
+                                      << "";
+        QTest::newRow("pulsating off") << "pulsingmi" << int(CMD_PULSATE_OFF) << ""
+                                       << "";
     }
 
     void menuRequests()
@@ -650,13 +786,14 @@ private slots:
         QTest::addColumn<bool>("p150");
         QTest::addColumn<QString>("line");
         QTest::newRow("set-points plain") << int(CC_SEND_SETPOINTS) << false << false << false
-            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;output 1";
-        QTest::newRow("set-points cp") << int(CC_SEND_SETPOINTS) << true << false << false
+                                          << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;output 1";
+        QTest::newRow("set-points cp")
+            << int(CC_SEND_SETPOINTS) << true << false << false
             << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;sour:pow 1500;output 1";
         QTest::newRow("set-points p150") << int(CC_SEND_SETPOINTS) << false << true << true
-            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000";
+                                         << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000";
         QTest::newRow("negative cp") << int(CC_SEND_NEG_SETPOINTS) << true << false << false
-            << "SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 1";
+                                     << "SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 1";
     }
 
     void composersOnline()
@@ -733,9 +870,11 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("line");
         QTest::newRow("digital outputs") << int(CC_SEND_DIGITAL_OUTPUTS) << "SYST:INT:DIO:OUT 3,5";
-        QTest::newRow("relays") << int(CC_SEND_RELAYS)
+        QTest::newRow("relays")
+            << int(CC_SEND_RELAYS)
             << "SYST:INT:ICO:REL 2,1,1;SYST:INT:ICO:REL 2,2,0;SYST:INT:ICO:REL 2,3,1;SYST:INT:ICO:REL 2,4,0;";
-        QTest::newRow("sink") << int(CC_SEND_SINK) << "syst:pow enable,1;syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;";
+        QTest::newRow("sink") << int(CC_SEND_SINK)
+                              << "syst:pow enable,1;syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;";
     }
 
     void stateLinesWithoutSession()
@@ -807,11 +946,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("rmin 1.5") << "oc_rmine" << "1.5" << 1.5 << "1.50";
-        QTest::newRow("rmax abc") << "oc_rmaxe" << "abc" << 0.0 << "0.00";
-        QTest::newRow("pmax") << "oc_pmaxe" << "250" << 250.0 << "250.00";
-        QTest::newRow("vmin neg") << "oc_vmine" << "-0.126" << -0.126 << "-0.13";
-        QTest::newRow("amax inf") << "oc_amaxe" << "inf" << 0.0 << "0.00";
+        QTest::newRow("rmin 1.5") << "oc_rmine"
+                                  << "1.5" << 1.5 << "1.50";
+        QTest::newRow("rmax abc") << "oc_rmaxe"
+                                  << "abc" << 0.0 << "0.00";
+        QTest::newRow("pmax") << "oc_pmaxe"
+                              << "250" << 250.0 << "250.00";
+        QTest::newRow("vmin neg") << "oc_vmine"
+                                  << "-0.126" << -0.126 << "-0.13";
+        QTest::newRow("amax inf") << "oc_amaxe"
+                                  << "inf" << 0.0 << "0.00";
     }
 
     void limitEdits()
@@ -828,8 +972,11 @@ private slots:
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);   // the edit is left
         QCoreApplication::sendEvent(e, &out);
         QCOMPARE(e->text(), shown);
-        const std::map<QString, std::atomic<double> *> vars = {
-            {"oc_rmine", &Settings.ResMin}, {"oc_rmaxe", &Settings.ResMax}, {"oc_pmaxe", &Settings.PowMax}, {"oc_vmine", &Settings.VoltMin}, {"oc_amaxe", &Settings.AmpMax}};
+        const std::map<QString, std::atomic<double> *> vars = {{"oc_rmine", &Settings.ResMin},
+                                                               {"oc_rmaxe", &Settings.ResMax},
+                                                               {"oc_pmaxe", &Settings.PowMax},
+                                                               {"oc_vmine", &Settings.VoltMin},
+                                                               {"oc_amaxe", &Settings.AmpMax}};
         QCOMPARE(vars.at(edit)->load(), value);
         comm->hide();
     }
@@ -957,15 +1104,23 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("address") << "192.168.0.151" << "http://192.168.0.151";
-        QTest::newRow("name") << "psu7.lab" << "http://psu7.lab";
-        QTest::newRow("injected") << "1.2.3.4\";xdg-open x;\"" << "";
-        QTest::newRow("path") << "1.2.3.4/../../etc" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("address") << "192.168.0.151"
+                                 << "http://192.168.0.151";
+        QTest::newRow("name") << "psu7.lab"
+                              << "http://psu7.lab";
+        QTest::newRow("injected") << "1.2.3.4\";xdg-open x;\""
+                                  << "";
+        QTest::newRow("path") << "1.2.3.4/../../etc"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
         // Opened as validated: never read as octal or as a number of another form.
-        QTest::newRow("leading zero") << "192.168.0.075" << "http://192.168.0.75";
-        QTest::newRow("hex number") << "0x7f000001" << "";
-        QTest::newRow("short form") << "127.1" << "";
+        QTest::newRow("leading zero") << "192.168.0.075"
+                                      << "http://192.168.0.75";
+        QTest::newRow("hex number") << "0x7f000001"
+                                    << "";
+        QTest::newRow("short form") << "127.1"
+                                    << "";
     }
 
     void webPage()

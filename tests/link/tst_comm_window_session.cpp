@@ -42,7 +42,7 @@ bool logContains(Tpsucomf *w, const QString &text)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 class TestCommWindowSession : public QObject
 {
@@ -124,7 +124,8 @@ private slots:
                  (QStringList{"*IDN?", "*PUD?", "system:interface:type all?", "sour:volt:max?", "sour:curr:max?",
                               "syst:pow present?", "syst:lim:vol?", "syst:lim:cur?", "syst:lim:pow?",
                               "syst:rem:cv:status rem;syst:rem:cc:status rem", "syst:err?", "prog:cat?",
-                              "prog:sel:nam?", "prog:sel:sta?", "SYST:COM:WAT SET,5000", "SYST:COM:WAT?", "syst:err?"}));
+                              "prog:sel:nam?", "prog:sel:sta?", "SYST:COM:WAT SET,5000", "SYST:COM:WAT?",
+                              "syst:err?"}));
         QVERIFY(logHas(comm, QStringLiteral("Starting ...")));
         QVERIFY(logHas(comm, QStringLiteral("Connected ...")));
         QVERIFY(logHas(comm, QStringLiteral("IDN: DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201")));
@@ -161,7 +162,8 @@ private slots:
         QVERIFY(!comm->ui->openpsuwebpMN->isEnabled());
         QVERIFY(TClntTcpTh::waitForAllSessions(5000));
         QCOMPARE(WithoutPolls(unit.lines()),
-                 (QStringList{"SYST:COM:WAT STOP", "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
+                 (QStringList{"SYST:COM:WAT STOP",
+                              "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
         QVERIFY(logHas(comm, QStringLiteral("Ending...")));
         QTRY_VERIFY(front->has(FE_DISCONNECTED, 2));
         QTRY_VERIFY(front->has(FE_SESSION_ENDED, 0));
@@ -216,29 +218,45 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("lParam");
         QTest::addColumn<QString>("line");
-        QTest::newRow("set-points plain") << "plain" << "" << int(CC_SEND_SETPOINTS) << 0
-            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;output 1";
-        QTest::newRow("set-points cp") << "cp" << "" << int(CC_SEND_SETPOINTS) << 0
+        QTest::newRow("set-points plain")
+            << "plain"
+            << "" << int(CC_SEND_SETPOINTS) << 0 << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;output 1";
+        QTest::newRow("set-points cp")
+            << "cp"
+            << "" << int(CC_SEND_SETPOINTS) << 0
             << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;sour:pow 1500;output 1";
-        QTest::newRow("set-points psc") << "psc" << "" << int(CC_SEND_SETPOINTS) << 0
-            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;output 1";
-        QTest::newRow("set-points p150") << "p150" << "" << int(CC_SEND_SETPOINTS) << 0
-            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000";
-        QTest::newRow("set-points p300") << "p300" << "" << int(CC_SEND_SETPOINTS) << 0
-            << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000";
-        QTest::newRow("sink set-points cp") << "cp" << "" << int(CC_SEND_NEG_SETPOINTS) << 0
-            << "SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 1";
-        QTest::newRow("digital outputs cp") << "cp" << "" << int(CC_SEND_DIGITAL_OUTPUTS) << 0 << "SYST:INT:DIO:OUT 1,5";
-        QTest::newRow("digital outputs psc") << "psc" << "" << int(CC_SEND_DIGITAL_OUTPUTS) << 0 << "UOUT 5";
-        QTest::newRow("relays slot 3") << "plain" << "NONE;DIGIO;ISOCONTACTS;NONE" << int(CC_SEND_RELAYS) << 0
+        QTest::newRow("set-points psc") << "psc"
+                                        << "" << int(CC_SEND_SETPOINTS) << 0
+                                        << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000;output 1";
+        QTest::newRow("set-points p150") << "p150"
+                                         << "" << int(CC_SEND_SETPOINTS) << 0
+                                         << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000";
+        QTest::newRow("set-points p300") << "p300"
+                                         << "" << int(CC_SEND_SETPOINTS) << 0
+                                         << "SYST:COM:WAT SET,5000;sour:volt 12.346;sour:curr 1.000";
+        QTest::newRow("sink set-points cp") << "cp"
+                                            << "" << int(CC_SEND_NEG_SETPOINTS) << 0
+                                            << "SYST:COM:WAT SET,5000;sour:curr:neg -2.500;sour:pow:neg -100;output 1";
+        QTest::newRow("digital outputs cp") << "cp"
+                                            << "" << int(CC_SEND_DIGITAL_OUTPUTS) << 0 << "SYST:INT:DIO:OUT 1,5";
+        QTest::newRow("digital outputs psc") << "psc"
+                                             << "" << int(CC_SEND_DIGITAL_OUTPUTS) << 0 << "UOUT 5";
+        QTest::newRow("relays slot 3")
+            << "plain"
+            << "NONE;DIGIO;ISOCONTACTS;NONE" << int(CC_SEND_RELAYS) << 0
             << "SYST:INT:ICO:REL 3,1,1;SYST:INT:ICO:REL 3,2,0;SYST:INT:ICO:REL 3,3,1;SYST:INT:ICO:REL 3,4,0;";
-        QTest::newRow("sink plain") << "plain" << "" << int(CC_SEND_SINK) << 0
-            << "syst:pow enable,1;syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;";
-        QTest::newRow("sink cp") << "cp" << "" << int(CC_SEND_SINK) << 0
-            << "syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;";
-        QTest::newRow("select program") << "plain" << "" << int(CC_SELECT_SEQUENCE) << 1 << "prog:sel:nam Charge";
-        QTest::newRow("output state") << "plain" << "" << int(CC_OUTPUT_STATE) << 0 << "output 1";
-        QTest::newRow("trigger") << "plain" << "" << int(CC_TRIGGER) << 1 << "trig:imm";
+        QTest::newRow("sink plain") << "plain"
+                                    << "" << int(CC_SEND_SINK) << 0
+                                    << "syst:pow enable,1;syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;";
+        QTest::newRow("sink cp") << "cp"
+                                 << "" << int(CC_SEND_SINK) << 0
+                                 << "syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;";
+        QTest::newRow("select program") << "plain"
+                                        << "" << int(CC_SELECT_SEQUENCE) << 1 << "prog:sel:nam Charge";
+        QTest::newRow("output state") << "plain"
+                                      << "" << int(CC_OUTPUT_STATE) << 0 << "output 1";
+        QTest::newRow("trigger") << "plain"
+                                 << "" << int(CC_TRIGGER) << 1 << "trig:imm";
     }
 
     void composerLines()
@@ -268,7 +286,8 @@ private slots:
         Router::sendComm(code, lParam);
         QVERIFY2(waitForLine(unit, line), qPrintable(WithoutPolls(unit.lines()).join(QLatin1Char('|'))));
         QCOMPARE(WithoutPolls(unit.lines()).first(), line);
-        QVERIFY(logHas(comm, (code == CC_TRIGGER ? QStringLiteral("SEQ Trigger:Immediate") : QStringLiteral("SEND> ")) + line));
+        QVERIFY(logHas(comm, (code == CC_TRIGGER ? QStringLiteral("SEQ Trigger:Immediate") : QStringLiteral("SEND> "))
+                                 + line));
     }
 
     // Two commands composed in one handler both reach the unit where the
@@ -292,8 +311,11 @@ private slots:
                            "prog:sel:sta?"};
         QTest::newRow("set-points off, then program run")
             << QList<int>{CC_SEND_SETPOINTS, CC_SEQUENCER} << QList<int>{0, 3}
-            << QStringList{"SYST:COM:WAT SET,5000;sour:volt 5.000;sour:curr 1.000;sour:pow 1500;output 0", "syst:err?",
-                           "syst:rem:cv:status seq;syst:rem:cc:status seq", "prog:sel:sta run", "syst:err?",
+            << QStringList{"SYST:COM:WAT SET,5000;sour:volt 5.000;sour:curr 1.000;sour:pow 1500;output 0",
+                           "syst:err?",
+                           "syst:rem:cv:status seq;syst:rem:cc:status seq",
+                           "prog:sel:sta run",
+                           "syst:err?",
                            "prog:sel:sta?"};
         QTest::newRow("relays, then sink: last wins")
             << QList<int>{CC_SEND_RELAYS, CC_SEND_SINK} << QList<int>{0, 0}
@@ -400,8 +422,9 @@ private slots:
         // The slave kept with Shift: no remote mode, no initialisation
         // lines, no program information, no watchdog.
         const QStringList setup = UntilFirstPoll(slave.lines());
-        for (const QString &line : {QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem"), QStringLiteral("*CLS"),
-                                    QStringLiteral("prog:cat?"), QStringLiteral("SYST:COM:WAT SET,5000")})
+        for (const QString &line :
+             {QStringLiteral("syst:rem:cv:status rem;syst:rem:cc:status rem"), QStringLiteral("*CLS"),
+              QStringLiteral("prog:cat?"), QStringLiteral("SYST:COM:WAT SET,5000")})
             QVERIFY2(!setup.contains(line), qPrintable(line));
         QCOMPARE(setup.last(), QStringLiteral("syst:err?"));
         QTRY_VERIFY(front->has(FE_SESSION_READY, 0));
@@ -417,7 +440,8 @@ private slots:
         comm->disconnectbClick();
         QVERIFY(TClntTcpTh::waitForAllSessions(5000));
         QCOMPARE(WithoutPolls(slave.lines()).mid(WithoutPolls(slave.lines()).size() - 2),
-                 (QStringList{"SYST:COM:WAT STOP", "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
+                 (QStringList{"SYST:COM:WAT STOP",
+                              "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"}));
         QVERIFY(!Unit.SessionOnline);
         Settings.CheckDelay = 0;
     }
@@ -447,9 +471,8 @@ private slots:
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VARDIX_BINARY),
-                {QStringLiteral("-a"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(unit.port()),
-                 QStringLiteral("-c")});
+        p.start(QStringLiteral(VARDIX_BINARY), {QStringLiteral("-a"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                                QString::number(unit.port()), QStringLiteral("-c")});
         QVERIFY(p.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= 3, 20000);
         // A first start without a settings file: the unit is reset at

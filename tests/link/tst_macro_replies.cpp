@@ -24,7 +24,7 @@ struct Script {
         return pieces.isEmpty() ? QByteArray() : pieces.takeFirst();
     }
 };
-} // namespace
+}   // namespace
 
 class TestMacroReplies : public QObject
 {
@@ -37,15 +37,25 @@ private slots:
         QTest::addColumn<QString>("sent");
         QTest::addColumn<int>("lines");
         QTest::addColumn<bool>("wants");
-        QTest::newRow("query") << "*idn?" << "*idn?" << 1 << true;
-        QTest::newRow("command") << "output 0" << "output 0" << 0 << false;
-        QTest::newRow("joined queries, one line") << "meas:volt?;meas:curr?" << "meas:volt?;meas:curr?" << 1 << true;
-        QTest::newRow(";; made ;") << "outp 1;;meas:volt?" << "outp 1;meas:volt?" << 1 << true;
-        QTest::newRow(";;; one pass") << "a;;;b" << "a;;b" << 0 << false;
-        QTest::newRow("escaped line end") << "meas:volt?\\nmeas:curr?" << "meas:volt?\r\nmeas:curr?" << 2 << true;
-        QTest::newRow("command, then query") << "outp 1\\n*idn?" << "outp 1\r\n*idn?" << 1 << true;
-        QTest::newRow("tab and blank escapes") << "syst:beep\\t\\s*opc?" << "syst:beep\t *opc?" << 1 << true;
-        QTest::newRow("literal pair") << "a\\\\zn" << "a\\n" << 0 << false;
+        QTest::newRow("query") << "*idn?"
+                               << "*idn?" << 1 << true;
+        QTest::newRow("command") << "output 0"
+                                 << "output 0" << 0 << false;
+        QTest::newRow("joined queries, one line") << "meas:volt?;meas:curr?"
+                                                  << "meas:volt?;meas:curr?" << 1 << true;
+        QTest::newRow(";; made ;") << "outp 1;;meas:volt?"
+                                   << "outp 1;meas:volt?" << 1 << true;
+        QTest::newRow(";;; one pass") << "a;;;b"
+                                      << "a;;b" << 0 << false;
+        QTest::newRow("escaped line end") << "meas:volt?\\nmeas:curr?"
+                                          << "meas:volt?\r\nmeas:curr?" << 2 << true;
+        QTest::newRow("command, then query") << "outp 1\\n*idn?"
+                                             << "outp 1\r\n*idn?" << 1 << true;
+        QTest::newRow("tab and blank escapes") << "syst:beep\\t\\s*opc?"
+                                               << "syst:beep\t *opc?" << 1 << true;
+        QTest::newRow("literal pair") << "a\\\\zn"
+                                      << "a\\n"
+                                      << 0 << false;
     }
     void textToSend()
     {
@@ -90,17 +100,26 @@ private slots:
         Script flood;
         for (int i = 0; i < 100; ++i)
             flood.pieces << QByteArray(100, 'x');
-        QCOMPARE(ReadReplies(1, 100000, std::ref(flood), [&flood] { return flood.clock; }, 1000).size(), 1000);
+        QCOMPARE(ReadReplies(
+                     1, 100000, std::ref(flood), [&flood] { return flood.clock; }, 1000)
+                     .size(),
+                 1000);
         // One read brings more than the limit: the limit holds all the same.
         Script big;
         big.pieces = {QByteArray(37, 'y') + "\nd", "more\n"};
-        QCOMPARE(ReadReplies(1, 1000, std::ref(big), [&big] { return big.clock; }, 5), QByteArray("yyyyy"));
+        QCOMPARE(ReadReplies(
+                     1, 1000, std::ref(big), [&big] { return big.clock; }, 5),
+                 QByteArray("yyyyy"));
         Script twice;
         twice.pieces = {"abc", "defgh\n"};
-        QCOMPARE(ReadReplies(1, 1000, std::ref(twice), [&twice] { return twice.clock; }, 5), QByteArray("abcde"));
+        QCOMPARE(ReadReplies(
+                     1, 1000, std::ref(twice), [&twice] { return twice.clock; }, 5),
+                 QByteArray("abcde"));
         Script none2;
         none2.pieces = {"x\n"};
-        QCOMPARE(ReadReplies(1, 1000, std::ref(none2), [&none2] { return none2.clock; }, 0), QByteArray());
+        QCOMPARE(ReadReplies(
+                     1, 1000, std::ref(none2), [&none2] { return none2.clock; }, 0),
+                 QByteArray());
         QVERIFY(none2.waits.isEmpty());
     }
 
@@ -124,8 +143,10 @@ private slots:
         QTest::newRow("late reply split") << QByteArray("DUVAV,") << QList<QByteArray>{"1\n" + p} << 10 << p << 1;
         QTest::newRow("CR LF") << QByteArray("x\r\n5000;12.345;1.500;0;0\r\n") << QList<QByteArray>{} << 10
                                << QByteArray("5000;12.345;1.500;0;0\r\n") << 0;
-        QTest::newRow("a field more is no poll reply") << QByteArray("1;2;3;4;5;6\n") << QList<QByteArray>{p} << 10 << p << 1;
-        QTest::newRow("nothing fits: all as read") << idn << QList<QByteArray>{"garbage\n"} << 10 << idn + "garbage\n" << 2;
+        QTest::newRow("a field more is no poll reply")
+            << QByteArray("1;2;3;4;5;6\n") << QList<QByteArray>{p} << 10 << p << 1;
+        QTest::newRow("nothing fits: all as read") << idn << QList<QByteArray>{"garbage\n"} << 10 << idn + "garbage\n"
+                                                   << 2;
         QTest::newRow("the time runs out") << idn << QList<QByteArray>{"x\n", "y\n", p} << 600 << idn + "x\ny\n" << 2;
     }
 
@@ -172,7 +193,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         auto read = [&sock](int ms) { return sock.recvPacket(ms); };
-        const QByteArray replies = ReadReplies(ExpectedReplyLines(text), 1000, read, [&clock] { return clock.elapsed(); });
+        const QByteArray replies = ReadReplies(ExpectedReplyLines(text), 1000, read,
+                                               [&clock] { return clock.elapsed(); });
         QCOMPARE(replies, cfg.idn.toUtf8() + '\n' + cfg.pud.toUtf8() + '\n');
         QCOMPARE(DrainLeftovers(read), QByteArray());
         QCOMPARE(unit.lines(), (QStringList{QStringLiteral("*idn?\r"), QStringLiteral("*pud?")}));

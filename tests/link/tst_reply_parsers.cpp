@@ -161,11 +161,16 @@ void TestReplyParsers::serial_data()
     QTest::addColumn<QString>("idn");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("number");
-    QTest::newRow("four fields") << "DUVAV DIDIVUZARIZ,MDL15-100,123,P0201" << "123" << 123;
-    QTest::newRow("three fields") << "A,B,77" << "77" << 77;
-    QTest::newRow("one comma") << "A,B" << "B" << -1;
-    QTest::newRow("no comma") << "DUVAV" << "DUVAV" << -1;
-    QTest::newRow("not a number") << "A,B,12x,D" << "12x" << -1;
+    QTest::newRow("four fields") << "DUVAV DIDIVUZARIZ,MDL15-100,123,P0201"
+                                 << "123" << 123;
+    QTest::newRow("three fields") << "A,B,77"
+                                  << "77" << 77;
+    QTest::newRow("one comma") << "A,B"
+                               << "B" << -1;
+    QTest::newRow("no comma") << "DUVAV"
+                              << "DUVAV" << -1;
+    QTest::newRow("not a number") << "A,B,12x,D"
+                                  << "12x" << -1;
 }
 
 void TestReplyParsers::serial()
@@ -183,20 +188,28 @@ void TestReplyParsers::pud_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("marker");
     QTest::addColumn<QString>("word");
-    QTest::newRow("yellow") << "Line 3 B:yellow" << "Line 3 " << true << "YELLOW";
-    QTest::newRow("lower marker") << "x b:red" << "x " << true << "RED";
-    QTest::newRow("no marker") << "RED" << "RED" << false << "";
-    QTest::newRow("hex") << "B:$00FF00 rest" << "" << true << "$00FF00";
-    QTest::newRow("empty word") << "B: red" << "" << true << "";
+    QTest::newRow("yellow") << "Line 3 B:yellow"
+                            << "Line 3 " << true << "YELLOW";
+    QTest::newRow("lower marker") << "x b:red"
+                                  << "x " << true << "RED";
+    QTest::newRow("no marker") << "RED"
+                               << "RED" << false << "";
+    QTest::newRow("hex") << "B:$00FF00 rest"
+                         << "" << true << "$00FF00";
+    QTest::newRow("empty word") << "B: red"
+                                << "" << true << "";
     // Upper-casing makes one character two or three; the text is still cut
     // where the mark starts in the user data itself.
-    QTest::newRow("sharp s before the mark") << QString::fromUtf8("\u00DFB:x") << QString::fromUtf8("\u00DF") << true << "X";
-    QTest::newRow("words with sharp s") << QString::fromUtf8("Stra\u00DFe \u00DF\u00DF b:Blue") << QString::fromUtf8("Stra\u00DFe \u00DF\u00DF ")
-                                        << true << "BLUE";
-    QTest::newRow("ligature before the mark") << QString::fromUtf8("\uFB03 B:red") << QString::fromUtf8("\uFB03 ") << true << "RED";
+    QTest::newRow("sharp s before the mark")
+        << QString::fromUtf8("\u00DFB:x") << QString::fromUtf8("\u00DF") << true << "X";
+    QTest::newRow("words with sharp s") << QString::fromUtf8("Stra\u00DFe \u00DF\u00DF b:Blue")
+                                        << QString::fromUtf8("Stra\u00DFe \u00DF\u00DF ") << true << "BLUE";
+    QTest::newRow("ligature before the mark")
+        << QString::fromUtf8("\uFB03 B:red") << QString::fromUtf8("\uFB03 ") << true << "RED";
     QTest::newRow("supplementary letter before the mark")
         << QString::fromUtf8("\U00010428b:lime") << QString::fromUtf8("\U00010428") << true << "LIME";
-    QTest::newRow("sharp s without a mark") << QString::fromUtf8("Ma\u00DFB") << QString::fromUtf8("Ma\u00DFB") << false << "";
+    QTest::newRow("sharp s without a mark")
+        << QString::fromUtf8("Ma\u00DFB") << QString::fromUtf8("Ma\u00DFB") << false << "";
 }
 
 void TestReplyParsers::pud()
@@ -305,11 +318,16 @@ void TestReplyParsers::catalog_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("catalog");
-    QTest::newRow("two") << "A;B;" << "A\nB\n";
-    QTest::newRow("empty reply") << ";" << "";
-    QTest::newRow("starts empty") << ";;A;" << "";
-    QTest::newRow("doubled") << "A;;;;B;" << "A\nB\n";
-    QTest::newRow("short") << "A;" << "";
+    QTest::newRow("two") << "A;B;"
+                         << "A\nB\n";
+    QTest::newRow("empty reply") << ";"
+                                 << "";
+    QTest::newRow("starts empty") << ";;A;"
+                                  << "";
+    QTest::newRow("doubled") << "A;;;;B;"
+                             << "A\nB\n";
+    QTest::newRow("short") << "A;"
+                           << "";
 }
 
 void TestReplyParsers::catalog()
@@ -326,13 +344,20 @@ void TestReplyParsers::readBack_data()
     QTest::addColumn<bool>("hasStep");
     QTest::addColumn<int>("step");
     QTest::addColumn<int>("state");
-    QTest::newRow("run with step") << "RUN,12" << "RUN" << true << 12 << 3;
-    QTest::newRow("stop") << "STOP" << "STOP" << false << 0 << 1;
-    QTest::newRow("pause") << "PAUSE" << "PAUSE" << false << 0 << 2;
-    QTest::newRow("lower") << "run" << "run" << false << 0 << 0;
-    QTest::newRow("bad step") << "RUN,x" << "RUN" << true << 0 << 3;
-    QTest::newRow("long step") << "RUN,123456789012" << "RUN012" << true << 1234567890 << 0;
-    QTest::newRow("empty") << "" << "" << false << 0 << 0;
+    QTest::newRow("run with step") << "RUN,12"
+                                   << "RUN" << true << 12 << 3;
+    QTest::newRow("stop") << "STOP"
+                          << "STOP" << false << 0 << 1;
+    QTest::newRow("pause") << "PAUSE"
+                           << "PAUSE" << false << 0 << 2;
+    QTest::newRow("lower") << "run"
+                           << "run" << false << 0 << 0;
+    QTest::newRow("bad step") << "RUN,x"
+                              << "RUN" << true << 0 << 3;
+    QTest::newRow("long step") << "RUN,123456789012"
+                               << "RUN012" << true << 1234567890 << 0;
+    QTest::newRow("empty") << ""
+                           << "" << false << 0 << 0;
 }
 
 void TestReplyParsers::readBack()
@@ -367,7 +392,8 @@ void TestReplyParsers::pollLine_data()
     QTest::addColumn<QString>("line");
     const QString base = QStringLiteral("syst:com:wat?;meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?");
     QTest::newRow("plain") << false << 0 << 0 << 0 << false << false << base;
-    QTest::newRow("cards") << false << 0 << 2 << 3 << false << false << base + ";SYST:INT:DIO:INP 2?;SYST:INT:ICO:INT 3?";
+    QTest::newRow("cards") << false << 0 << 2 << 3 << false << false
+                           << base + ";SYST:INT:DIO:INP 2?;SYST:INT:ICO:INT 3?";
     QTest::newRow("psc") << false << 0 << 0 << 0 << true << false << base + ";UINP:COND?";
     QTest::newRow("p150") << false << 1 << 0 << 0 << true << true << base;
     QTest::newRow("pulsating on") << true << 1 << 1 << 0 << false << false << base + ";outp 1;SYST:INT:DIO:INP 1?";
@@ -404,7 +430,8 @@ void TestReplyParsers::pollReply_data()
     QTest::newRow("full") << "5;12.345;1.5;8192;0" << 0 << 0 << false << 5 << 12.345 << 1.5 << 0x2000 << 0 << -1 << -1;
     QTest::newRow("three fields") << "5;12.345;1.5" << 0 << 0 << false << 5 << 12.345 << 1.5 << N << N << -1 << -1;
     QTest::newRow("garbage") << "#x;--;?;!;a" << 0 << 0 << false << N << E << E << N << N << -1 << -1;
-    QTest::newRow("register overflow") << "5;1;1;4294967296;inf" << 0 << 0 << false << 5 << 1.0 << 1.0 << N << N << -1 << -1;
+    QTest::newRow("register overflow") << "5;1;1;4294967296;inf" << 0 << 0 << false << 5 << 1.0 << 1.0 << N << N << -1
+                                       << -1;
     QTest::newRow("nan voltage") << "5;nan;1;0;0" << 0 << 0 << false << 5 << E << 1.0 << 0 << 0 << -1 << -1;
     QTest::newRow("cards") << "5;1;2;0;0;7;9" << 1 << 2 << false << 5 << 1.0 << 2.0 << 0 << 0 << 7 << 9;
     QTest::newRow("psc inputs") << "5;1;2;0;0;6" << 0 << 0 << true << 5 << 1.0 << 2.0 << 0 << 0 << 6 << -1;

@@ -86,7 +86,7 @@ struct Fixture {
     }
 };
 
-} // namespace
+}   // namespace
 
 class TestScpiLink : public QObject
 {
@@ -163,7 +163,7 @@ void TestScpiLink::peerClosesMidReply()
     QCOMPARE(f.link.recvErrorCount(), 1);
     QVERIFY(f.link.timeoutShown());
     QCOMPARE(f.reports, (QStringList{QStringLiteral("log Recv error: 104\tConnection reset by peer"),
-                                      QStringLiteral("beep"), QStringLiteral("end")}));
+                                     QStringLiteral("beep"), QStringLiteral("end")}));
     QVERIFY(f.link.connectionLost());
     QVERIFY(!f.link.waitReadable(5000));
     QVERIFY(t.elapsed() < 2500);
@@ -197,7 +197,8 @@ void TestScpiLink::timeoutsCountedUntilAReplyComes()
     QVERIFY(f.peer.write("OK2\n"));
     f.link.ReceiveReply(reply);
     QCOMPARE(reply, QStringLiteral("OK2"));
-    QCOMPARE(f.reports, (QStringList{QStringLiteral("timeout 1"), QStringLiteral("timeout 1"), QStringLiteral("timeout 0")}));
+    QCOMPARE(f.reports,
+             (QStringList{QStringLiteral("timeout 1"), QStringLiteral("timeout 1"), QStringLiteral("timeout 0")}));
 
     // Time-outs again, then a failure of another kind: the third failure in
     // a row.
@@ -209,8 +210,8 @@ void TestScpiLink::timeoutsCountedUntilAReplyComes()
     f.link.ReceiveReply(reply);
     QCOMPARE(f.link.recvErrorCount(), 3);
     QCOMPARE(f.reports, (QStringList{QStringLiteral("timeout 1"), QStringLiteral("timeout 1"),
-                                      QStringLiteral("log Recv error: 104\tConnection reset by peer"),
-                                      QStringLiteral("beep"), QStringLiteral("end")}));
+                                     QStringLiteral("log Recv error: 104\tConnection reset by peer"),
+                                     QStringLiteral("beep"), QStringLiteral("end")}));
     QCOMPARE(f.link.rxByteCount(), qint64(7));
 }
 
@@ -220,11 +221,11 @@ void TestScpiLink::errorQueryDropsWhatWasWaiting_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("reports");
-    QTest::newRow("error behind a stale 0") << QByteArray("0,No error\n") << QByteArray("-113,Undefined header\n") << -113
-                                            << QStringList{QStringLiteral("log PSU ERROR: -113,Undefined header"),
-                                                           QStringLiteral("device error -113")};
-    QTest::newRow("none behind a stale error") << QByteArray("-222,Data out of range\n") << QByteArray("0,No error\n") << 0
-                                               << QStringList{QStringLiteral("device error 0")};
+    QTest::newRow("error behind a stale 0")
+        << QByteArray("0,No error\n") << QByteArray("-113,Undefined header\n") << -113
+        << QStringList{QStringLiteral("log PSU ERROR: -113,Undefined header"), QStringLiteral("device error -113")};
+    QTest::newRow("none behind a stale error") << QByteArray("-222,Data out of range\n") << QByteArray("0,No error\n")
+                                               << 0 << QStringList{QStringLiteral("device error 0")};
 }
 
 void TestScpiLink::errorQueryDropsWhatWasWaiting()

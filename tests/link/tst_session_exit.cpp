@@ -4,11 +4,11 @@
 // the session (its send times out) before anything it uses goes away.
 // The end refuses synchronised calls for good, so this file holds one case.
 #include "core/shared_state.h"
+#include "fakeunit.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
 #include "panel/front_window.h"
 #include "recording/graph_window.h"
-#include "fakeunit.h"
 #include "testsupport.h"
 
 #include "ui_psucomf.h"

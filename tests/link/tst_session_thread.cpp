@@ -86,29 +86,51 @@ void TestSessionThread::setupSequence_data()
     QTest::addColumn<QString>("poll");
     QTest::addColumn<QStringList>("ending");
 
-    const QStringList programs = {"prog:cat?", "prog:sel:nam?", "prog:sel:sta?", "SYST:COM:WAT SET,5000", "SYST:COM:WAT?",
-                                  "syst:err?"};
-    const QStringList endPlain = {"SYST:COM:WAT STOP", "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"};
+    const QStringList programs = {"prog:cat?",     "prog:sel:nam?", "prog:sel:sta?", "SYST:COM:WAT SET,5000",
+                                  "SYST:COM:WAT?", "syst:err?"};
+    const QStringList endPlain = {"SYST:COM:WAT STOP",
+                                  "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?"};
 
     QTest::newRow("plain") << "plain"
                            << (QStringList{"*IDN?", "*PUD?", "system:interface:type all?", "sour:volt:max?",
                                            "sour:curr:max?", "syst:pow present?", "syst:lim:vol?", "syst:lim:cur?",
                                            "syst:lim:pow?", "syst:rem:cv:status rem;syst:rem:cc:status rem",
-                                           "syst:err?"} + programs)
+                                           "syst:err?"}
+                               + programs)
                            << PollText << endPlain;
-    QTest::newRow("cp") << "cp"
-                        << (QStringList{"*IDN?", "*PUD?", "system:warning?", "system:interface:type all?",
-                                        "sour:volt:max?", "sour:curr:max?", "sour:pow:max?", "sour:pow:neg:max?",
-                                        "sour:curr:neg:max?", "syst:pow rsd?", "syst:pow interlock?", "syst:pow output?",
-                                        "syst:lim:vol?", "syst:lim:cur?", "syst:lim:cur:neg?", "syst:lim:pow?",
-                                        "syst:lim:pow:neg?", "syst:rem:cv:status rem;syst:rem:cc:status rem",
-                                        "syst:err?", "syst:rem:cp:status rem", "syst:err?"} + programs)
-                        << PollText + ";SYST:INT:DIO:INP 1?"
-                        << QStringList{"SYST:COM:WAT STOP",
-                                       "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:rem:cp:status loc;syst:err?"};
-    const QStringList psc = QStringList{"*IDN?", "*PUD?", "sour:volt:max?", "sour:curr:max?", "syst:lim:vol?",
-                                        "syst:lim:cur?", "syst:lim:pow?",
-                                        "syst:rem:cv:status rem;syst:rem:cc:status rem", "syst:err?"} + programs;
+    QTest::newRow("cp")
+        << "cp"
+        << (QStringList{"*IDN?",
+                        "*PUD?",
+                        "system:warning?",
+                        "system:interface:type all?",
+                        "sour:volt:max?",
+                        "sour:curr:max?",
+                        "sour:pow:max?",
+                        "sour:pow:neg:max?",
+                        "sour:curr:neg:max?",
+                        "syst:pow rsd?",
+                        "syst:pow interlock?",
+                        "syst:pow output?",
+                        "syst:lim:vol?",
+                        "syst:lim:cur?",
+                        "syst:lim:cur:neg?",
+                        "syst:lim:pow?",
+                        "syst:lim:pow:neg?",
+                        "syst:rem:cv:status rem;syst:rem:cc:status rem",
+                        "syst:err?",
+                        "syst:rem:cp:status rem",
+                        "syst:err?"}
+            + programs)
+        << PollText + ";SYST:INT:DIO:INP 1?"
+        << QStringList{"SYST:COM:WAT STOP",
+                       "output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:rem:cp:status loc;syst:err?"};
+    const QStringList psc = QStringList{"*IDN?",          "*PUD?",
+                                        "sour:volt:max?", "sour:curr:max?",
+                                        "syst:lim:vol?",  "syst:lim:cur?",
+                                        "syst:lim:pow?",  "syst:rem:cv:status rem;syst:rem:cc:status rem",
+                                        "syst:err?"}
+                            + programs;
     QTest::newRow("psc") << "psc" << psc << PollText + ";UINP:COND?" << endPlain;
     QTest::newRow("p150") << "p150" << psc << PollText << endPlain;
     QTest::newRow("p300") << "p300" << psc << PollText << endPlain;
@@ -145,7 +167,13 @@ void TestSessionThread::setupSequence()
 
 void TestSessionThread::setupReadsCapabilities()
 {
-    struct Row { const char *model; double maxPow; bool cp, psc, p150; int serial; double negPow; };
+    struct Row {
+        const char *model;
+        double maxPow;
+        bool cp, psc, p150;
+        int serial;
+        double negPow;
+    };
     const Row rows[] = {
         {"plain", 3300, false, false, false, 1234, 0},
         {"cp", 2400, true, false, false, 4321, -2400},
@@ -175,12 +203,13 @@ void TestSessionThread::setupReadsCapabilities()
         QVERIFY(Colours.BarColourActive);
         QCOMPARE(Unit.DeviceSeqState.load(), 1);
         QCOMPARE(Mailbox->PendingCmd == CMD_POLL || Mailbox->PendingCmd == CMD_NONE, true);
-        QVERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port())) ||
-                LogLinesWith(*comm, QStringLiteral("PSU address: 127.0.0.1:")) == 0);
+        QVERIFY(comm->log.contains(QStringLiteral("PSU address: 127.0.0.1:") + QString::number(unit.port()))
+                || LogLinesWith(*comm, QStringLiteral("PSU address: 127.0.0.1:")) == 0);
         QVERIFY(endSession());
         QCOMPARE(comm->hasCode(CC_ENABLE_CLOCK_ITEMS, 1), r.cp);
     }
-    QVERIFY(comm->log.contains(QStringLiteral("Max volt:60.00 Max_Amp:40.00 Neg_Amp:0.00 Max_Pow:2400.00 Neg_Pow:0.00")));
+    QVERIFY(
+        comm->log.contains(QStringLiteral("Max volt:60.00 Max_Amp:40.00 Neg_Amp:0.00 Max_Pow:2400.00 Neg_Pow:0.00")));
 }
 
 void TestSessionThread::pollPublishesValues()
@@ -223,7 +252,8 @@ void TestSessionThread::pollPublishesValues()
         spaced = spaced && ms > Session.PollInterval;
     }
     QVERIFY2(spaced, qPrintable(QStringLiteral("poll intervals (ms) with PollInterval %1: %2")
-                                    .arg(Session.PollInterval.load()).arg(intervals.join(QLatin1Char(' ')))));
+                                    .arg(Session.PollInterval.load())
+                                    .arg(intervals.join(QLatin1Char(' ')))));
     QVERIFY(endSession());
 }
 
@@ -242,7 +272,8 @@ void TestSessionThread::checkedSend()
     QVERIFY(i >= 0);
     QCOMPARE(lines.at(i + 1), QStringLiteral("syst:err?"));
     QTRY_VERIFY(comm->log.contains(QStringLiteral("PSU ERROR: -222,Data out of range")));
-    QCOMPARE(Mailbox->PendingCmdText, QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));   // kept for a resend
+    QCOMPARE(Mailbox->PendingCmdText,
+             QStringLiteral("SYST:COM:WAT SET,5000;sour:volt 1.000;;;output 0"));   // kept for a resend
     QVERIFY(endSession());
 }
 
@@ -286,18 +317,28 @@ void TestSessionThread::outputCheck_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("followUp");
 
-    QTest::newRow("passes") << "12.000" << "1.500" << true << "0" << true
-                            << "Output_check>  Volt: 12.00    Curr: 1.50    Pow: 18.00    Res: 8.00    " << int(CC_SEND_SETPOINTS);
-    QTest::newRow("program runs") << "12.000" << "1.500" << false << "8" << true
-                                  << "Output_check>  Volt: 12.00    Curr: 1.50    Pow: 18.00    Res: 8.00    " << int(CC_OUTPUT_STATE);
-    QTest::newRow("res too low") << "12.000" << "12.000" << true << "0" << false
-                                 << "Output_check>  Volt: 12.00    Curr: 12.00    Pow: 144.00    Res: 1.00     RES-limit! " << 0;
-    QTest::newRow("res equal to min") << "12.000" << "6.000" << true << "0" << false
-                                      << "Output_check>  Volt: 12.00    Curr: 6.00    Pow: 72.00    Res: 2.00     RES-limit! " << 0;
+    QTest::newRow("passes") << "12.000"
+                            << "1.500" << true << "0" << true
+                            << "Output_check>  Volt: 12.00    Curr: 1.50    Pow: 18.00    Res: 8.00    "
+                            << int(CC_SEND_SETPOINTS);
+    QTest::newRow("program runs") << "12.000"
+                                  << "1.500" << false << "8" << true
+                                  << "Output_check>  Volt: 12.00    Curr: 1.50    Pow: 18.00    Res: 8.00    "
+                                  << int(CC_OUTPUT_STATE);
+    QTest::newRow("res too low")
+        << "12.000"
+        << "12.000" << true << "0" << false
+        << "Output_check>  Volt: 12.00    Curr: 12.00    Pow: 144.00    Res: 1.00     RES-limit! " << 0;
+    QTest::newRow("res equal to min")
+        << "12.000"
+        << "6.000" << true << "0" << false
+        << "Output_check>  Volt: 12.00    Curr: 6.00    Pow: 72.00    Res: 2.00     RES-limit! " << 0;
     // With every test off a failed measurement still fails the check.
-    QTest::newRow("no valid measurement") << "ERR" << "" << false << "0" << false
-                                          << "Output_check>  Volt: -268000000.00    Curr: -268000000.00    Pow: 71824000000000000.00    Res: 1.00     No valid measurement! "
-                                          << 0;
+    QTest::newRow("no valid measurement")
+        << "ERR"
+        << "" << false << "0" << false
+        << "Output_check>  Volt: -268000000.00    Curr: -268000000.00    Pow: 71824000000000000.00    Res: 1.00     No valid measurement! "
+        << 0;
 }
 
 void TestSessionThread::outputCheck()
@@ -441,7 +482,8 @@ void TestSessionThread::unitClock()
     QTRY_VERIFY(!unit.lines().filter(QStringLiteral("syst:date")).isEmpty());
     const QStringList set = unit.lines().filter(QStringLiteral("syst:date"));
     QCOMPARE(set.size(), 1);
-    const QRegularExpression re(QStringLiteral("^syst:date (\\d{4}),([1-9]\\d?),([1-9]\\d?);syst:time (\\d{1,2}),(\\d{1,2}),(\\d{1,2})$"));
+    const QRegularExpression re(
+        QStringLiteral("^syst:date (\\d{4}),([1-9]\\d?),([1-9]\\d?);syst:time (\\d{1,2}),(\\d{1,2}),(\\d{1,2})$"));
     const auto m = re.match(set.first());
     QVERIFY2(m.hasMatch(), qPrintable(set.first()));
     const QDateTime sent(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
@@ -621,8 +663,8 @@ void TestSessionThread::sinkAndLimits()
     const QStringList lines = UntilFirstPoll(unit.lines());
     const qsizetype i = lines.indexOf(QStringLiteral("syst:pow present?"));
     QVERIFY(i > 0);
-    QCOMPARE(lines.mid(i, 5), (QStringList{"syst:pow present?", "syst:pow enable?", "syst:pow rsd?", "syst:pow interlock?",
-                                           "syst:pow output?"}));
+    QCOMPARE(lines.mid(i, 5), (QStringList{"syst:pow present?", "syst:pow enable?", "syst:pow rsd?",
+                                           "syst:pow interlock?", "syst:pow output?"}));
     QVERIFY(endSession());
 
     // A -CP- unit reads the negative sink and the negative limits.

@@ -12,7 +12,7 @@
 
 namespace {
 const QString EndLine = QStringLiteral("output 0;syst:rem:cv:status loc;syst:rem:cc:status loc;syst:err?");
-} // namespace
+}   // namespace
 
 class TestSessionThreadFaults : public QObject
 {
@@ -298,10 +298,12 @@ void TestSessionThreadFaults::badConnect_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("line");
-    QTest::newRow("port 0") << "127.0.0.1" << 0 << "Connection error:22 Invalid port number \"0\" (1..65535). Connection closed!";
+    QTest::newRow("port 0") << "127.0.0.1" << 0
+                            << "Connection error:22 Invalid port number \"0\" (1..65535). Connection closed!";
     QTest::newRow("port 70000") << "127.0.0.1" << 70000
                                 << "Connection error:22 Invalid port number \"70000\" (1..65535). Connection closed!";
-    QTest::newRow("port -5") << "127.0.0.1" << -5 << "Connection error:22 Invalid port number \"-5\" (1..65535). Connection closed!";
+    QTest::newRow("port -5") << "127.0.0.1" << -5
+                             << "Connection error:22 Invalid port number \"-5\" (1..65535). Connection closed!";
     QTest::newRow("refused") << "127.0.0.1" << 1 << "Connection error:111 Connection refused. Connection closed!";
     QTest::newRow("empty host") << "" << 8462 << "Connection error:11001 Host not found. Connection closed!";
     QTest::newRow("bad address") << "300.1.2.3" << 8462 << "Connection error:11001 Host not found. Connection closed!";

@@ -56,13 +56,26 @@ void TestSetupDecisions::masterSlave_data()
     QTest::addColumn<int>("unitCount");
     QTest::addColumn<int>("unitId");
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("master") << "MASTER" << "3" << "0" << "0" << true << false << 3 << 0 << "MASTER;  Units: 3  M/S Error: 0";
-    QTest::newRow("slave, lower case") << "slave" << "2" << "1" << "0" << false << true << 2 << 1
-                                       << "slave;  Units: 2  M/S Error: 0";
-    QTest::newRow("off") << "OFF" << "1" << "0" << "0" << false << false << 1 << 0 << "OFF;  Units: 1  M/S Error: 0";
-    QTest::newRow("no replies") << "" << "" << "" << "" << false << false << -1 << -1 << ";  Units: -1  M/S Error: ";
-    QTest::newRow("not numbers") << "MASTER" << "x" << "2.5" << "E1" << true << false << -1 << -1
-                                 << "MASTER;  Units: -1  M/S Error: E1";
+    QTest::newRow("master") << "MASTER"
+                            << "3"
+                            << "0"
+                            << "0" << true << false << 3 << 0 << "MASTER;  Units: 3  M/S Error: 0";
+    QTest::newRow("slave, lower case") << "slave"
+                                       << "2"
+                                       << "1"
+                                       << "0" << false << true << 2 << 1 << "slave;  Units: 2  M/S Error: 0";
+    QTest::newRow("off") << "OFF"
+                         << "1"
+                         << "0"
+                         << "0" << false << false << 1 << 0 << "OFF;  Units: 1  M/S Error: 0";
+    QTest::newRow("no replies") << ""
+                                << ""
+                                << ""
+                                << "" << false << false << -1 << -1 << ";  Units: -1  M/S Error: ";
+    QTest::newRow("not numbers") << "MASTER"
+                                 << "x"
+                                 << "2.5"
+                                 << "E1" << true << false << -1 << -1 << "MASTER;  Units: -1  M/S Error: E1";
 }
 
 void TestSetupDecisions::masterSlave()
@@ -86,7 +99,7 @@ void TestSetupDecisions::masterSlave()
 
 void TestSetupDecisions::sinkState_data()
 {
-    QTest::addColumn<bool>("negative");   // a "-CP-" unit: no present or enable query
+    QTest::addColumn<bool>("negative");         // a "-CP-" unit: no present or enable query
     QTest::addColumn<QStringList>("replies");   // present, enable, rsd, interlock, output
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("binary");
@@ -114,7 +127,7 @@ void TestSetupDecisions::sinkState()
 void TestSetupDecisions::maxima_data()
 {
     QTest::addColumn<QString>("idn");
-    QTest::addColumn<QStringList>("replies");   // volt, amp, pow, negPow, negAmp
+    QTest::addColumn<QStringList>("replies");     // volt, amp, pow, negPow, negAmp
     QTest::addColumn<QList<double>>("working");   // volt, amp, negAmp, pow, negPow
     QTest::addColumn<QList<double>>("unit");      // maxVolt, maxAmp, maxPow, negAmpMax, negPowMax, setpointPow
     QTest::addColumn<QString>("logLine");
@@ -126,26 +139,27 @@ void TestSetupDecisions::maxima_data()
                            << QList<double>{15, 100, 0, 3300, 0} << QList<double>{15, 100, 3300, 0, 0, 3300}
                            << "Max volt:15.00 Max_Amp:100.00 Neg_Amp:0.00 Max_Pow:3300.00 Neg_Pow:0.00";
     // The power replies of a unit without "-CP-" are never asked for.
-    QTest::newRow("plain ignores powers") << plain << QStringList{"100", "100", "5", "-5", "-5"}
-                                          << QList<double>{100, 100, 0, 10000, 0} << QList<double>{100, 100, 10000, 0, 0, 10000}
-                                          << "Max volt:100.00 Max_Amp:100.00 Neg_Amp:0.00 Max_Pow:10000.00 Neg_Pow:0.00";
+    QTest::newRow("plain ignores powers")
+        << plain << QStringList{"100", "100", "5", "-5", "-5"} << QList<double>{100, 100, 0, 10000, 0}
+        << QList<double>{100, 100, 10000, 0, 0, 10000}
+        << "Max volt:100.00 Max_Amp:100.00 Neg_Amp:0.00 Max_Pow:10000.00 Neg_Pow:0.00";
     QTest::newRow("cp") << cp << QStringList{"60.000", "40.000", "2400.000", "-2400.000", "-40.000"}
                         << QList<double>{60, 40, -40, 2400, -2400} << QList<double>{60, 40, 2400, -40, -2400, 2400}
                         << "Max volt:60.00 Max_Amp:40.00 Neg_Amp:-40.00 Max_Pow:2400.00 Neg_Pow:-2400.00";
-    QTest::newRow("cp power not a number") << cp << QStringList{"60", "40", "n/a", "", ""}
-                                           << QList<double>{60, 40, 0, 0, 0} << QList<double>{60, 40, 1, 0, 0, 1}
-                                           << "Max volt:60.00 Max_Amp:40.00 Neg_Amp:0.00 Max_Pow:0.00 Neg_Pow:0.00";
-    QTest::newRow("no replies") << plain << QStringList{"", "", "", "", ""}
-                                << QList<double>{1, 1, 0, 3300, 0} << QList<double>{1, 1, 3300, 0, 0, 3300}
+    QTest::newRow("cp power not a number")
+        << cp << QStringList{"60", "40", "n/a", "", ""} << QList<double>{60, 40, 0, 0, 0}
+        << QList<double>{60, 40, 1, 0, 0, 1} << "Max volt:60.00 Max_Amp:40.00 Neg_Amp:0.00 Max_Pow:0.00 Neg_Pow:0.00";
+    QTest::newRow("no replies") << plain << QStringList{"", "", "", "", ""} << QList<double>{1, 1, 0, 3300, 0}
+                                << QList<double>{1, 1, 3300, 0, 0, 3300}
                                 << "Max volt:1.00 Max_Amp:1.00 Neg_Amp:0.00 Max_Pow:3300.00 Neg_Pow:0.00";
-    QTest::newRow("zero maxima") << cp << QStringList{"0", "0", "0", "0", "0"}
-                                 << QList<double>{0, 0, 0, 0, 0} << QList<double>{1, 1, 1, 0, 0, 1}
+    QTest::newRow("zero maxima") << cp << QStringList{"0", "0", "0", "0", "0"} << QList<double>{0, 0, 0, 0, 0}
+                                 << QList<double>{1, 1, 1, 0, 0, 1}
                                  << "Max volt:0.00 Max_Amp:0.00 Neg_Amp:0.00 Max_Pow:0.00 Neg_Pow:0.00";
-    QTest::newRow("psc 2380") << psc << QStringList{"70.000", "34.000", "", "", ""}
-                              << QList<double>{70, 34, 0, 840, 0} << QList<double>{70, 34, 840, 0, 0, 840}
+    QTest::newRow("psc 2380") << psc << QStringList{"70.000", "34.000", "", "", ""} << QList<double>{70, 34, 0, 840, 0}
+                              << QList<double>{70, 34, 840, 0, 0, 840}
                               << "Max volt:70.00 Max_Amp:34.00 Neg_Amp:0.00 Max_Pow:840.00 Neg_Pow:0.00";
-    QTest::newRow("p150") << p150 << QStringList{"60", "40", "", "", ""}
-                          << QList<double>{60, 40, 0, 2400, 0} << QList<double>{60, 40, 2400, 0, 0, 2400}
+    QTest::newRow("p150") << p150 << QStringList{"60", "40", "", "", ""} << QList<double>{60, 40, 0, 2400, 0}
+                          << QList<double>{60, 40, 2400, 0, 0, 2400}
                           << "Max volt:60.00 Max_Amp:40.00 Neg_Amp:0.00 Max_Pow:2400.00 Neg_Pow:0.00";
     QTest::newRow("inf is not a number") << plain << QStringList{"inf", "nan", "", "", ""}
                                          << QList<double>{1, 1, 0, 3300, 0} << QList<double>{1, 1, 3300, 0, 0, 3300}
@@ -179,7 +193,8 @@ void TestSetupDecisions::limits_data()
     QTest::newRow("no replies") << QStringList{"", "", "", "", ""} << true << QList<double>{0, 0, 0, 0, 0}
                                 << QList<bool>{false, false, false, false, false};
     QTest::newRow("value not a number") << QStringList{"x,ON", "1e3,OFF", ",ON", "inf,ON", "1,2,ON"} << true
-                                        << QList<double>{0, 1000, 0, 0, 1} << QList<bool>{true, false, true, true, true};
+                                        << QList<double>{0, 1000, 0, 0, 1}
+                                        << QList<bool>{true, false, true, true, true};
 }
 
 void TestSetupDecisions::limits()
@@ -207,25 +222,26 @@ void TestSetupDecisions::identificationColour_data()
     const int option = 0x123456;
     QTest::newRow("user data colour") << "Bench 1 B:yellow" << 1234 << true << false << false << true << yellow << true;
     QTest::newRow("user data hex") << "B:$00FF00" << 1234 << true << false << false << true << 0x00FF00 << true;
-    QTest::newRow("unknown name: serial fallback") << "B:nocolour" << 1234 << true << false << false << true
-                                                   << ColorBySerial(1234) << true;
-    QTest::newRow("no marker: serial") << "Bench RED" << 7 << true << false << false << true << ColorBySerial(7) << true;
+    QTest::newRow("unknown name: serial fallback")
+        << "B:nocolour" << 1234 << true << false << false << true << ColorBySerial(1234) << true;
+    QTest::newRow("no marker: serial") << "Bench RED" << 7 << true << false << false << true << ColorBySerial(7)
+                                       << true;
     QTest::newRow("serial 2") << "" << 2 << true << false << false << true << ColorBySerial(2) << true;
     QTest::newRow("serial 1: none") << "" << 1 << true << false << false << false << int(clDefault) << false;
     QTest::newRow("serial 0: none") << "" << 0 << true << false << false << false << int(clDefault) << false;
     QTest::newRow("no serial number") << "" << -1 << true << false << false << false << int(clDefault) << false;
-    QTest::newRow("unknown name, serial 1") << "B:nocolour" << 1 << true << false << false << true << int(clDefault)
-                                            << false;
-    QTest::newRow("user data not allowed: serial") << "B:yellow" << 1234 << false << false << false << true
-                                                   << ColorBySerial(1234) << true;
-    QTest::newRow("user data not allowed, serial 1") << "B:yellow" << 1 << false << false << false << false
-                                                     << int(clDefault) << false;
-    QTest::newRow("serial colour disabled") << "Bench" << 1234 << true << true << false << false << int(clDefault)
-                                            << false;
-    QTest::newRow("serial colour disabled, user data") << "B:yellow" << 1234 << true << true << false << true << yellow
-                                                       << true;
-    QTest::newRow("option wins over user data") << "B:yellow" << 1234 << true << false << true << true << option
-                                                << true;
+    QTest::newRow("unknown name, serial 1")
+        << "B:nocolour" << 1 << true << false << false << true << int(clDefault) << false;
+    QTest::newRow("user data not allowed: serial")
+        << "B:yellow" << 1234 << false << false << false << true << ColorBySerial(1234) << true;
+    QTest::newRow("user data not allowed, serial 1")
+        << "B:yellow" << 1 << false << false << false << false << int(clDefault) << false;
+    QTest::newRow("serial colour disabled")
+        << "Bench" << 1234 << true << true << false << false << int(clDefault) << false;
+    QTest::newRow("serial colour disabled, user data")
+        << "B:yellow" << 1234 << true << true << false << true << yellow << true;
+    QTest::newRow("option wins over user data")
+        << "B:yellow" << 1234 << true << false << true << true << option << true;
     QTest::newRow("option wins, nothing else allowed") << "" << 1 << false << true << true << true << option << true;
 }
 

@@ -15,7 +15,7 @@ QString line(const QString &t, const QString &f, const QString &v, const QString
     return QStringLiteral("Temp: ") + t + Degree + QStringLiteral("C  Fan: ") + f + QStringLiteral(" rpm  Mains: ") + v
            + QStringLiteral(" VAC  Uptime:") + u;
 }
-} // namespace
+}   // namespace
 
 class TestWebStatus : public QObject
 {
@@ -73,24 +73,25 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("tag");
         QTest::addColumn<QByteArray>("value");
-        QTest::newRow("plain") << QByteArray("x<system>;<value>41</value>") << QByteArray("<system>") << QByteArray("41");
+        QTest::newRow("plain") << QByteArray("x<system>;<value>41</value>") << QByteArray("<system>")
+                               << QByteArray("41");
         QTest::newRow("five characters") << QByteArray("<fan><value>12345</value>") << QByteArray("<fan>")
                                          << QByteArray("12345");
-        QTest::newRow("six characters: empty") << QByteArray("<system><value>41.256</value>")
-                                               << QByteArray("<system>") << QByteArray();
+        QTest::newRow("six characters: empty")
+            << QByteArray("<system><value>41.256</value>") << QByteArray("<system>") << QByteArray();
         QTest::newRow("empty value") << QByteArray("<vac><value></value>") << QByteArray("<vac>") << QByteArray();
         QTest::newRow("no closing mark") << QByteArray("<vac><value>231") << QByteArray("<vac>") << QByteArray();
         QTest::newRow("value beyond 100 of the tag")
-            << (QByteArray("<vac>") + QByteArray(95, 'x') + "<value>231</value>") << QByteArray("<vac>") << QByteArray();
-        QTest::newRow("value just within 100")
-            << (QByteArray("<vac>") + QByteArray(75, 'x') + "<value>231</value>") << QByteArray("<vac>")
-            << QByteArray("231");
+            << (QByteArray("<vac>") + QByteArray(95, 'x') + "<value>231</value>") << QByteArray("<vac>")
+            << QByteArray();
+        QTest::newRow("value just within 100") << (QByteArray("<vac>") + QByteArray(75, 'x') + "<value>231</value>")
+                                               << QByteArray("<vac>") << QByteArray("231");
         QTest::newRow("closing cut by the 100") << (QByteArray("<vac>") + QByteArray(80, 'x') + "<value>231</value>")
                                                 << QByteArray("<vac>") << QByteArray();
-        QTest::newRow("tag absent: from the start") << QByteArray("<value>7</value><fan>") << QByteArray("<system>")
-                                                    << QByteArray("7");
-        QTest::newRow("first value after the tag") << QByteArray("<value>1</value><fan><value>2</value>")
-                                                   << QByteArray("<fan>") << QByteArray("2");
+        QTest::newRow("tag absent: from the start")
+            << QByteArray("<value>7</value><fan>") << QByteArray("<system>") << QByteArray("7");
+        QTest::newRow("first value after the tag")
+            << QByteArray("<value>1</value><fan><value>2</value>") << QByteArray("<fan>") << QByteArray("2");
         QTest::newRow("text shorter than the marks") << QByteArray("<fan>") << QByteArray("<fan>") << QByteArray();
         QTest::newRow("empty text") << QByteArray() << QByteArray("<fan>") << QByteArray();
     }
@@ -142,10 +143,10 @@ private slots:
             << (QByteArray("<INTERF>xxxxxxxxxxxx") + "<indicators>" + "<INTERF>") << 4;
         QTest::newRow("flag only within the first 10") << (QByteArray("<INTERF>xxxxxxxxxxxx") + "<indicators>") << 0;
         QTest::newRow("ETH first within 10, again after the block") << QByteArray("<ETH>_____<indicators><ETH>") << 2;
-        QTest::newRow("flag starting at byte 10") << (QByteArray(9, 'h') + "<ETH>" + QByteArray(10, 'h') + "<indicators>")
-                                                   << 0;
-        QTest::newRow("flag starting at byte 11") << (QByteArray(10, 'h') + "<ETH>" + QByteArray(10, 'h') + "<indicators>")
-                                                   << 2;
+        QTest::newRow("flag starting at byte 10")
+            << (QByteArray(9, 'h') + "<ETH>" + QByteArray(10, 'h') + "<indicators>") << 0;
+        QTest::newRow("flag starting at byte 11")
+            << (QByteArray(10, 'h') + "<ETH>" + QByteArray(10, 'h') + "<indicators>") << 2;
         QTest::newRow("flag before the block counts") << (head + "<ETH><indicators>") << 2;
         QTest::newRow("empty") << QByteArray() << -1;
     }
@@ -162,20 +163,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("indicators");
         QTest::newRow("the sample page") << FakeWebServer::samplePage() << line("41", "980", "231", " 3d 04h 12m") << 0;
-        QTest::newRow("six-character temperature") << FakeWebServer::samplePage("41.256")
-                                                   << line("", "980", "231", " 3d 04h 12m") << 0;
+        QTest::newRow("six-character temperature")
+            << FakeWebServer::samplePage("41.256") << line("", "980", "231", " 3d 04h 12m") << 0;
         QTest::newRow("SYSERR and ETH") << FakeWebServer::samplePage("41", "980", "231", " 3d 04h 12m", 3)
                                         << line("41", "980", "231", " 3d 04h 12m") << 3;
-        QTest::newRow("no indicators block") << FakeWebServer::samplePage("41", "980", "231", "1h", -1)
-                                             << line("41", "980", "231", "1h") << -1;
+        QTest::newRow("no indicators block")
+            << FakeWebServer::samplePage("41", "980", "231", "1h", -1) << line("41", "980", "231", "1h") << -1;
         QTest::newRow("nothing arrived") << QByteArray() << line("", "", "", "") << -1;
         // The page's values without control and format characters.
-        QTest::newRow("right-to-left override in the uptime")
-            << FakeWebServer::samplePage("41", "980", "231", " \xE2\x80\xAE" "3d 04h 12m")
-            << line("41", "980", "231", " 3d 04h 12m") << 0;
-        QTest::newRow("zero-width space, tab and DEL in values")
-            << FakeWebServer::samplePage("4\xE2\x80\x8B" "1", "9\t80", "2\x7F" "31")
-            << line("41", "980", "231", " 3d 04h 12m") << 0;
+        QTest::newRow("right-to-left override in the uptime") << FakeWebServer::samplePage("41", "980", "231",
+                                                                                           " \xE2\x80\xAE"
+                                                                                           "3d 04h 12m")
+                                                              << line("41", "980", "231", " 3d 04h 12m") << 0;
+        QTest::newRow("zero-width space, tab and DEL in values") << FakeWebServer::samplePage("4\xE2\x80\x8B"
+                                                                                              "1",
+                                                                                              "9\t80",
+                                                                                              "2\x7F"
+                                                                                              "31")
+                                                                 << line("41", "980", "231", " 3d 04h 12m") << 0;
         QTest::newRow("C1, escape, isolate, separator in the uptime")
             << FakeWebServer::samplePage("41", "980", "231",
                                          " 3d\xC2\x85 04h\x1B 12m\xE2\x81\xA6\xE2\x80\xA8\xEF\xBB\xBF")
@@ -210,7 +215,8 @@ private slots:
     void degreeSignIsUtf8()
     {
         const Result r = ResultFromPage(FakeWebServer::samplePage());
-        QVERIFY(r.text.toUtf8().contains("41\xC2\xB0" "C"));
+        QVERIFY(r.text.toUtf8().contains("41\xC2\xB0"
+                                         "C"));
     }
 
     // Every prefix and every cut of a page parses without reading outside

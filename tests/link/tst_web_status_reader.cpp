@@ -55,7 +55,7 @@ bool settle(WebStatusReader &reader, int ms)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 class TestWebStatusReader : public QObject
 {
@@ -94,8 +94,8 @@ private slots:
         QCOMPARE(web.connections(), 2);
         QCOMPARE(web.requests()[1].bytes, WebStatus::RequestBytes());
         QCOMPARE(rec.results.size(), 2);
-        QCOMPARE(rec.results[1].text, QStringLiteral("Temp: 39") + Degree
-                                          + QStringLiteral("C  Fan: 1010 rpm  Mains: 229 VAC  Uptime: 5m"));
+        QCOMPARE(rec.results[1].text,
+                 QStringLiteral("Temp: 39") + Degree + QStringLiteral("C  Fan: 1010 rpm  Mains: 229 VAC  Uptime: 5m"));
         QCOMPARE(rec.results[1].indicators.value_or(-99), 3);
         QTRY_COMPARE(web.openConnections(), 0);
     }
@@ -213,7 +213,8 @@ private slots:
         QTest::addColumn<int>("maxMs");
         QTest::addColumn<QString>("cutLog");
         // A page that never ends stops at the time cap (5 s) or the size cap.
-        QTest::newRow("streams for ever") << int(FakeWebServer::Mode::StreamForever) << 0 << 6500 << QStringLiteral("cut");
+        QTest::newRow("streams for ever")
+            << int(FakeWebServer::Mode::StreamForever) << 0 << 6500 << QStringLiteral("cut");
         // Nothing arrives: 2 s for the first piece, then one more round.
         QTest::newRow("stalls") << int(FakeWebServer::Mode::Stall) << 2000 << 3500 << QString();
         QTest::newRow("closes early") << int(FakeWebServer::Mode::CloseEarly) << 0 << 1000 << QString();

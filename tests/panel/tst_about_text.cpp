@@ -38,7 +38,7 @@ AboutFacts sample()
     f.usageText = QStringLiteral("usage");
     return f;
 }
-} // namespace
+}   // namespace
 
 class TestAboutText : public QObject
 {
@@ -69,8 +69,9 @@ private slots:
     {
         AboutFacts f;
         const QString t = AboutText(f);
-        QCOMPARE(t, QStringLiteral("\n\nVersion:\n Build \n\n\n\n\nCompiled:\n, , \nWidget: , libc: \n\n\nMachine:  \n \n"
-                                   "Kernel: , , libc: \n @ \n\n"));
+        QCOMPARE(t,
+                 QStringLiteral("\n\nVersion:\n Build \n\n\n\n\nCompiled:\n, , \nWidget: , libc: \n\n\nMachine:  \n \n"
+                                "Kernel: , , libc: \n @ \n\n"));
     }
 
     void longDescriptionKeepsItsLineFeeds()
@@ -98,8 +99,8 @@ private slots:
         QCOMPARE(lines[8], QStringLiteral("Compiled:"));
         QVERIFY(lines[9].startsWith(QStringLiteral("Qt ")));
         QCOMPARE(lines[10], QStringLiteral("Widget: none, libc: ") + SystemInfo::GetBuildLibcVersion());
-        QCOMPARE(lines[13], QStringLiteral("Machine: ") + QString::fromLatin1(u.sysname) + u' '
-                                + QString::fromLatin1(u.machine));
+        QCOMPARE(lines[13],
+                 QStringLiteral("Machine: ") + QString::fromLatin1(u.sysname) + u' ' + QString::fromLatin1(u.machine));
         QVERIFY(lines[14].startsWith(SystemInfo::CpuLabelOf(QString::fromLatin1(u.machine))));
         QVERIFY(!lines[14].contains(QChar(0)));
         QCOMPARE(lines[15], QStringLiteral("Kernel: ") + QString::fromLatin1(u.release) + QStringLiteral(", ")

@@ -37,7 +37,7 @@ QRect frameAround(const QPushButton *b, const QPushButton *run)
     return QRect(b->x() - 2, run->y() - 2, b->width() + 4, run->height() + 4);
 }
 
-} // namespace
+}   // namespace
 
 class TestDeviceProgramGroup : public QObject
 {
@@ -318,8 +318,7 @@ private slots:
         expectState(0);
         // The frame hides behind Stop. The buttons' states equal those of the
         // state before: the frame tells when the window has had the news.
-        QTRY_COMPARE(ui()->seqbpan->geometry(),
-                     QRect(ui()->seqstopb->x() + 2, ui()->seqrunb->y() + 2, 4, 4));
+        QTRY_COMPARE(ui()->seqbpan->geometry(), QRect(ui()->seqstopb->x() + 2, ui()->seqrunb->y() + 2, 4, 4));
         QVERIFY(ui()->seqrunb->isEnabled());
         QVERIFY(!ui()->seqpauseb->isEnabled());
         QVERIFY(!ui()->seqstopb->isEnabled());

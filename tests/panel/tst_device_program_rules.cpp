@@ -19,7 +19,7 @@ const QRect Run(10, 40, 90, 27);
 const QRect Pause(106, 40, 90, 27);
 const QRect Stop(202, 40, 90, 27);
 const std::optional<bool> Keep;
-} // namespace
+}   // namespace
 
 class TestDeviceProgramRules : public QObject
 {
@@ -48,12 +48,12 @@ private slots:
         QTest::addColumn<std::optional<bool>>("stop");
         QTest::newRow("0 unknown: frame hidden, buttons kept")
             << 0 << true << Button::None << QString() << QRect(204, 42, 4, 4) << Keep << Keep << Keep;
-        QTest::newRow("1 STOP") << 1 << true << Button::Stop << QString::fromUtf8(StopCaption)
-                                << QRect(200, 38, 94, 31) << std::optional<bool>(true) << std::optional<bool>(false)
+        QTest::newRow("1 STOP") << 1 << true << Button::Stop << QString::fromUtf8(StopCaption) << QRect(200, 38, 94, 31)
+                                << std::optional<bool>(true) << std::optional<bool>(false)
                                 << std::optional<bool>(false);
-        QTest::newRow("2 PAUSE: Pause kept") << 2 << true << Button::Pause << QString::fromUtf8(PauseCaption)
-                                             << QRect(104, 38, 94, 31) << std::optional<bool>(true) << Keep
-                                             << std::optional<bool>(true);
+        QTest::newRow("2 PAUSE: Pause kept")
+            << 2 << true << Button::Pause << QString::fromUtf8(PauseCaption) << QRect(104, 38, 94, 31)
+            << std::optional<bool>(true) << Keep << std::optional<bool>(true);
         QTest::newRow("3 RUN") << 3 << true << Button::Run << QString::fromUtf8(RunCaption) << QRect(8, 38, 94, 31)
                                << std::optional<bool>(false) << std::optional<bool>(true) << std::optional<bool>(true);
         QTest::newRow("4 (continue asked, not confirmed): nothing")

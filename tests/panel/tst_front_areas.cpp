@@ -19,10 +19,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QMessageBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -46,8 +46,8 @@ struct CommSpy : MessageReceiver {
     void handleMessage(int msg, qintptr wParam, qintptr) override
     {
         if (msg == WM_COMM_COMMAND)
-            sent.append({int(wParam), Wanted.SetpointVolt, Wanted.SetpointAmp, Wanted.SetpointPow, Wanted.SetpointNegAmp, Wanted.SetpointNegPow,
-                         Wanted.OutputWanted});
+            sent.append({int(wParam), Wanted.SetpointVolt, Wanted.SetpointAmp, Wanted.SetpointPow,
+                         Wanted.SetpointNegAmp, Wanted.SetpointNegPow, Wanted.OutputWanted});
     }
     QList<int> codes() const
     {
@@ -74,7 +74,7 @@ void Publish(double volt, double amp, int regA, int regB = 0, int dioIn = 0)
     WithSessionLock([](SessionGuardedRecord &locked) { locked.SessionValues.WatchdogLeft = 4; });
 }
 
-} // namespace
+}   // namespace
 
 class TestFrontAreas : public QObject
 {
@@ -105,7 +105,7 @@ class TestFrontAreas : public QObject
         front->Capabilities->ApplyDeviceCapabilities();
         Publish(0, 0, 0);
         front->WMFrontEvent(FE_POLL_DONE, 0);   // the first poll: output state known
-        QCoreApplication::processEvents();       // the sink set-point countdown
+        QCoreApplication::processEvents();      // the sink set-point countdown
         for (int i = 0; i < 8; ++i)
             QCoreApplication::processEvents();
         spy.sent.clear();
@@ -159,35 +159,39 @@ private slots:
         QTest::addColumn<int>("regB");
         QTest::addColumn<int>("devErr");
         QTest::addColumn<bool>("less");
-        QTest::addColumn<QStringList>("texts");   // statv stata statp statr statuslabel seqstl
-        QTest::addColumn<QList<int>>("colours");  // statv stata statp statr font, volted base, seqstl font
+        QTest::addColumn<QStringList>("texts");    // statv stata statp statr statuslabel seqstl
+        QTest::addColumn<QList<int>>("colours");   // statv stata statp statr font, volted base, seqstl font
 
         const int df = 0xFF0080;
         QTest::newRow("cv, output on") << 12.345 << 1.5 << 0x2001 << 0 << 0 << true
-            << QStringList{"12.35V", "1.50A", " 18.52W", "8.23Ω", "", "■"}
-            << QList<int>{df, df, df, df, 0x00FFFF, 0x808080};
+                                       << QStringList{"12.35V", "1.50A", " 18.52W", "8.23Ω", "", "■"}
+                                       << QList<int>{df, df, df, df, 0x00FFFF, 0x808080};
         QTest::newRow("cc, more digits") << 12.345 << 1.5 << 0x2002 << 0 << 0 << false
-            << QStringList{FormatEng(12.345) + "V", FormatEng(1.5) + "A", FormatEng(12.345 * 1.5) + "W",
-                           FormatEng(8.23) + "Ω", "", "■"}
-            << QList<int>{df, df, df, df, 0x000000, 0x808080};
+                                         << QStringList{FormatEng(12.345) + "V",
+                                                        FormatEng(1.5) + "A",
+                                                        FormatEng(12.345 * 1.5) + "W",
+                                                        FormatEng(8.23) + "Ω",
+                                                        "",
+                                                        "■"}
+                                         << QList<int>{df, df, df, df, 0x000000, 0x808080};
         QTest::newRow("red displays, words") << 5.0 << 1.0 << (0x2000 | 0x38 | 0xC0C0) << 0 << 0 << true
-            << QStringList{"5.00V", "1.00A", "  5.00W", "5.00Ω", " DCF 1 Lock 32", "■"}
-            << QList<int>{0x0000FF, 0x0000FF, 0x0000FF, df, 0x000000, 0x808080};
-        QTest::newRow("overtemp and rsd") << 5.0 << 1.0 << 0x1100 << 0x08 << 0 << true
-            << QStringList{"5.00V", "1.00A", "  5.00W", " RSD", "", "►"}
+                                             << QStringList{"5.00V", "1.00A", "  5.00W", "5.00Ω", " DCF 1 Lock 32", "■"}
+                                             << QList<int>{0x0000FF, 0x0000FF, 0x0000FF, df, 0x000000, 0x808080};
+        QTest::newRow("overtemp and rsd")
+            << 5.0 << 1.0 << 0x1100 << 0x08 << 0 << true << QStringList{"5.00V", "1.00A", "  5.00W", " RSD", "", "►"}
             << QList<int>{df, df, df, 0x0000FF, 0x000000, 0x008000};
         QTest::newRow("ps over") << 5.0 << 1.0 << 0x200 << 0x18 << 0 << true
-            << QStringList{"5.00V", "1.00A", "  5.00W", "PS Over", " 5", "»"}
-            << QList<int>{df, df, df, 0x0000FF, 0x000000, 0x0000FF};
-        QTest::newRow("limit error wins") << 5.0 << 1.0 << 0x1100 << 0 << -222 << true
-            << QStringList{"5.00V", "1.00A", "  5.00W", "Limit! ", "", "■"}
+                                 << QStringList{"5.00V", "1.00A", "  5.00W", "PS Over", " 5", "»"}
+                                 << QList<int>{df, df, df, 0x0000FF, 0x000000, 0x0000FF};
+        QTest::newRow("limit error wins")
+            << 5.0 << 1.0 << 0x1100 << 0 << -222 << true << QStringList{"5.00V", "1.00A", "  5.00W", "Limit! ", "", "■"}
             << QList<int>{df, df, df, 0x00FFFF, 0x000000, 0x808080};
         QTest::newRow("other error") << 5.0 << 1.0 << 0x2000 << 0 << -113 << true
-            << QStringList{"5.00V", "1.00A", "  5.00W", "ERR-113", "", "■"}
-            << QList<int>{df, df, df, 0x00FFFF, 0x000000, 0x808080};
+                                     << QStringList{"5.00V", "1.00A", "  5.00W", "ERR-113", "", "■"}
+                                     << QList<int>{df, df, df, 0x00FFFF, 0x000000, 0x808080};
         QTest::newRow("kW") << 59.0 << 70.0 << 0x2000 << 0 << 0 << true
-            << QStringList{"59.00V", "70.0A", "  4.13kW", "0.84Ω", "", "■"}
-            << QList<int>{df, df, df, df, 0x000000, 0x808080};
+                            << QStringList{"59.00V", "70.0A", "  4.13kW", "0.84Ω", "", "■"}
+                            << QList<int>{df, df, df, df, 0x000000, 0x808080};
     }
 
     void displays()
@@ -220,9 +224,8 @@ private slots:
         QCOMPARE((QList<int>{FontOf(ui->statv), FontOf(ui->stata), FontOf(ui->statp), FontOf(ui->statr),
                              ColourOf(ui->volted->palette().color(QPalette::Base)), FontOf(ui->seqstl)}),
                  colours);
-        QCOMPARE(ui->psustatusl->text(),
-                 QString::number(regA, 16).toUpper() + " " + QString::number(regB, 16).toUpper()
-                     + " HEX;     4   92  0.00 ms ");
+        QCOMPARE(ui->psustatusl->text(), QString::number(regA, 16).toUpper() + " " + QString::number(regB, 16).toUpper()
+                                             + " HEX;     4   92  0.00 ms ");
         const bool on = regA & 0x2000;
         QCOMPARE(ui->outpan->colour(), on ? 0x00FF00 : clDefault);
         QCOMPARE(ui->outindpan->colour(), ui->outpan->colour());
@@ -239,22 +242,70 @@ private slots:
         QTest::addColumn<QString>("red");      // fonts of statv stata statp
         QTest::addColumn<QString>("status");   // statuslabel
         QTest::addColumn<QString>("fault");    // statr in red, empty: no fault text
-        QTest::newRow("0x0001 CV") << 0x0001 << "100" << "000" << "" << "";
-        QTest::newRow("0x0002 CC") << 0x0002 << "010" << "000" << "" << "";
-        QTest::newRow("0x0004 CP") << 0x0004 << "001" << "000" << "" << "";
-        QTest::newRow("0x0008 voltage red") << 0x0008 << "000" << "100" << "" << "";
-        QTest::newRow("0x0010 current red") << 0x0010 << "000" << "010" << "" << "";
-        QTest::newRow("0x0020 power red") << 0x0020 << "000" << "001" << "" << "";
-        QTest::newRow("0x0040 DCF") << 0x0040 << "000" << "000" << " DCF" << "";
-        QTest::newRow("0x0080 1") << 0x0080 << "000" << "000" << " 1" << "";
-        QTest::newRow("0x0100 OverTemp") << 0x0100 << "000" << "000" << "" << "OverTemp";
-        QTest::newRow("0x0200 PS Over") << 0x0200 << "000" << "000" << " 5" << "PS Over";
-        QTest::newRow("0x0400 AC Fail") << 0x0400 << "000" << "000" << "" << "AC Fail";
-        QTest::newRow("0x0800 Int.Lock") << 0x0800 << "000" << "000" << "" << "Int.Lock";
-        QTest::newRow("0x1000 RSD") << 0x1000 << "000" << "000" << "" << " RSD";
-        QTest::newRow("0x2000 output") << 0x2000 << "000" << "000" << "" << "";
-        QTest::newRow("0x4000 Lock") << 0x4000 << "000" << "000" << " Lock" << "";
-        QTest::newRow("0x8000 32") << 0x8000 << "000" << "000" << " 32" << "";
+        QTest::newRow("0x0001 CV") << 0x0001 << "100"
+                                   << "000"
+                                   << ""
+                                   << "";
+        QTest::newRow("0x0002 CC") << 0x0002 << "010"
+                                   << "000"
+                                   << ""
+                                   << "";
+        QTest::newRow("0x0004 CP") << 0x0004 << "001"
+                                   << "000"
+                                   << ""
+                                   << "";
+        QTest::newRow("0x0008 voltage red") << 0x0008 << "000"
+                                            << "100"
+                                            << ""
+                                            << "";
+        QTest::newRow("0x0010 current red") << 0x0010 << "000"
+                                            << "010"
+                                            << ""
+                                            << "";
+        QTest::newRow("0x0020 power red") << 0x0020 << "000"
+                                          << "001"
+                                          << ""
+                                          << "";
+        QTest::newRow("0x0040 DCF") << 0x0040 << "000"
+                                    << "000"
+                                    << " DCF"
+                                    << "";
+        QTest::newRow("0x0080 1") << 0x0080 << "000"
+                                  << "000"
+                                  << " 1"
+                                  << "";
+        QTest::newRow("0x0100 OverTemp") << 0x0100 << "000"
+                                         << "000"
+                                         << ""
+                                         << "OverTemp";
+        QTest::newRow("0x0200 PS Over") << 0x0200 << "000"
+                                        << "000"
+                                        << " 5"
+                                        << "PS Over";
+        QTest::newRow("0x0400 AC Fail") << 0x0400 << "000"
+                                        << "000"
+                                        << ""
+                                        << "AC Fail";
+        QTest::newRow("0x0800 Int.Lock") << 0x0800 << "000"
+                                         << "000"
+                                         << ""
+                                         << "Int.Lock";
+        QTest::newRow("0x1000 RSD") << 0x1000 << "000"
+                                    << "000"
+                                    << ""
+                                    << " RSD";
+        QTest::newRow("0x2000 output") << 0x2000 << "000"
+                                       << "000"
+                                       << ""
+                                       << "";
+        QTest::newRow("0x4000 Lock") << 0x4000 << "000"
+                                     << "000"
+                                     << " Lock"
+                                     << "";
+        QTest::newRow("0x8000 32") << 0x8000 << "000"
+                                   << "000"
+                                   << " 32"
+                                   << "";
     }
 
     void statusBitsReachTheirWidgets()
@@ -319,7 +370,7 @@ private slots:
         QCOMPARE(ui->outpan->colour(), 0x0000FF);
         Publish(1, 0, 0x0001);
         front->WMFrontEvent(FE_POLL_DONE, 0);
-        QCOMPARE(ui->outindpan->colour(), 0x0080FF);    // the same register: left as it is
+        QCOMPARE(ui->outindpan->colour(), 0x0080FF);   // the same register: left as it is
         Publish(1, 0, 0x0002);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QCOMPARE(ui->outindpan->colour(), 0x0000FF);
@@ -387,11 +438,11 @@ private slots:
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QCOMPARE(ui->wattbarp->width(), 208);   // -1800 W of 600: clamped
         QCOMPARE(ui->wattbarp->geometry().left(), 7);
-        QCOMPARE(ui->ampbarp->width(), 622);    // the current bar is not clamped
+        QCOMPARE(ui->ampbarp->width(), 622);   // the current bar is not clamped
         Publish(0, 0, 0x2000);
         front->WMFrontEvent(FE_POLL_DONE, 0);
         QCOMPARE(ui->voltbarp->width(), 0);
-        QCOMPARE(ui->ampbarp->width(), 622);    // zero leaves the bar as it was
+        QCOMPARE(ui->ampbarp->width(), 622);   // zero leaves the bar as it was
     }
 
     // Values no unit should report still give bars within reach, and the
@@ -582,7 +633,7 @@ private slots:
         QCOMPARE(ui->panelp->height(), cp ? ui->panelv->height() : 60);
         QCOMPARE(ui->panelp->colour(), cp ? ui->panelv->colour() : ui->panelr->colour());
         const QString got = QString(ui->outsgb->isEnabled() ? "1" : "0") + (ui->relaygb->isEnabled() ? "1" : "0")
-                          + (ui->powersinkgb->isEnabled() ? "1" : "0");
+                            + (ui->powersinkgb->isEnabled() ? "1" : "0");
         QCOMPARE(got, enabled);
         if (!cp) {
             // Every caption of the sink group is whole: "Powersink Enabled" too.
@@ -1024,7 +1075,7 @@ private slots:
         QCOMPARE(spy.sent.size(), 5);
         front->WMFrontEvent(FE_POLL_DONE, 0);   // step 6 moves the bar from code
         QCOMPARE(ui->voltsb->value(), 1);
-        QCOMPARE(spy.sent.size(), 6);            // the step only, no send of a user's move
+        QCOMPARE(spy.sent.size(), 6);   // the step only, no send of a user's move
         for (int i = 0; i < 60 && Windows->SlowChangeActive; ++i)
             front->WMFrontEvent(FE_POLL_DONE, 0);
         QVERIFY(!Windows->SlowChangeActive);
@@ -1117,8 +1168,11 @@ private slots:
         auto *ui = &front->form();
         front->activateWindow();
         ui->tabInfo->setCurrentWidget(ui->Tabcurve);
-        struct { Qt::Key key; QWidget *focus; } cases[] = {
-            {Qt::Key_V, ui->volted}, {Qt::Key_A, ui->amped}, {Qt::Key_W, ui->watted},
+        struct {
+            Qt::Key key;
+            QWidget *focus;
+        } cases[] = {
+            {Qt::Key_V, ui->volted},   {Qt::Key_A, ui->amped},     {Qt::Key_W, ui->watted},
             {Qt::Key_N, ui->negamped}, {Qt::Key_E, ui->negwatted},
         };
         for (const auto &c : cases) {
@@ -1146,8 +1200,8 @@ private slots:
         ui->relaygb->item(1)->click();
         ui->relaygb->item(3)->click();
         QCOMPARE(Wanted.IsoRelays.load(), 10);
-        QCOMPARE(spy.codes(), (QList<int>{CC_SEND_DIGITAL_OUTPUTS, CC_SEND_DIGITAL_OUTPUTS, CC_SEND_RELAYS,
-                                          CC_SEND_RELAYS}));
+        QCOMPARE(spy.codes(),
+                 (QList<int>{CC_SEND_DIGITAL_OUTPUTS, CC_SEND_DIGITAL_OUTPUTS, CC_SEND_RELAYS, CC_SEND_RELAYS}));
         // Outputs "1A" .. "1H OUT" in the first row, inputs "1a" .. "1h IN"
         // under them.
         ui->tabInfo->setCurrentWidget(ui->TabSheet1);

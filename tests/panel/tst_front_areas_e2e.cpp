@@ -3,8 +3,8 @@
 // front panel must reach the unit as these exact lines.
 #include "core/router.h"
 #include "core/shared_state.h"
-#include "fakeunit.h"
 #include "core/toolkit.h"
+#include "fakeunit.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
 #include "panel/front_capabilities.h"
@@ -34,7 +34,7 @@ namespace {
 
 const QString Watchdog = QStringLiteral("SYST:COM:WAT SET,5000;");
 
-} // namespace
+}   // namespace
 
 class TestFrontAreasE2e : public QObject, public ThreeWindows
 {
@@ -119,16 +119,14 @@ private slots:
         connectTo(plain60());
         QCOMPARE(front->form().voltsb->maximum(), 600);
         enter(front->form().volted, QStringLiteral("70"));
-        QCOMPARE(waitCommands(2),
-                 (QStringList{Watchdog + "sour:volt 60.000;sour:curr 0.000;output 0", "syst:err?"}));
+        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 60.000;sour:curr 0.000;output 0", "syst:err?"}));
         QCOMPARE(front->form().volted->text(), QString("60.00"));
     }
 
     void typedVoltageHalvesToEven()
     {
         enter(front->form().volted, QStringLiteral("12.25"));
-        QCOMPARE(waitCommands(2),
-                 (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0", "syst:err?"}));
+        QCOMPARE(waitCommands(2), (QStringList{Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0", "syst:err?"}));
         QCOMPARE(front->form().volted->text(), QString("12.20"));
     }
 
@@ -193,8 +191,8 @@ private slots:
         QVERIFY(!Wanted.ProgramRunning);
         QCOMPARE(ui->outpan->colour(), 0x0000FF);
         const QStringList lines = waitCommands(4);
-        QCOMPARE(lines.mid(0, 2), (QStringList{"sour:volt 1.000;sour:curr 0.500;output 1",
-                                               "meas:volt?;meas:curr?;output 0"}));
+        QCOMPARE(lines.mid(0, 2),
+                 (QStringList{"sour:volt 1.000;sour:curr 0.500;output 1", "meas:volt?;meas:curr?;output 0"}));
         // The toggle going off sends the set-points with the output off.
         QVERIFY(lines.contains(Watchdog + "sour:volt 12.200;sour:curr 0.000;output 0"));
         for (const QString &l : lines.mid(2))
@@ -247,8 +245,9 @@ private slots:
         unit->clearLines();
         QVERIFY(ui->powersinkgb->isEnabled());
         ui->powersinkgb->item(3)->click();
-        QCOMPARE(waitCommands(2), (QStringList{"syst:pow enable,0;syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;",
-                                               "syst:err?"}));
+        QCOMPARE(waitCommands(2),
+                 (QStringList{"syst:pow enable,0;syst:pow rsd,0;syst:pow interlock,0;syst:pow output,1;",
+                              "syst:err?"}));
     }
 
     void outputAfterReconnect_data()
@@ -281,8 +280,7 @@ private slots:
         QCOMPARE(Wanted.OutputWanted.load(), on);
         unit->clearLines();
         enter(front->form().volted, QStringLiteral("3"), Qt::ShiftModifier);
-        QCOMPARE(waitCommands(2).first(),
-                 Watchdog + "sour:volt 3.000;sour:curr 0.000;output " + (on ? "1" : "0"));
+        QCOMPARE(waitCommands(2).first(), Watchdog + "sour:volt 3.000;sour:curr 0.000;output " + (on ? "1" : "0"));
         QTest::keyClick(front, Qt::Key_F9, Qt::ShiftModifier);   // back to off for the next row
         unit->modify([&](FakeUnitConfig &c) { c.regA = QStringLiteral("0"); });
         if (!on)
@@ -306,12 +304,10 @@ private slots:
         unit->clearLines();
         QVERIFY(!ui->rsdPsCb->isChecked());   // the unit reported no sink options
         ui->rsdPsCb->click();
-        QCOMPARE(waitCommands(2),
-                 (QStringList{"syst:pow rsd,1;syst:pow interlock,0;syst:pow output,0;", "syst:err?"}));
+        QCOMPARE(waitCommands(2), (QStringList{"syst:pow rsd,1;syst:pow interlock,0;syst:pow output,0;", "syst:err?"}));
         unit->clearLines();
         enter(ui->volted, QStringLiteral("70"));
-        QCOMPARE(waitCommands(2).first(),
-                 Watchdog + "sour:volt 60.000;sour:curr 1.500;sour:pow 2400;output 0");
+        QCOMPARE(waitCommands(2).first(), Watchdog + "sour:volt 60.000;sour:curr 1.500;sour:pow 2400;output 0");
     }
 
     void pollRepliesDriveTheDisplays_data()
@@ -322,13 +318,22 @@ private slots:
         QTest::addColumn<QString>("regB");
         QTest::addColumn<QStringList>("texts");   // statv stata statr statuslabel seqstl
         QTest::addColumn<int>("statrColour");
-        QTest::newRow("cv") << "12.345" << "1.500" << "8193" << "0"
-                            << QStringList{"12.35V", "1.50A", "8.23Ω", "", "■"} << 0xFF0080;
-        QTest::newRow("rsd and overtemp") << "0.5" << "0.0" << "4352" << "8"
-                                          << QStringList{"0.50V", "0.00A", " RSD", "", "►"} << 0x0000FF;
-        QTest::newRow("lock, trigger") << "1" << "0" << "16384" << "24"
-                                       << QStringList{"1.00V", "0.00A", "0.00Ω", " Lock", "»"} << 0x808080;
-        QTest::newRow("not a number") << "abc" << "0" << "0" << "0" << QStringList{} << 0;
+        QTest::newRow("cv") << "12.345"
+                            << "1.500"
+                            << "8193"
+                            << "0" << QStringList{"12.35V", "1.50A", "8.23Ω", "", "■"} << 0xFF0080;
+        QTest::newRow("rsd and overtemp") << "0.5"
+                                          << "0.0"
+                                          << "4352"
+                                          << "8" << QStringList{"0.50V", "0.00A", " RSD", "", "►"} << 0x0000FF;
+        QTest::newRow("lock, trigger") << "1"
+                                       << "0"
+                                       << "16384"
+                                       << "24" << QStringList{"1.00V", "0.00A", "0.00Ω", " Lock", "»"} << 0x808080;
+        QTest::newRow("not a number") << "abc"
+                                      << "0"
+                                      << "0"
+                                      << "0" << QStringList{} << 0;
     }
 
     void pollRepliesDriveTheDisplays()

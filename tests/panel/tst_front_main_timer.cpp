@@ -88,7 +88,7 @@ void setRunSeconds(std::int32_t s)
     WithSessionLock([&](SessionGuardedRecord &locked) { locked.SessionValues.RunSeconds = s; });
 }
 
-} // namespace
+}   // namespace
 
 class TestFrontMainTimer : public QObject
 {
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(picture->pictureDrawn());
         QVERIFY(picture->geometry().contains(QRect(17, 208, 477, 208)));
         QCOMPARE(graph->parentWidget(), ui()->centralwidget);   // docked by the picture's drawing
-        QVERIFY(!graph->isVisible());   // the tick itself shows nothing
+        QVERIFY(!graph->isVisible());                           // the tick itself shows nothing
 
         front->SetClientSize(520, 600);
         QCoreApplication::processEvents();
@@ -487,22 +487,32 @@ private slots:
         QCOMPARE(l[0], QStringLiteral("Ulvo Vexaline power supply controller"));
         QCOMPARE(l[1], QString());
         QCOMPARE(l[2], QStringLiteral("Version:"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^" VARDIX_VERSION " Build \\d{4}-\\d\\d-\\d\\d at \\d\\d:\\d\\d:\\d\\d$"))
-                     .match(l[3]).hasMatch(), qPrintable(l[3]));
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^" VARDIX_VERSION " Build \\d{4}-\\d\\d-\\d\\d at \\d\\d:\\d\\d:\\d\\d$"))
+                     .match(l[3])
+                     .hasMatch(),
+                 qPrintable(l[3]));
         QCOMPARE(l[4], QStringLiteral("Ulvo Norvane Service"));
         QVERIFY(!l[5].isEmpty() && !l[6].isEmpty());
         QCOMPARE(l[7], QString());
         QCOMPARE(l[8], QStringLiteral("Compiled:"));
-        QCOMPARE(l[9], QStringLiteral("Qt " QT_VERSION_STR ", GCC %1.%2.%3, ").arg(__GNUC__).arg(__GNUC_MINOR__).arg(__GNUC_PATCHLEVEL__)
+        QCOMPARE(l[9], QStringLiteral("Qt " QT_VERSION_STR ", GCC %1.%2.%3, ")
+                               .arg(__GNUC__)
+                               .arg(__GNUC_MINOR__)
+                               .arg(__GNUC_PATCHLEVEL__)
                            + SystemInfo::GetTargetInfo());
-        QCOMPARE(l[10], QStringLiteral("Widget: %1, libc: %2.%3").arg(QGuiApplication::platformName()).arg(__GLIBC__).arg(__GLIBC_MINOR__));
+        QCOMPARE(l[10], QStringLiteral("Widget: %1, libc: %2.%3")
+                            .arg(QGuiApplication::platformName())
+                            .arg(__GLIBC__)
+                            .arg(__GLIBC_MINOR__));
         QVERIFY(l[11].startsWith(sizeof(void *) == 8 ? QStringLiteral(" 64b") : QStringLiteral(" 32b")));
         QCOMPARE(l[12], QString());
-        QCOMPARE(l[13], QStringLiteral("Machine: ") + QString::fromLatin1(u.sysname) + u' ' + QString::fromLatin1(u.machine));
+        QCOMPARE(l[13],
+                 QStringLiteral("Machine: ") + QString::fromLatin1(u.sysname) + u' ' + QString::fromLatin1(u.machine));
         QVERIFY(l[14].startsWith(SystemInfo::CpuLabelOf(QString::fromLatin1(u.machine)) + u' '));
         QVERIFY(!l[14].contains(QChar(0)));
-        QCOMPARE(l[15], QStringLiteral("Kernel: ") + QString::fromLatin1(u.release) + QStringLiteral(", ") + prettyName()
-                            + QStringLiteral(", libc: ") + QString::fromLatin1(gnu_get_libc_version()));
+        QCOMPARE(l[15], QStringLiteral("Kernel: ") + QString::fromLatin1(u.release) + QStringLiteral(", ")
+                            + prettyName() + QStringLiteral(", libc: ") + QString::fromLatin1(gnu_get_libc_version()));
         QCOMPARE(l[16], QStringLiteral("TestDesk @ x11"));
         QCOMPARE(l[17], QString());
         QCOMPARE(l[18], QString::fromUtf8("\u26A0"));

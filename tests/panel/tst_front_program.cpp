@@ -76,7 +76,7 @@ ProgramRecords curve(const std::vector<std::array<double, 3>> &steps)
     return p;
 }
 
-} // namespace
+}   // namespace
 
 class TestFrontProgram : public QObject
 {
@@ -140,13 +140,15 @@ private slots:
         const char *curveTitles[] = {"Step", "Runtime", "Duration", " V", " A"};
         for (int c = 0; c < 5; ++c) {
             QCOMPARE(ui->vacurvesg->columnWidth(c), curveWidths[c]);
-            QCOMPARE(ui->vacurvesg->model()->headerData(c, Qt::Horizontal).toString(), QString::fromLatin1(curveTitles[c]));
+            QCOMPARE(ui->vacurvesg->model()->headerData(c, Qt::Horizontal).toString(),
+                     QString::fromLatin1(curveTitles[c]));
         }
         const int timingWidths[] = {55, 106, 64, 64, 61, 50, 64};
         QCOMPARE(ui->programsgrid->model()->rowCount(), 8);
         for (int c = 0; c < 7; ++c)
             QCOMPARE(ui->programsgrid->columnWidth(c), timingWidths[c]);
-        QCOMPARE(ui->vacurvesg->toolTip(), QStringLiteral(" [Shift] + Double Click on Runtime to set Voltage and Current "));
+        QCOMPARE(ui->vacurvesg->toolTip(),
+                 QStringLiteral(" [Shift] + Double Click on Runtime to set Voltage and Current "));
         QCOMPARE(ui->insertva->text(), QStringLiteral("I&nsert"));
         QCOMPARE(ui->appendva->text(), QStringLiteral("&Append"));
         QCOMPARE(ui->deleteva->text(), QStringLiteral("&Delete"));
@@ -490,8 +492,10 @@ private slots:
             QCOMPARE(c.Total, fromFile ? 100 : -1);
             QCOMPARE(c.Active, fromFile);
             QCOMPARE(timingGrid->index(i - 1, 2).data().toString(), FormatDurationShort(fromFile ? 7 : -1));
-            QCOMPARE(timingGrid->index(i - 1, 4).data().toString(), fromFile ? QStringLiteral("Blink") : QStringLiteral("Light"));
-            QCOMPARE(timingGrid->index(i - 1, 5).data().toString(), fromFile ? QStringLiteral("ON") : QStringLiteral("off"));
+            QCOMPARE(timingGrid->index(i - 1, 4).data().toString(),
+                     fromFile ? QStringLiteral("Blink") : QStringLiteral("Light"));
+            QCOMPARE(timingGrid->index(i - 1, 5).data().toString(),
+                     fromFile ? QStringLiteral("ON") : QStringLiteral("off"));
         }
         QCOMPARE(engine().stepCount(), 2);
         QCOMPARE(curveGrid->rowCount(), 2);
@@ -504,7 +508,8 @@ private slots:
             QCOMPARE(engine().step(k).Duration, static_cast<std::int32_t>(w[0]));
             QCOMPARE(engine().step(k).Volt, w[1]);
             QCOMPARE(engine().step(k).Amp, w[2]);
-            QCOMPARE(curveGrid->index(k - 1, 2).data().toString(), FormatDurationShort(static_cast<std::int32_t>(w[0])));
+            QCOMPARE(curveGrid->index(k - 1, 2).data().toString(),
+                     FormatDurationShort(static_cast<std::int32_t>(w[0])));
             QCOMPARE(curveGrid->index(k - 1, 3).data().toString(), QString::number(w[1], 'f', 2));
             QCOMPARE(curveGrid->index(k - 1, 4).data().toString(), QString::number(w[2], 'f', 2));
         }

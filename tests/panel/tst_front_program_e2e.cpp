@@ -34,7 +34,7 @@ const QString SinkHead = QStringLiteral("SYST:COM:WAT SET,5000;sour:curr:neg ");
 QString setpointLine(const char *volt, const char *amp, bool on)
 {
     return SetpointHead + QLatin1String(volt) + QStringLiteral(";sour:curr ") + QLatin1String(amp)
-        + QStringLiteral(";output ") + (on ? QLatin1Char('1') : QLatin1Char('0'));
+           + QStringLiteral(";output ") + (on ? QLatin1Char('1') : QLatin1Char('0'));
 }
 
 // A line and when the unit received it (ms).
@@ -110,7 +110,7 @@ struct StepRecorder : ProgramObserver {
     QList<Entry> entries;
 };
 
-} // namespace
+}   // namespace
 
 class TestFrontProgramE2e : public QObject
 {
@@ -291,12 +291,14 @@ private slots:
               "Duration002=2\nVolt002=2000\nAmpe002=500\n",
               QStringLiteral("cp"));
         front->form().statstopmenu->trigger();
-        QVERIFY(WaitUntil([&] {
-            for (const Received &r : programLines())
-                if (r.line.startsWith(SetpointHead + QStringLiteral("2.000")))
-                    return true;
-            return false;
-        }, 8000));
+        QVERIFY(WaitUntil(
+            [&] {
+                for (const Received &r : programLines())
+                    if (r.line.startsWith(SetpointHead + QStringLiteral("2.000")))
+                        return true;
+                return false;
+            },
+            8000));
         const QStringList got = texts(programLines());
         QVERIFY2(got.first().startsWith(SinkHead + QStringLiteral("-1.000;")), qPrintable(got.first()));
         qsizetype firstSetpoint = -1, step2 = -1;

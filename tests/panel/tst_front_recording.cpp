@@ -45,7 +45,7 @@ TDateTime DateTimeOf(int y, int mo, int d, int h, int mi, int s)
 
 const QRegularExpression DateTimeField(QStringLiteral("^\\d{1,2}-\\d{1,2}-\\d\\d( \\d\\d:\\d\\d:\\d\\d)?$"));
 
-} // namespace
+}   // namespace
 
 class TestFrontRecording : public QObject
 {
@@ -432,10 +432,14 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("item");
         QTest::addColumn<int>("trace");
-        QTest::newRow("statv") << "statv" << "voltcvisMN" << 0;
-        QTest::newRow("stata") << "stata" << "currcvisMN" << 1;
-        QTest::newRow("statp") << "statp" << "powcvisMN" << 2;
-        QTest::newRow("statr") << "statr" << "rescvisMN" << 3;
+        QTest::newRow("statv") << "statv"
+                               << "voltcvisMN" << 0;
+        QTest::newRow("stata") << "stata"
+                               << "currcvisMN" << 1;
+        QTest::newRow("statp") << "statp"
+                               << "powcvisMN" << 2;
+        QTest::newRow("statr") << "statr"
+                               << "rescvisMN" << 3;
     }
 
     void largeDisplaysToggleTheirTraces()
@@ -445,7 +449,8 @@ private slots:
         QFETCH(int, trace);
         auto *label = front->findChild<QWidget *>(display);
         auto *action = front->findChild<QAction *>(item);
-        const std::array<SharedAtomic<bool> *, 4> flags{&Graph.ShowVolt, &Graph.ShowAmp, &Graph.ShowPow, &Graph.ShowOhm};
+        const std::array<SharedAtomic<bool> *, 4> flags{&Graph.ShowVolt, &Graph.ShowAmp, &Graph.ShowPow,
+                                                        &Graph.ShowOhm};
         QVERIFY(action->isChecked() && flags[trace]->load());   // the graph window's creation shows all four
         QTest::mouseClick(label, Qt::LeftButton);
         QVERIFY(!action->isChecked());
@@ -475,7 +480,8 @@ private slots:
         auto *label = front->findChild<QWidget *>(display);
         auto *action = front->findChild<QAction *>(item);
         QWidget *other = display == QLatin1String("statv") ? front->form().statr : front->form().statv;
-        const std::array<SharedAtomic<bool> *, 4> flags{&Graph.ShowVolt, &Graph.ShowAmp, &Graph.ShowPow, &Graph.ShowOhm};
+        const std::array<SharedAtomic<bool> *, 4> flags{&Graph.ShowVolt, &Graph.ShowAmp, &Graph.ShowPow,
+                                                        &Graph.ShowOhm};
         const QPoint inside = label->rect().center();
         // Only the display's own trace may differ from shown.
         auto shown = [&](bool on) {
@@ -650,8 +656,7 @@ private slots:
         QTRY_VERIFY(front->form().freezel->isVisible());
         QCOMPARE(front->form().freezel->text(), QStringLiteral("Graph Paused!"));
         QTest::mouseMove(view, QPoint(10, 30));
-        QTRY_COMPARE(front->StatusText(),
-                     QStringLiteral(" 12.00V  1.50A  18.00W  8.00Ω  14:07:09.000"));
+        QTRY_COMPARE(front->StatusText(), QStringLiteral(" 12.00V  1.50A  18.00W  8.00Ω  14:07:09.000"));
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(!Graph.GraphPaused);
         QTRY_VERIFY(!front->form().freezel->isVisible());

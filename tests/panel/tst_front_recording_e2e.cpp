@@ -6,12 +6,12 @@
 // The docked graph follows the unit. And, as seen on a first start: started
 // with -a 127.0.0.1 -c and no unit listening, the status bar does not claim
 // a measurement file was written.
+#include "app/startup.h"
 #include "core/command_line.h"
 #include "core/delay.h"
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/toolkit.h"
-#include "app/startup.h"
 #include "fakeunit.h"
 #include "link/comm_window.h"
 #include "link/session_thread.h"
@@ -36,17 +36,26 @@ namespace {
 
 // The ramp: step k gives 10 V + (k mod 80) x 0.125 V and 1 A + (k mod 40) x
 // 0.025 A, so that a row's current follows from its voltage.
-QString RampVolt(int k) { return QString::number(10.0 + (k % 80) * 0.125, 'f', 3); }
-QString RampAmp(int k) { return QString::number(1.0 + (k % 40) * 0.025, 'f', 3); }
+QString RampVolt(int k)
+{
+    return QString::number(10.0 + (k % 80) * 0.125, 'f', 3);
+}
+QString RampAmp(int k)
+{
+    return QString::number(1.0 + (k % 40) * 0.025, 'f', 3);
+}
 
-} // namespace
+}   // namespace
 
 class TestFrontRecordingE2e : public QObject, public ThreeWindows
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Router::setExceptionReporter([](const QString &) {}); }
+    void initTestCase()
+    {
+        Router::setExceptionReporter([](const QString &) {});
+    }
 
     void cleanup() { QVERIFY(closeWindows()); }
 
@@ -166,8 +175,9 @@ private slots:
         ApplyStartOptions(StartOptions::parse(cl));
         // The attempt starts and ends.
         // The attempt is refused, and the main window shows the disconnection.
-        QVERIFY(WaitUntil([&] { return comm->ui->LogMemo->toPlainText().contains(QStringLiteral("Connection refused")); },
-                          10000));
+        QVERIFY(
+            WaitUntil([&] { return comm->ui->LogMemo->toPlainText().contains(QStringLiteral("Connection refused")); },
+                      10000));
         QVERIFY(TClntTcpTh::waitForAllSessions(15000));
         QTRY_COMPARE(front->form().timerinf->text(), QStringLiteral("Not Connected"));
         QCOMPARE(front->ConnectTag(), 2);

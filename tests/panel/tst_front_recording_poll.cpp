@@ -29,7 +29,7 @@ public:
     QStringList statusTexts;
 };
 
-} // namespace
+}   // namespace
 
 class TestFrontRecordingPoll : public QObject
 {

@@ -39,7 +39,7 @@ int Count(const QImage &img, const QColor &c)
     return n;
 }
 
-} // namespace
+}   // namespace
 
 class TestFrontRecordingShot : public QObject
 {

@@ -7,8 +7,8 @@
 #include "core/shared_state.h"
 #include "core/text_formats.h"
 #include "link/comm_window.h"
-#include "panel/front_program.h"
 #include "panel/front_macros.h"
+#include "panel/front_program.h"
 #include "panel/front_settings.h"
 #include "panel/front_window.h"
 #include "program/program_engine.h"
@@ -107,17 +107,28 @@ struct BoolKey {
 QList<BoolKey> booleanKeys()
 {
     QList<BoolKey> keys = {
-        {"Device", "ResetOnConnect", true},     {"Device", "StopSequenceAtDisconnect", true},
-        {"Device", "DoDiscoveryAfterShow", false}, {"Device", "RestartProgramAtEnd", false},
-        {"Device", "FastMode", false},          {"Device", "CurrentFilter", false},
-        {"Device", "ConnectAutomatically", false}, {"Device", "GetWebStatus", false},
-        {"Device", "PUD2Title", true},          {"Output", "OutputCheck", false},
-        {"Output", "CheckRES", false},          {"Output", "CheckPOW", false},
-        {"Output", "CheckVOLT", false},         {"Output", "CheckAMP", false},
-        {"Program", "TaskbarVAW", false},       {"Program", "OnOutClearStat", false},
-        {"Program", "LessDigits", true},        {"Program", "DirForSN", true},
-        {"Program", "EnableSearchPSU", true},   {"Program", "EnableComm", true},
-        {"Program", "EnableAllowFirewall", true}, {"Program", "DisableColorBySN", false},
+        {"Device", "ResetOnConnect", true},
+        {"Device", "StopSequenceAtDisconnect", true},
+        {"Device", "DoDiscoveryAfterShow", false},
+        {"Device", "RestartProgramAtEnd", false},
+        {"Device", "FastMode", false},
+        {"Device", "CurrentFilter", false},
+        {"Device", "ConnectAutomatically", false},
+        {"Device", "GetWebStatus", false},
+        {"Device", "PUD2Title", true},
+        {"Output", "OutputCheck", false},
+        {"Output", "CheckRES", false},
+        {"Output", "CheckPOW", false},
+        {"Output", "CheckVOLT", false},
+        {"Output", "CheckAMP", false},
+        {"Program", "TaskbarVAW", false},
+        {"Program", "OnOutClearStat", false},
+        {"Program", "LessDigits", true},
+        {"Program", "DirForSN", true},
+        {"Program", "EnableSearchPSU", true},
+        {"Program", "EnableComm", true},
+        {"Program", "EnableAllowFirewall", true},
+        {"Program", "DisableColorBySN", false},
         {"Program", "WideWindow", false},
     };
     for (int i = 1; i <= 8; ++i) {
@@ -150,9 +161,7 @@ QList<TableKey> tableOfRound(int round)
         const bool blink = key.startsWith(QLatin1String("Blink"));
         t.append({section, key, blink ? (v ? "1" : "-1") : (v ? "1" : "0")});
     };
-    auto text = [&](const char *section, const QString &key, const QString &value) {
-        t.append({section, key, value});
-    };
+    auto text = [&](const char *section, const QString &key, const QString &value) { t.append({section, key, value}); };
     text("Device", "Address", "127.0.0.31");
     text("Device", "Port", "9101");
     for (int i = 0; i < 6; ++i)
@@ -167,8 +176,8 @@ QList<TableKey> tableOfRound(int round)
     for (const char *k : {"OutputCheck", "CheckRES", "CheckPOW", "CheckVOLT", "CheckAMP"})
         boolean("Output", k);
     text("Output", "MeasDelay", "333");
-    const char *limits[] = {"ResMIN", "ResMAX", "PowMIN", "PowMAX", "VoltMIN", "VoltMAX", "AmpMIN", "AmpMAX",
-                            "SetVolt", "SetAMP"};
+    const char *limits[] = {"ResMIN",  "ResMAX", "PowMIN", "PowMAX",  "VoltMIN",
+                            "VoltMAX", "AmpMIN", "AmpMAX", "SetVolt", "SetAMP"};
     for (int i = 0; i < 10; ++i)   // the defaults are 400, 1200, 1300 .. 2000
         text("Output", limits[i], QString::number((i == 0 ? 410 : 1110 + 100 * i)));
     for (const char *k : {"TaskbarVAW", "OnOutClearStat", "LessDigits", "DirForSN", "EnableSearchPSU", "EnableComm",
@@ -229,7 +238,7 @@ QString twoDecimals(const QString &thousandths)
     return QString::number(thousandths.toInt() * 0.001, 'f', 2);
 }
 
-} // namespace
+}   // namespace
 
 class TestFrontSettings : public QObject
 {
@@ -254,7 +263,10 @@ class TestFrontSettings : public QObject
     }
 
 private slots:
-    void initTestCase() { Router::setExceptionReporter([](const QString &) {}); }
+    void initTestCase()
+    {
+        Router::setExceptionReporter([](const QString &) {});
+    }
     void cleanupTestCase() { DeleteWindows(front, comm, graph); }
 
     // A first start: every key takes its default, the folder is made, and
@@ -373,7 +385,7 @@ private slots:
         QCOMPARE(Settings.MacroCommands[3], QStringLiteral("*idn?"));
 
         QTRY_COMPARE(Session.PollInterval.load(), 7);   // CC_FAST_MODE_ON
-        QTRY_VERIFY(Windows->WideLayout);                // FE_WIDE_LAYOUT
+        QTRY_VERIFY(Windows->WideLayout);               // FE_WIDE_LAYOUT
     }
 
     // Every key of every section, each with a value that differs from its
@@ -449,10 +461,10 @@ private slots:
         land("MeasDelay: CheckDelay", QString::number(Settings.CheckDelay.load()), v["MeasDelay"]);
         land("MeasDelay: checkdelayLE", cui->checkdelayLE->text(), v["MeasDelay"]);
         const std::tuple<const char *, double, QLineEdit *> limits[] = {
-            {"ResMIN", Settings.ResMin, cui->oc_rmine},   {"ResMAX", Settings.ResMax, cui->oc_rmaxe},
-            {"PowMIN", Settings.PowMin, cui->oc_pmine},   {"PowMAX", Settings.PowMax, cui->oc_pmaxe},
-            {"VoltMIN", Settings.VoltMin, cui->oc_vmine}, {"VoltMAX", Settings.VoltMax, cui->oc_vmaxe},
-            {"AmpMIN", Settings.AmpMin, cui->oc_amine},   {"AmpMAX", Settings.AmpMax, cui->oc_amaxe},
+            {"ResMIN", Settings.ResMin, cui->oc_rmine},           {"ResMAX", Settings.ResMax, cui->oc_rmaxe},
+            {"PowMIN", Settings.PowMin, cui->oc_pmine},           {"PowMAX", Settings.PowMax, cui->oc_pmaxe},
+            {"VoltMIN", Settings.VoltMin, cui->oc_vmine},         {"VoltMAX", Settings.VoltMax, cui->oc_vmaxe},
+            {"AmpMIN", Settings.AmpMin, cui->oc_amine},           {"AmpMAX", Settings.AmpMax, cui->oc_amaxe},
             {"SetVolt", Settings.CheckSetVolt, cui->CheckVoltLE}, {"SetAMP", Settings.CheckSetAmp, cui->CheckAmpLE},
         };
         for (const auto &[key, value, edit] : limits) {
@@ -538,9 +550,9 @@ private slots:
                     continue;   // read only: never written by the program
                 const std::optional<QString> value = saved.value(k.section, k.key);
                 if (value != std::optional<QString>(k.value))
-                    QFAIL(qPrintable(QStringLiteral("%1 saved as \"%2\", not \"%3\"%4")
-                                         .arg(k.key, value.value_or("(missing)"), k.value,
-                                              fresh ? " (new file)" : "")));
+                    QFAIL(
+                        qPrintable(QStringLiteral("%1 saved as \"%2\", not \"%3\"%4")
+                                       .arg(k.key, value.value_or("(missing)"), k.value, fresh ? " (new file)" : "")));
             }
             QCOMPARE(saved.keys("Curve").size(), 9);
         }

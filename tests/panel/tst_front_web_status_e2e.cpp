@@ -29,10 +29,10 @@
 #include "ui_psucomf.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -40,7 +40,7 @@ namespace {
 const QByteArray Request = "GET /cgi-bin/getMeasurements.cgi HTTP/1.1\n\n";
 const QString Empty = QString::fromUtf8("Temp: \u00B0C  Fan:  rpm  Mains:  VAC  Uptime:");
 
-} // namespace
+}   // namespace
 
 class TestFrontWebStatusE2e : public QObject, public ThreeWindows
 {
@@ -128,10 +128,7 @@ class TestFrontWebStatusE2e : public QObject, public ThreeWindows
     }
 
     // Ends the session and connects again; the real timer stays as it is.
-    bool reconnect()
-    {
-        return EndSessionAndWait() && ConnectAndWait(*unit, comm);
-    }
+    bool reconnect() { return EndSessionAndWait() && ConnectAndWait(*unit, comm); }
 
     // Marks the status label, then waits until the displays have shown a
     // poll since (the status label is set by every display update).
@@ -243,8 +240,11 @@ private slots:
     // rest of the line around.
     void labelWithoutFormatCharacters()
     {
-        web.setPage(FakeWebServer::samplePage("4\xE2\x80\x8B" "1", "9\t80", "231",
-                                              " \xE2\x80\xAE" "3d 04h\x1B[2J 12m\xEF\xBB\xBF\xC2\x85"));
+        web.setPage(FakeWebServer::samplePage("4\xE2\x80\x8B"
+                                              "1",
+                                              "9\t80", "231",
+                                              " \xE2\x80\xAE"
+                                              "3d 04h\x1B[2J 12m\xEF\xBB\xBF\xC2\x85"));
         QVERIFY(requestNow() >= 0);
         QCOMPARE(label(), QString::fromUtf8("Temp: 41\u00B0C  Fan: 980 rpm  Mains: 231 VAC  Uptime: 3d 04h[2J 12m"));
         QCOMPARE(Web.WebStatusText, label());
@@ -331,7 +331,8 @@ private slots:
         front->form().psuwebinfl->setText(QStringLiteral("asked"));
         Router::postComm(CC_WEB_STATUS);
         Router::postComm(CC_WEB_STATUS);
-        QVERIFY(WaitUntil([&] { return logCount(QStringLiteral("Web communication socket Conflict.")) == conflicts + 1; }));
+        QVERIFY(
+            WaitUntil([&] { return logCount(QStringLiteral("Web communication socket Conflict.")) == conflicts + 1; }));
         // The one request that runs gives the one result.
         QVERIFY(WaitUntil([&] { return label() != QLatin1String("asked"); }, 10000));
         QVERIFY(settle());

@@ -9,8 +9,8 @@
 #include "link/comm_window.h"
 #include "panel/front_discovery.h"
 #include "panel/front_window.h"
-#include "recording/graph_window.h"
 #include "recording/graph_view.h"
+#include "recording/graph_window.h"
 #include "testsupport.h"
 
 #include "ui_PsuFrontpF.h"
@@ -86,7 +86,7 @@ void processFor(int ms)
     while (t.elapsed() < ms);
 }
 
-} // namespace
+}   // namespace
 
 class TestFrontWindow : public QObject
 {
@@ -97,9 +97,9 @@ class TestFrontWindow : public QObject
     TNgrafF *graph = nullptr;
     MessageRecorder commSpy;
     Handle commOwnHandle = 0;
-    QString dataDir;   // the windows' data folder in these tests
+    QString dataDir;                             // the windows' data folder in these tests
     std::unique_ptr<QMainWindow> designedForm;   // the form alone, as designed
-    QString windowFor;   // the test function the window was made for
+    QString windowFor;                           // the test function the window was made for
 
     void create()
     {
@@ -166,22 +166,42 @@ private slots:
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("visible");
         const QString none;
-        QTest::newRow("panelv") << "panelv" << "TPanel" << QRect() << none << none << true;
-        QTest::newRow("panela") << "panela" << "TPanel" << QRect() << none << none << true;
-        QTest::newRow("panelp") << "panelp" << "TPanel" << QRect() << none << none << true;
-        QTest::newRow("panelr") << "panelr" << "TPanel" << QRect() << none << none << true;
-        QTest::newRow("statuslabel") << "statuslabel" << "QLabel" << QRect() << "UNKNOWN" << " PSU Status " << true;
-        QTest::newRow("runpan") << "runpan" << "TPanel" << QRect(17, 424, 109, 32) << "Status" << " Program status " << true;
-        QTest::newRow("freezel") << "freezel" << "QLabel" << QRect(160, 424, 186, 21) << "Graph Paused!" << none << false;
-        QTest::newRow("seqstl") << "seqstl" << "QLabel" << QRect(QPoint(364, 430), QSize()) << "q" << " Sequence status " << true;
-        QTest::newRow("outindpan") << "outindpan" << "TPanel" << QRect(392, 424, 109, 32) << "Output" << "output status" << true;
+        QTest::newRow("panelv") << "panelv"
+                                << "TPanel" << QRect() << none << none << true;
+        QTest::newRow("panela") << "panela"
+                                << "TPanel" << QRect() << none << none << true;
+        QTest::newRow("panelp") << "panelp"
+                                << "TPanel" << QRect() << none << none << true;
+        QTest::newRow("panelr") << "panelr"
+                                << "TPanel" << QRect() << none << none << true;
+        QTest::newRow("statuslabel") << "statuslabel"
+                                     << "QLabel" << QRect() << "UNKNOWN"
+                                     << " PSU Status " << true;
+        QTest::newRow("runpan") << "runpan"
+                                << "TPanel" << QRect(17, 424, 109, 32) << "Status"
+                                << " Program status " << true;
+        QTest::newRow("freezel") << "freezel"
+                                 << "QLabel" << QRect(160, 424, 186, 21) << "Graph Paused!" << none << false;
+        QTest::newRow("seqstl") << "seqstl"
+                                << "QLabel" << QRect(QPoint(364, 430), QSize()) << "q"
+                                << " Sequence status " << true;
+        QTest::newRow("outindpan") << "outindpan"
+                                   << "TPanel" << QRect(392, 424, 109, 32) << "Output"
+                                   << "output status" << true;
         // The page control follows the bottom edge: client height - status bar - top - 8.
-        QTest::newRow("tabInfo") << "tabInfo" << "QTabWidget" << QRect(8, 464, 504, 792 - 23 - 464 - 8) << none << none << true;
-        QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect() << "color SN inc" << none << false;
-        QTest::newRow("colorpan_top") << "colorpan_top" << "TPanel" << QRect(0, 0, 520, 10) << none << none << false;
-        QTest::newRow("colorpan_bottom") << "colorpan_bottom" << "TPanel" << QRect(0, 792 - 23 - 8, 520, 8) << none << none << false;
-        QTest::newRow("frontstb") << "frontstb" << "TStatusLine" << QRect() << none << none << true;
-        QTest::newRow("psuinfost") << "psuinfost" << "QLabel" << QRect() << none << " PSU info, DoubleClick to copy to Clipboard " << false;
+        QTest::newRow("tabInfo") << "tabInfo"
+                                 << "QTabWidget" << QRect(8, 464, 504, 792 - 23 - 464 - 8) << none << none << true;
+        QTest::newRow("Button1") << "Button1"
+                                 << "QPushButton" << QRect() << "color SN inc" << none << false;
+        QTest::newRow("colorpan_top") << "colorpan_top"
+                                      << "TPanel" << QRect(0, 0, 520, 10) << none << none << false;
+        QTest::newRow("colorpan_bottom") << "colorpan_bottom"
+                                         << "TPanel" << QRect(0, 792 - 23 - 8, 520, 8) << none << none << false;
+        QTest::newRow("frontstb") << "frontstb"
+                                  << "TStatusLine" << QRect() << none << none << true;
+        QTest::newRow("psuinfost") << "psuinfost"
+                                   << "QLabel" << QRect() << none << " PSU info, DoubleClick to copy to Clipboard "
+                                   << false;
     }
 
     void frameComponents()
@@ -262,7 +282,10 @@ private slots:
 
     void pages()
     {
-        struct Page { const char *name, *caption; bool visible; };
+        struct Page {
+            const char *name, *caption;
+            bool visible;
+        };
         const Page expected[] = {
             {"tabSequence", "Program", false}, {"Tabcurve", "U/I curv&e", true}, {"Tabmanual", " &Manual ", true},
             {"TabSheet1", "Modu&les", true},   {"tabDIO", "Di&gital IO", false}, {"Tabstatistic", "Statistic", true},
@@ -280,11 +303,11 @@ private slots:
 
     void menu_data()
     {
-        QTest::addColumn<QString>("menu");      // object name of the menu holding it ("" = top level)
+        QTest::addColumn<QString>("menu");   // object name of the menu holding it ("" = top level)
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shortcut");
-        QTest::addColumn<int>("check");         // -1 not a check item, 0 unchecked, 1 checked
+        QTest::addColumn<int>("check");   // -1 not a check item, 0 unchecked, 1 checked
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("visible");
         auto row = [](const char *menu, const char *name, const QString &caption, const char *sc = "", int check = -1,
@@ -358,8 +381,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Windows->StartPicturePending, 30000);
         QAction *a = action(name);
         QVERIFY2(a, qPrintable(name));
-        QWidget *holder = menu.isEmpty() ? static_cast<QWidget *>(front->menuBar())
-                        : menu == QLatin1String("PsuFrontpF") ? static_cast<QWidget *>(front)
+        QWidget *holder = menu.isEmpty()                        ? static_cast<QWidget *>(front->menuBar())
+                          : menu == QLatin1String("PsuFrontpF") ? static_cast<QWidget *>(front)
                                                                 : front->findChild<QMenu *>(menu);
         QVERIFY(holder);
         QVERIFY(holder->actions().contains(a));
@@ -402,7 +425,8 @@ private slots:
         Folders.DataDir = dataDir;
         CreateWindows(front, comm, graph);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\w+\\.\\d{4}$"))
-                    .match(front->form().runtimem->text()).hasMatch());
+                    .match(front->form().runtimem->text())
+                    .hasMatch());
         commOwnHandle = hComm;
         hComm = commSpy.handle();
         front->show();
@@ -597,7 +621,7 @@ private slots:
     void eventsReachTheirOperations_data()
     {
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("effect");    // what the operation did
+        QTest::addColumn<QString>("effect");   // what the operation did
         QTest::newRow("FE_CONNECTED") << int(FE_CONNECTED) << "connected";
         QTest::newRow("FE_DISCONNECTED") << int(FE_DISCONNECTED) << "disconnected";
         QTest::newRow("FE_HIDE_DISCOVERY") << int(FE_HIDE_DISCOVERY) << "discovery hidden";
@@ -645,7 +669,8 @@ private slots:
         if (effect == QLatin1String("connected"))
             QCOMPARE(front->ConnectTag(), 1);
         else if (effect == QLatin1String("disconnected"))
-            QCOMPARE(front->StatusText(), QStringLiteral(" Writing data to measurement file -4"));   // nothing was stored
+            QCOMPARE(front->StatusText(),
+                     QStringLiteral(" Writing data to measurement file -4"));   // nothing was stored
         else if (effect == QLatin1String("wide"))
             QVERIFY(Windows->WideLayout && front->form().wideMN->isChecked());
         else if (effect == QLatin1String("statistics cleared"))
@@ -664,13 +689,15 @@ private slots:
             QCOMPARE(front->form().seqbpan->geometry(),
                      QRect(front->form().seqstopb->x() + 2, front->form().seqrunb->y() + 2, 4, 4));
         else if (effect == QLatin1String("catalogue"))
-            QVERIFY(front->form().SeqCB->count() == 2 && front->form().SeqCB->currentText() == QLatin1String("Discharge"));
+            QVERIFY(front->form().SeqCB->count() == 2
+                    && front->form().SeqCB->currentText() == QLatin1String("Discharge"));
         else if (effect == QLatin1String("macro reply"))
             QCOMPARE(front->form().MacroMe->toPlainText(), QStringLiteral("DUVAV DIDIVUZARIZ,MDL15-100,1234,P0201"));
         else if (effect == QLatin1String("macro done"))
             QCOMPARE(front->form().MacroMe->toPlainText(), QStringLiteral("Running Macro Beep\nDone."));
         else if (effect == QLatin1String("about"))
-            QVERIFY(about.seen && about.text.startsWith(QStringLiteral("Ulvo Vexaline power supply controller\n\nVersion:\n")));
+            QVERIFY(about.seen
+                    && about.text.startsWith(QStringLiteral("Ulvo Vexaline power supply controller\n\nVersion:\n")));
         else
             QCOMPARE(front->ConnectTag(), 2);
     }
@@ -837,7 +864,8 @@ private slots:
         QCOMPARE(Colours.BarColour.load(), ColorBySerial(5));
         front->WMFrontEvent(FE_DECIMAL_SEPARATOR, 0);
         QVERIFY(QRegularExpression(QStringLiteral("^ DecimalSeparator updated on \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(front->StatusText()).hasMatch());
+                    .match(front->StatusText())
+                    .hasMatch());
         QCOMPARE(QLocale().decimalPoint(), QStringLiteral("."));
     }
 
@@ -968,7 +996,8 @@ private slots:
         front->form().ulvoMN->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(Folders.DataDir), QUrl(QString::fromLatin1(MakerWebAddress))}));
+        QCOMPARE(catcher.urls,
+                 QList<QUrl>({QUrl::fromLocalFile(Folders.DataDir), QUrl(QString::fromLatin1(MakerWebAddress))}));
     }
 
     void smallMenuItems()
@@ -1045,8 +1074,9 @@ private slots:
         for (int regA : {-1, 0x2000, 0}) {
             if (regA >= 0)
                 show(regA);
-            const QString caption = regA < 0 ? QStringLiteral("OUTPUT") : regA ? QStringLiteral("OUTPUT !")
-                                                                                : QStringLiteral("output");
+            const QString caption = regA < 0 ? QStringLiteral("OUTPUT")
+                                    : regA   ? QStringLiteral("OUTPUT !")
+                                             : QStringLiteral("output");
             QCOMPARE(item->text(), QLatin1Char('&') + caption);
             QVERIFY(!item->icon().isNull());
             const int textWidth = bar->fontMetrics().horizontalAdvance(caption);
@@ -1078,8 +1108,8 @@ private slots:
         QApplication::setActiveWindow(front);
         front->form().tabInfo->setFocus();
         QStringList fired;
-        for (QAction *a : {front->form().nastprud, front->form().nastvolt, front->form().nastwatt, front->form().manualmodea,
-                           front->form().nastavnegi, front->form().nastavnegw})
+        for (QAction *a : {front->form().nastprud, front->form().nastvolt, front->form().nastwatt,
+                           front->form().manualmodea, front->form().nastavnegi, front->form().nastavnegw})
             connect(a, &QAction::triggered, this, [&fired, a] { fired << a->objectName(); });
         QTest::keyClick(front->form().tabInfo, Qt::Key(key), Qt::AltModifier);
         QCOMPARE(fired, QStringList({action}));

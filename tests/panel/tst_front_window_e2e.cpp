@@ -37,7 +37,7 @@ void answerNextBox(QString *text, QMessageBox::StandardButton button)
     timer->start();
 }
 
-} // namespace
+}   // namespace
 
 class TestFrontWindowE2e : public QObject, public ThreeWindows
 {

@@ -83,7 +83,7 @@ QPalette DarkPalette()
     return p;
 }
 
-} // namespace
+}   // namespace
 
 class TestFrontWindowShot : public QObject
 {

@@ -44,7 +44,7 @@ const QByteArray MacroFile = "[Macro]\n"
                              "Caption11=Clear\nCommand11=*cls\n"
                              "Caption12=Literal\nCommand12=syst:beep \\\\zn\n";
 
-} // namespace
+}   // namespace
 
 class TestMacroPage : public QObject
 {
@@ -165,7 +165,8 @@ private slots:
         QTest::newRow("default macro 3") << 3 << QStringList{"*idn?"} << idn;
         QTest::newRow("escaped line end: CR LF") << 4 << QStringList{"meas:volt?\r", "meas:curr?"} << "12.345;1.500";
         QTest::newRow("empty command") << 5 << QStringList{""} << "Running Macro Nothing\nDone.";
-        QTest::newRow("blank, tab, ;; and \\z") << 7 << QStringList{"syst:beep 1\t2;*cls"} << "Running Macro Escapes\nDone.";
+        QTest::newRow("blank, tab, ;; and \\z")
+            << 7 << QStringList{"syst:beep 1\t2;*cls"} << "Running Macro Escapes\nDone.";
         QTest::newRow("literal pair") << 12 << QStringList{"syst:beep \\n"} << "Running Macro Literal\nDone.";
         QTest::newRow("error query") << 10 << QStringList{"syst:err?"} << "-113,Undefined header";
     }
@@ -243,7 +244,8 @@ private slots:
             c.twiceReplyTo.clear();
         });
         const QStringList lines = unit->lines();
-        QVERIFY2(IsPollLine(lines.value(lines.indexOf(QStringLiteral("*idn?")) + 1)), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY2(IsPollLine(lines.value(lines.indexOf(QStringLiteral("*idn?")) + 1)),
+                 qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY2(!comm->ui->LogMemo->toPlainText().contains(QStringLiteral("Error: [")),
                  qPrintable(comm->ui->LogMemo->toPlainText()));
         // Every poll since the macro was taken from the poll's own reply

@@ -38,15 +38,24 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("query") << "Read Identification" << "*idn?"
+        QTest::newRow("query") << "Read Identification"
+                               << "*idn?"
                                << "*idn?\nResult will be shown in Status Bar..." << true;
-        QTest::newRow("query inside") << "Volt" << "sour:volt 5;meas:volt?;x"
+        QTest::newRow("query inside") << "Volt"
+                                      << "sour:volt 5;meas:volt?;x"
                                       << "sour:volt 5;meas:volt?;x\nResult will be shown in Status Bar..." << true;
-        QTest::newRow("command") << "Output off" << "output 0" << "Send Command: \"output 0\" to device." << true;
-        QTest::newRow("caption, no command") << "Nothing" << "" << "Send Command: \"\" to device." << true;
-        QTest::newRow("no caption, command") << "" << "*rst"
+        QTest::newRow("command") << "Output off"
+                                 << "output 0"
+                                 << "Send Command: \"output 0\" to device." << true;
+        QTest::newRow("caption, no command") << "Nothing"
+                                             << ""
+                                             << "Send Command: \"\" to device." << true;
+        QTest::newRow("no caption, command") << ""
+                                             << "*rst"
                                              << "For Macro editing, look into configuration file please..." << false;
-        QTest::newRow("empty") << "" << "" << "For Macro editing, look into configuration file please..." << false;
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "For Macro editing, look into configuration file please..." << false;
     }
     void hints()
     {

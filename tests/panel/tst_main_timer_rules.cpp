@@ -44,10 +44,7 @@ private slots:
         QCOMPARE(p.colour, colour);
     }
 
-    void notice()
-    {
-        QCOMPARE(QString::fromUtf8(NoticeStartText), QString::fromUtf8("\xE2\x9A\xA0\n"));
-    }
+    void notice() { QCOMPARE(QString::fromUtf8(NoticeStartText), QString::fromUtf8("\xE2\x9A\xA0\n")); }
 
     void logLine_data()
     {

@@ -65,38 +65,100 @@ void TstPanelLogic::statusA_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("flags");   // V A W red-v red-a red-w out
 
-    QTest::newRow("none") << 0 << 0 << "" << "" << "0000000";
-    QTest::newRow("cv") << 0x01 << 0 << "" << "" << "1000000";
-    QTest::newRow("cc+out") << 0x2002 << 0 << "" << "" << "0100001";
-    QTest::newRow("cp, red") << 0x3C << 0 << "" << "" << "0011110";
-    QTest::newRow("words") << (0x40 | 0x80 | 0x4000 | 0x8000) << 0 << " DCF 1 Lock 32" << "" << "0000000";
-    QTest::newRow("ps over adds 5") << 0x200 << 0 << " 5" << "PS Over" << "0000000";
-    QTest::newRow("overtemp+rsd") << 0x1100 << 0 << "" << " RSD" << "0000000";
-    QTest::newRow("ac fail+interlock") << 0xC00 << 0 << "" << "Int.Lock" << "0000000";
-    QTest::newRow("overtemp") << 0x100 << 0 << "" << "OverTemp" << "0000000";
-    QTest::newRow("web error") << 0x40 << 1 << "IntERR!  DCF" << "" << "0000000";
-    QTest::newRow("no indicators block") << 0 << -1 << "" << "" << "0000000";
-    QTest::newRow("no indicators block, DCF") << 0x40 << -1 << " DCF" << "" << "0000000";
-    QTest::newRow("SYSERR and INTERF") << 0 << 5 << "IntERR! " << "" << "0000000";
-    QTest::newRow("web bit 1 only") << 0 << 2 << "" << "" << "0000000";
+    QTest::newRow("none") << 0 << 0 << ""
+                          << ""
+                          << "0000000";
+    QTest::newRow("cv") << 0x01 << 0 << ""
+                        << ""
+                        << "1000000";
+    QTest::newRow("cc+out") << 0x2002 << 0 << ""
+                            << ""
+                            << "0100001";
+    QTest::newRow("cp, red") << 0x3C << 0 << ""
+                             << ""
+                             << "0011110";
+    QTest::newRow("words") << (0x40 | 0x80 | 0x4000 | 0x8000) << 0 << " DCF 1 Lock 32"
+                           << ""
+                           << "0000000";
+    QTest::newRow("ps over adds 5") << 0x200 << 0 << " 5"
+                                    << "PS Over"
+                                    << "0000000";
+    QTest::newRow("overtemp+rsd") << 0x1100 << 0 << ""
+                                  << " RSD"
+                                  << "0000000";
+    QTest::newRow("ac fail+interlock") << 0xC00 << 0 << ""
+                                       << "Int.Lock"
+                                       << "0000000";
+    QTest::newRow("overtemp") << 0x100 << 0 << ""
+                              << "OverTemp"
+                              << "0000000";
+    QTest::newRow("web error") << 0x40 << 1 << "IntERR!  DCF"
+                               << ""
+                               << "0000000";
+    QTest::newRow("no indicators block") << 0 << -1 << ""
+                                         << ""
+                                         << "0000000";
+    QTest::newRow("no indicators block, DCF") << 0x40 << -1 << " DCF"
+                                              << ""
+                                              << "0000000";
+    QTest::newRow("SYSERR and INTERF") << 0 << 5 << "IntERR! "
+                                       << ""
+                                       << "0000000";
+    QTest::newRow("web bit 1 only") << 0 << 2 << ""
+                                    << ""
+                                    << "0000000";
     // One bit each: a bit that reaches the wrong display shows here.
-    QTest::newRow("bit 0x0001 CV") << 0x0001 << 0 << "" << "" << "1000000";
-    QTest::newRow("bit 0x0002 CC") << 0x0002 << 0 << "" << "" << "0100000";
-    QTest::newRow("bit 0x0004 CP") << 0x0004 << 0 << "" << "" << "0010000";
-    QTest::newRow("bit 0x0008 voltage red") << 0x0008 << 0 << "" << "" << "0001000";
-    QTest::newRow("bit 0x0010 current red") << 0x0010 << 0 << "" << "" << "0000100";
-    QTest::newRow("bit 0x0020 power red") << 0x0020 << 0 << "" << "" << "0000010";
-    QTest::newRow("bit 0x0040 DCF") << 0x0040 << 0 << " DCF" << "" << "0000000";
-    QTest::newRow("bit 0x0080 1") << 0x0080 << 0 << " 1" << "" << "0000000";
-    QTest::newRow("bit 0x0100 OverTemp") << 0x0100 << 0 << "" << "OverTemp" << "0000000";
-    QTest::newRow("bit 0x0200 PS Over") << 0x0200 << 0 << " 5" << "PS Over" << "0000000";
-    QTest::newRow("bit 0x0400 AC Fail") << 0x0400 << 0 << "" << "AC Fail" << "0000000";
-    QTest::newRow("bit 0x0800 Int.Lock") << 0x0800 << 0 << "" << "Int.Lock" << "0000000";
-    QTest::newRow("bit 0x1000 RSD") << 0x1000 << 0 << "" << " RSD" << "0000000";
-    QTest::newRow("bit 0x2000 output") << 0x2000 << 0 << "" << "" << "0000001";
-    QTest::newRow("bit 0x4000 Lock") << 0x4000 << 0 << " Lock" << "" << "0000000";
-    QTest::newRow("bit 0x8000 32") << 0x8000 << 0 << " 32" << "" << "0000000";
-    QTest::newRow("bit 0x10000 unknown") << 0x10000 << 0 << "" << "" << "0000000";
+    QTest::newRow("bit 0x0001 CV") << 0x0001 << 0 << ""
+                                   << ""
+                                   << "1000000";
+    QTest::newRow("bit 0x0002 CC") << 0x0002 << 0 << ""
+                                   << ""
+                                   << "0100000";
+    QTest::newRow("bit 0x0004 CP") << 0x0004 << 0 << ""
+                                   << ""
+                                   << "0010000";
+    QTest::newRow("bit 0x0008 voltage red") << 0x0008 << 0 << ""
+                                            << ""
+                                            << "0001000";
+    QTest::newRow("bit 0x0010 current red") << 0x0010 << 0 << ""
+                                            << ""
+                                            << "0000100";
+    QTest::newRow("bit 0x0020 power red") << 0x0020 << 0 << ""
+                                          << ""
+                                          << "0000010";
+    QTest::newRow("bit 0x0040 DCF") << 0x0040 << 0 << " DCF"
+                                    << ""
+                                    << "0000000";
+    QTest::newRow("bit 0x0080 1") << 0x0080 << 0 << " 1"
+                                  << ""
+                                  << "0000000";
+    QTest::newRow("bit 0x0100 OverTemp") << 0x0100 << 0 << ""
+                                         << "OverTemp"
+                                         << "0000000";
+    QTest::newRow("bit 0x0200 PS Over") << 0x0200 << 0 << " 5"
+                                        << "PS Over"
+                                        << "0000000";
+    QTest::newRow("bit 0x0400 AC Fail") << 0x0400 << 0 << ""
+                                        << "AC Fail"
+                                        << "0000000";
+    QTest::newRow("bit 0x0800 Int.Lock") << 0x0800 << 0 << ""
+                                         << "Int.Lock"
+                                         << "0000000";
+    QTest::newRow("bit 0x1000 RSD") << 0x1000 << 0 << ""
+                                    << " RSD"
+                                    << "0000000";
+    QTest::newRow("bit 0x2000 output") << 0x2000 << 0 << ""
+                                       << ""
+                                       << "0000001";
+    QTest::newRow("bit 0x4000 Lock") << 0x4000 << 0 << " Lock"
+                                     << ""
+                                     << "0000000";
+    QTest::newRow("bit 0x8000 32") << 0x8000 << 0 << " 32"
+                                   << ""
+                                   << "0000000";
+    QTest::newRow("bit 0x10000 unknown") << 0x10000 << 0 << ""
+                                         << ""
+                                         << "0000000";
 }
 
 void TstPanelLogic::statusA()
@@ -110,8 +172,13 @@ void TstPanelLogic::statusA()
     QCOMPARE(s.statusText, status);
     QCOMPARE(s.faultText, fault);
     const QString got = QString("%1%2%3%4%5%6%7")
-                            .arg(int(s.voltReg)).arg(int(s.ampReg)).arg(int(s.powReg))
-                            .arg(int(s.voltRed)).arg(int(s.ampRed)).arg(int(s.powRed)).arg(int(s.outputOn));
+                            .arg(int(s.voltReg))
+                            .arg(int(s.ampReg))
+                            .arg(int(s.powReg))
+                            .arg(int(s.voltRed))
+                            .arg(int(s.ampRed))
+                            .arg(int(s.powRed))
+                            .arg(int(s.outputOn));
     QCOMPARE(got, flags);
 }
 
@@ -237,7 +304,8 @@ void TstPanelLogic::displays_data()
     QTest::newRow("kW") << 800.0 << 5.0 << 3999.5 << true << 1000.0 << 10.0
                         << QStringList{"800.0V", "5.00A", "  4.00kW", "2.50Ω"};
     QTest::newRow("eng") << 12.345 << 1.5 << 18.5175 << false << 60.0 << 40.0
-                         << QStringList{FormatEng(12.345) + "V", FormatEng(1.5) + "A", FormatEng(18.5175) + "W", FormatEng(2.5) + "Ω"};
+                         << QStringList{FormatEng(12.345) + "V", FormatEng(1.5) + "A", FormatEng(18.5175) + "W",
+                                        FormatEng(2.5) + "Ω"};
     QTest::newRow("eng kW") << 800.0 << -6.0 << -4800.0 << false << 1000.0 << 10.0
                             << QStringList{FormatEng(800) + "V", FormatEng(-6) + "A", " -4.80kW", FormatEng(2.5) + "Ω"};
 }
@@ -276,7 +344,7 @@ void TstPanelLogic::bars_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<double>("maximum");
     QTest::addColumn<bool>("keep");
-    QTest::addColumn<int>("left");    // -1: not moved
+    QTest::addColumn<int>("left");   // -1: not moved
     QTest::addColumn<int>("width");
     QTest::newRow("volt zero") << 0 << 0.0 << 60.0 << false << -1 << 0;
     QTest::newRow("volt half") << 0 << 30.0 << 60.0 << false << -1 << 105;   // 103.5 -> 104 (even) + 1
@@ -325,7 +393,9 @@ void TstPanelLogic::bars()
     QFETCH(bool, keep);
     QFETCH(int, left);
     QFETCH(int, width);
-    const BarGeometry g = kind == 0 ? VoltBar(value, maximum) : kind == 1 ? AmpBar(value, maximum) : PowBar(value, maximum);
+    const BarGeometry g = kind == 0   ? VoltBar(value, maximum)
+                          : kind == 1 ? AmpBar(value, maximum)
+                                      : PowBar(value, maximum);
     QCOMPARE(g.keep, keep);
     if (keep)
         return;
@@ -416,8 +486,8 @@ void TstPanelLogic::rangesFromOddMaxima_data()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const int lim = BarPositionLimit;
     QTest::addColumn<bool>("cp");
-    QTest::addColumn<double>("maximum");       // every maximum, sink maxima included
-    QTest::addColumn<QList<int>>("expected");  // volt, amp, pow, negAmp, negPow
+    QTest::addColumn<double>("maximum");        // every maximum, sink maxima included
+    QTest::addColumn<QList<int>>("expected");   // volt, amp, pow, negAmp, negPow
     QTest::newRow("plain, 1e9") << false << 1e9 << QList<int>{lim, lim, 0, 0, 0};
     QTest::newRow("plain, -5") << false << -5.0 << QList<int>{0, 0, 0, 0, 0};
     QTest::newRow("plain, inf") << false << inf << QList<int>{lim, lim, 0, 0, 0};
@@ -532,11 +602,16 @@ void TstPanelLogic::limitMarks_data()
     QTest::addColumn<bool>("visible");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("plain off") << false << false << true << false << "L" << "Limit: 10";
-    QTest::newRow("plain on") << false << true << false << true << "L+" << "Limit: 10";
-    QTest::newRow("cp neg only") << true << false << true << true << "L-" << "Limit: 10 -5";
-    QTest::newRow("cp both") << true << true << true << true << "L±" << "Limit: 10 -5";
-    QTest::newRow("cp pos only") << true << true << false << true << "L+" << "Limit: 10 -5";
+    QTest::newRow("plain off") << false << false << true << false << "L"
+                               << "Limit: 10";
+    QTest::newRow("plain on") << false << true << false << true << "L+"
+                              << "Limit: 10";
+    QTest::newRow("cp neg only") << true << false << true << true << "L-"
+                                 << "Limit: 10 -5";
+    QTest::newRow("cp both") << true << true << true << true << "L±"
+                             << "Limit: 10 -5";
+    QTest::newRow("cp pos only") << true << true << false << true << "L+"
+                                 << "Limit: 10 -5";
 }
 
 void TstPanelLogic::limitMarks()

@@ -15,7 +15,7 @@ namespace {
 const QRect Panelp(17, 112, 237, 88);
 const QRect Panelv(17, 15, 237, 95);
 const QString Notice = QString::fromUtf8("\xE2\x9A\xA0\n");
-} // namespace
+}   // namespace
 
 class TestStartPicture : public QObject
 {
@@ -34,9 +34,9 @@ private slots:
         const QByteArray head = f.read(33);
         QVERIFY(head.startsWith("\x89PNG\r\n\x1a\n"));
         QCOMPARE(head.mid(12, 4), QByteArray("IHDR"));
-        QCOMPARE(int(quint8(head[24])), 8);    // bit depth
-        QCOMPARE(int(quint8(head[25])), 6);    // RGBA
-        QCOMPARE(int(quint8(head[28])), 1);    // Adam7 interlace
+        QCOMPARE(int(quint8(head[24])), 8);   // bit depth
+        QCOMPARE(int(quint8(head[25])), 6);   // RGBA
+        QCOMPARE(int(quint8(head[28])), 1);   // Adam7 interlace
     }
 
     void colours()

@@ -52,7 +52,10 @@ public:
         if (onSend)
             onSend();
     }
-    void sendNegSetpoints() override { log << QStringLiteral("sink %1V %2A").arg(ProgramText::twoDecimals(volt), ProgramText::twoDecimals(negAmp)); }
+    void sendNegSetpoints() override
+    {
+        log << QStringLiteral("sink %1V %2A").arg(ProgramText::twoDecimals(volt), ProgramText::twoDecimals(negAmp));
+    }
     void sendOutputCheck() override { log << QStringLiteral("output check"); }
     void resendAfterDelay() override { log << QStringLiteral("resend"); }
     void resetClock() override

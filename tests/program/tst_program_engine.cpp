@@ -34,7 +34,7 @@ QString runtimes(const ProgramEngine &e)
     return out.join(QLatin1Char('|'));
 }
 
-} // namespace
+}   // namespace
 
 class TestProgramEngine : public QObject
 {
@@ -50,10 +50,10 @@ private slots:
         QTest::addColumn<int>("seconds");
         QTest::addColumn<QString>("states");   // State:Remaining for clock 0 .. seconds-1
         QTest::addColumn<int>("counted");
-        QTest::newRow("5 on 5 off") << 5 << 5 << true << 1000 << 11
-                                    << "1:5 1:4 1:3 1:2 1:1 1:0 0:4 0:3 0:2 0:1 1:5" << 10;
-        QTest::newRow("0 on 10 off") << 0 << 10 << true << 1000 << 11
-                                     << "1:0 0:9 0:8 0:7 0:6 0:5 0:4 0:3 0:2 0:1 1:0" << 10;
+        QTest::newRow("5 on 5 off") << 5 << 5 << true << 1000 << 11 << "1:5 1:4 1:3 1:2 1:1 1:0 0:4 0:3 0:2 0:1 1:5"
+                                    << 10;
+        QTest::newRow("0 on 10 off") << 0 << 10 << true << 1000 << 11 << "1:0 0:9 0:8 0:7 0:6 0:5 0:4 0:3 0:2 0:1 1:0"
+                                     << 10;
         QTest::newRow("done after its total") << 1 << 2 << true << 3 << 6 << "1:1 1:0 0:1 1:1 -2:1 -2:1" << 3;
         QTest::newRow("inactive") << 5 << 5 << false << 100 << 3 << "-1:0 -1:0 -1:0" << 0;
         QTest::newRow("no total (missing keys)") << -1 << -1 << true << -1 << 2 << "-2:0 -2:0" << 0;
@@ -207,8 +207,8 @@ private slots:
         QCOMPARE(host.clock, 0);
         QVERIFY(host.running);
         QVERIFY(!host.done);
-        QCOMPARE(host.takeLog(), (QStringList{"clock reset", "sink 1.00V -1.00A", "send 1.00V 4.00A",
-                                              "send 1.00V 4.00A"}));
+        QCOMPARE(host.takeLog(),
+                 (QStringList{"clock reset", "sink 1.00V -1.00A", "send 1.00V 4.00A", "send 1.00V 4.00A"}));
         QCOMPARE(runtimes(engine), QStringLiteral("Done|Waiting|Waiting"));
         QCOMPARE(host.logFiles, 2);
     }
@@ -341,7 +341,8 @@ private slots:
         ProgramEngine engine(host);
         QVERIFY(engine.replaceProgram(curve({makeStep(10, 1, 1), makeStep(duration, 2, 3), makeStep(10, 4, 5)})));
         engine.restart();
-        QCOMPARE(host.takeLog(), (QStringList{"clock reset", "send slow 1.00V 1.00A", "output on", "send 1.00V 1.00A"}));
+        QCOMPARE(host.takeLog(),
+                 (QStringList{"clock reset", "send slow 1.00V 1.00A", "output on", "send 1.00V 1.00A"}));
         host.clock = 10;
         engine.tick();
         QCOMPARE(host.takeLog(), QStringList{send + " 2.00V 3.00A"});
@@ -372,8 +373,8 @@ private slots:
         QFETCH(QString, marks);
         RecordingHost host;
         ProgramEngine engine(host);
-        QVERIFY(engine.replaceProgram(curve({makeStep(10, 1, 1), makeStep(10, 2, 2), makeStep(10, 3, 3),
-                                             makeStep(10, 4, 4), makeStep(10, 5, 5)})));
+        QVERIFY(engine.replaceProgram(curve(
+            {makeStep(10, 1, 1), makeStep(10, 2, 2), makeStep(10, 3, 3), makeStep(10, 4, 4), makeStep(10, 5, 5)})));
         engine.restart();
         host.clock = 45;
         engine.tick();
@@ -433,9 +434,8 @@ private slots:
                                           << QStringList{"send slow 4.00V 4.00A"};
         QTest::newRow("sink current") << false << true << true << 1 << 1 << " Setting 1.00 V and -1.00 A ..."
                                       << QStringList{"sink 1.00V -1.00A"};
-        QTest::newRow("zero current is a sink current") << false << true << true << 3 << 1
-                                                        << " Setting 2.00 V and 0.00 A ..."
-                                                        << QStringList{"sink 2.00V 0.00A"};
+        QTest::newRow("zero current is a sink current")
+            << false << true << true << 3 << 1 << " Setting 2.00 V and 0.00 A ..." << QStringList{"sink 2.00V 0.00A"};
     }
     void curveDoubleClick()
     {
@@ -520,8 +520,8 @@ private slots:
     {
         RecordingHost host;
         ProgramEngine engine(host);
-        QVERIFY(engine.replaceProgram(curve({makeStep(10, 1, 1), makeStep(10, 2, 2), makeStep(10, 3, 3),
-                                             makeStep(10, 4, 4), makeStep(10, 5, 5)})));
+        QVERIFY(engine.replaceProgram(curve(
+            {makeStep(10, 1, 1), makeStep(10, 2, 2), makeStep(10, 3, 3), makeStep(10, 4, 4), makeStep(10, 5, 5)})));
         QVERIFY(engine.checkForSave());
         QVERIFY(engine.insertStep(3));
         QCOMPARE(engine.stepCount(), 6);

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 ProgramRecords sample()
 {
     ProgramRecords p;
@@ -68,7 +67,7 @@ struct Dialogs {
     }
 };
 
-} // namespace
+}   // namespace
 
 class TestProgramFile : public QObject
 {
@@ -92,11 +91,11 @@ private slots:
         QCOMPARE(p.TimingChannels[0].Total, 3725);   // not shortened to 3720
         QCOMPARE(p.TimingChannels[0].Blink, 1);
         QVERIFY(p.TimingChannels[0].Active);
-        QCOMPARE(p.TimingChannels[1].Blink, 2);       // Blink 2 stays 2
+        QCOMPARE(p.TimingChannels[1].Blink, 2);   // Blink 2 stays 2
         QVERIFY(!p.TimingChannels[1].Active);
         QCOMPARE(p.CurveSteps.size(), size_t(3));
         QCOMPARE(p.CurveSteps[1].Duration, 3725);
-        QCOMPARE(p.CurveSteps[1].Volt, 1.234);        // not 1.23
+        QCOMPARE(p.CurveSteps[1].Volt, 1.234);   // not 1.23
         QCOMPARE(p.CurveSteps[2].Volt, 0.062);
         QCOMPARE(p.CurveSteps[0].Amp, -1.0);
 
@@ -122,10 +121,8 @@ private slots:
         QTest::newRow("step 999") << QByteArray("[Curve]\nDuration999=0\n") << 999 << "";
         QTest::newRow("blanks around = and numbers")
             << QByteArray("[Curve]\nDuration001 = 10\n Duration002\t=\t20 \nDuration003= 0030\n") << 3 << "10 20 30";
-        QTest::newRow("last line ends in cr") << QByteArray("[Curve]\nDuration001=4\nDuration002=9\r") << 2
-                                              << "4 9";
-        QTest::newRow("stray crs") << QByteArray("[Curve]\r\nDuration001=4\r\r\nDuration002=9\r\r\n") << 2
-                                   << "4 9";
+        QTest::newRow("last line ends in cr") << QByteArray("[Curve]\nDuration001=4\nDuration002=9\r") << 2 << "4 9";
+        QTest::newRow("stray crs") << QByteArray("[Curve]\r\nDuration001=4\r\r\nDuration002=9\r\r\n") << 2 << "4 9";
     }
     void loadRules()
     {
@@ -223,13 +220,14 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("p.time");
         QVERIFY(WriteFileBytes(path, "; my program\n[Notes]\ntext=keep; me\n[Timing]\nOn001=9\nMine=1\n"
-                               "[Curve]\nDuration001=1\nDuration006=6\nVolt006=1\n"));
+                                     "[Curve]\nDuration001=1\nDuration006=6\nVolt006=1\n"));
         QString error;
         ProgramRecords p = sample();
         p.CurveSteps.resize(1);
         QVERIFY(ProgramFiles::save(path, p, &error));
         const IniDocument doc = IniDocument::parse(ReadFileBytes(path));
-        QVERIFY(ReadFileBytes(path).startsWith("; my program\n[Notes]\ntext=keep; me\n[Timing]\nOn001=5\nMine=1\nOff001=5\n"));
+        QVERIFY(ReadFileBytes(path).startsWith(
+            "; my program\n[Notes]\ntext=keep; me\n[Timing]\nOn001=5\nMine=1\nOff001=5\n"));
         QCOMPARE(doc.keys("Curve"), (QStringList{"Duration001", "Volt001", "Ampe001"}));
         QCOMPARE(ProgramFiles::load(path).program.CurveSteps.size(), size_t(1));
     }
@@ -238,12 +236,18 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("path");
-        QTest::newRow("none") << "/d/test" << "/d/test.time";
-        QTest::newRow("time") << "/d/test.time" << "/d/test.time";
-        QTest::newRow("Time") << "/d/test.Time" << "/d/test.Time";
-        QTest::newRow("txt") << "/d/test.txt" << "/d/test.txt.time";
-        QTest::newRow("dot in folder") << "/d.time/test" << "/d.time/test.time";
-        QTest::newRow("timex") << "/d/test.timex" << "/d/test.timex.time";
+        QTest::newRow("none") << "/d/test"
+                              << "/d/test.time";
+        QTest::newRow("time") << "/d/test.time"
+                              << "/d/test.time";
+        QTest::newRow("Time") << "/d/test.Time"
+                              << "/d/test.Time";
+        QTest::newRow("txt") << "/d/test.txt"
+                             << "/d/test.txt.time";
+        QTest::newRow("dot in folder") << "/d.time/test"
+                                       << "/d.time/test.time";
+        QTest::newRow("timex") << "/d/test.timex"
+                               << "/d/test.timex.time";
     }
     void extension()
     {

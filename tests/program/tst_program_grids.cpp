@@ -31,7 +31,7 @@ QStringList row(const QAbstractItemModel &m, int r)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestProgramGrids : public QObject
 {
@@ -63,7 +63,8 @@ private slots:
             titles << model.headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{"Chan.", "Status", "ON", "OFF", "Blink", "Active", "Total"}));
         QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
-        QCOMPARE(model.index(0, 5).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));
+        QCOMPARE(model.index(0, 5).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+                 int(Qt::AlignHCenter));
         QCOMPARE(model.index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignLeft));
 
         // Label totaltimel of a selected cell; the Status column moves to ON.
@@ -129,8 +130,8 @@ private slots:
         ProgramEngine engine(host);
         CurveGridModel model(engine);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QVERIFY(engine.replaceProgram(curve({makeStep(10, 1.234, -0.5), makeStep(3725, 12, 3),
-                                             makeStep(-1, -0.001, -0.001), makeStep(40, 0, 0)})));
+        QVERIFY(engine.replaceProgram(curve(
+            {makeStep(10, 1.234, -0.5), makeStep(3725, 12, 3), makeStep(-1, -0.001, -0.001), makeStep(40, 0, 0)})));
         QCOMPARE(model.rowCount(), 4);
         QCOMPARE(row(model, 0), (QStringList{" 1", "", "0m 10s", "1.23", "-0.50"}));
         QCOMPARE(row(model, 1), (QStringList{" 2", "", "1h 2m", "12.00", "3.00"}));
@@ -169,8 +170,8 @@ private slots:
         RecordingHost host;
         ProgramEngine engine(host);
         CurveGridModel model(engine);
-        QVERIFY(engine.replaceProgram(curve({makeStep(10, 1, 1), makeStep(20, 1, 1), makeStep(30, 1, 1),
-                                             makeStep(40, 1, 1)})));
+        QVERIFY(engine.replaceProgram(
+            curve({makeStep(10, 1, 1), makeStep(20, 1, 1), makeStep(30, 1, 1), makeStep(40, 1, 1)})));
         QCOMPARE(model.selectionEndTime(4), QStringLiteral("1m 40s"));
     }
 
@@ -205,8 +206,8 @@ private slots:
         RecordingHost host;
         ProgramEngine engine(host);
         CurveGridModel model(engine);   // (the step column is renumbered: no model tester here)
-        QVERIFY(engine.replaceProgram(curve({makeStep(1, 1, 1), makeStep(2, 2, 2), makeStep(3, 3, 3),
-                                             makeStep(4, 4, 4), makeStep(5, 5, 5)})));
+        QVERIFY(engine.replaceProgram(
+            curve({makeStep(1, 1, 1), makeStep(2, 2, 2), makeStep(3, 3, 3), makeStep(4, 4, 4), makeStep(5, 5, 5)})));
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QVERIFY(model.insertAbove(3));
         QCOMPARE(inserted.size(), 1);

@@ -34,14 +34,23 @@ void Fill(GraphHistoryArray &h, int count, const std::function<GraphPoint(int)> 
     }
 }
 
-GraphPoint Flat(int) { return GraphPoint{0, 12.0, 1.5, 18.0, 8.0}; }
+GraphPoint Flat(int)
+{
+    return GraphPoint{0, 12.0, 1.5, 18.0, 8.0};
+}
 
 // Every field differs from point to point (and from the other fields): a
 // point read from a wrong index shows wrong values. All within 0.1 .. 1999,
 // so each reads as a plain number with two decimals.
-GraphPoint Ramp(int i) { return GraphPoint{0, 1 + 0.1 * i, 2 + 0.01 * i, 3 + 0.2 * i, 4 + 0.05 * i}; }
+GraphPoint Ramp(int i)
+{
+    return GraphPoint{0, 1 + 0.1 * i, 2 + 0.01 * i, 3 + 0.2 * i, 4 + 0.05 * i};
+}
 
-QFont LabelFont() { return QFont(QStringLiteral("DejaVu Sans Mono"), 9); }
+QFont LabelFont()
+{
+    return QFont(QStringLiteral("DejaVu Sans Mono"), 9);
+}
 
 GraphOptions Options(GraphScaleMode mode)
 {
@@ -104,7 +113,7 @@ void SavePicture(const QImage &img, const QString &name)
     img.save(QStringLiteral("pictures/") + name + QStringLiteral(".png"));
 }
 
-} // namespace
+}   // namespace
 
 class TstGraphRenderer : public QObject
 {
@@ -310,7 +319,8 @@ void TstGraphRenderer::pictureInEachMode()
         }
         if (!covered) {
             // Across the drawn columns (the labels may hide a few), not beyond.
-            QVERIFY2(RowRun(img, rows[t], 0, 299, c) > 200, qPrintable(QStringLiteral("trace %1 row %2").arg(t).arg(rows[t])));
+            QVERIFY2(RowRun(img, rows[t], 0, 299, c) > 200,
+                     qPrintable(QStringLiteral("trace %1 row %2").arg(t).arg(rows[t])));
             QCOMPARE(RowRun(img, rows[t], 301, W - 1, c), 0);
         }
         // Top and bottom labels in the trace's colour.
@@ -319,7 +329,8 @@ void TstGraphRenderer::pictureInEachMode()
         QVERIFY(CountNear(img, QRect(10 + 70 * t, H - o.labelOffset, 66, fh), c) > 10);
     }
     QCOMPARE(r.timeSpanText, QStringLiteral("<2.99s>"));
-    QVERIFY(CountNear(img, QRect(360, H - o.labelOffset, W - 360, QFontMetrics(o.font).height()), o.timeTextColour) > 10);
+    QVERIFY(CountNear(img, QRect(360, H - o.labelOffset, W - 360, QFontMetrics(o.font).height()), o.timeTextColour)
+            > 10);
     QVERIFY(!r.cursorShown);
 }
 
@@ -520,9 +531,8 @@ void TstGraphRenderer::adaptiveScaleWithNegativeStatistics_data()
     QTest::addColumn<QList<double>>("stats");   // VMax VMin AMax AMin WMax WMin RMax RMin
     QTest::addColumn<QList<double>>("maxs");
     QTest::addColumn<QList<double>>("mins");
-    QTest::newRow("negative fractions")
-        << QList<double>{-0.4, -1.6, -2.5, -7.9, 3.7, -12.2, 5.5, 0.25} << QList<double>{1, -1, 4, 5.51}
-        << QList<double>{-2, -8, -13, 0.24};
+    QTest::newRow("negative fractions") << QList<double>{-0.4, -1.6, -2.5, -7.9, 3.7, -12.2, 5.5, 0.25}
+                                        << QList<double>{1, -1, 4, 5.51} << QList<double>{-2, -8, -13, 0.24};
     QTest::newRow("negative whole") << QList<double>{-3, -5, -1, -20, 0, -150, -0.5, -2}
                                     << QList<double>{-2, 0, 1, -0.49} << QList<double>{-6, -21, -151, -2.01};
     QTest::newRow("just below zero") << QList<double>{-0.001, -0.999, 0.999, -0.001, -99.99, -100.5, 1, 1}
@@ -614,8 +624,8 @@ void TstGraphRenderer::tooWideIsNotDrawn()
 void TstGraphRenderer::keptLabelsDrawTheSamePixels()
 {
     struct Step {
-        double scale;       // of the ramp: other scales, other labels
-        int colours;        // 0 default, 1 volt and amp swapped, 2 all new
+        double scale;   // of the ramp: other scales, other labels
+        int colours;    // 0 default, 1 volt and amp swapped, 2 all new
         QColor background;
         QFont font;
         int cursorX;
@@ -633,11 +643,11 @@ void TstGraphRenderer::keptLabelsDrawTheSamePixels()
     add(1, 0, grey, LabelFont(), 3);
     add(2, 0, grey, LabelFont(), 2);
     add(1, 0, grey, LabelFont(), 2, 150);
-    add(1, 1, grey, LabelFont(), 2);                    // the same texts in other colours
+    add(1, 1, grey, LabelFont(), 2);   // the same texts in other colours
     add(1, 2, grey, LabelFont(), 2);
     add(1, 0, QColor(0x20, 0x30, 0x40), LabelFont(), 2);   // on another background
     add(1, 0, Qt::white, LabelFont(), 2);
-    add(1, 0, grey, bold, 2);                           // in another font
+    add(1, 0, grey, bold, 2);   // in another font
     add(1, 0, grey, oblique, 3);
     add(1, 0, grey, LabelFont(), 2);
     for (int k = 0; k < 3 * GraphRenderer::LabelPictureLimit; ++k)   // more labels than are kept
@@ -727,7 +737,7 @@ void Wheel(QWidget *w, int delta)
     QCoreApplication::sendEvent(w, &e);
 }
 
-} // namespace
+}   // namespace
 
 // Volt = index, so the drawn window shows in the automatic scale: the
 // newest drawn point is the scale's minimum, the oldest its maximum.
@@ -787,7 +797,8 @@ void TstGraphRenderer::viewFrozenScrolling()
     QCOMPARE(rig.view.scrollBar()->value(), rig.view.scrollBar()->minimum());
 
     // A clear takes the view back to the newest points.
-    rig.graph.with([](GraphHistoryRecord &locked) { GraphControlRules::ClearHistory(locked.GraphHistory, locked.GraphCount); });
+    rig.graph.with(
+        [](GraphHistoryRecord &locked) { GraphControlRules::ClearHistory(locked.GraphHistory, locked.GraphCount); });
     rig.view.historyCleared();
     QCOMPARE(rig.view.scrollBar()->value(), 0);
     QCOMPARE(rig.view.scrollBar()->minimum(), GraphView::ScrollDesignMinimum);
@@ -874,7 +885,8 @@ void TstGraphRenderer::viewTimeSpanAsTheHistoryGrows()
     for (int k = 0; k < total; ++k) {
         rig.graph.with([&](GraphHistoryRecord &locked) {
             const auto n = static_cast<std::size_t>(std::min<std::int64_t>(locked.GraphCount, GraphHistorySize - 1));
-            std::copy_backward(locked.GraphHistory.begin(), locked.GraphHistory.begin() + n, locked.GraphHistory.begin() + n + 1);
+            std::copy_backward(locked.GraphHistory.begin(), locked.GraphHistory.begin() + n,
+                               locked.GraphHistory.begin() + n + 1);
             GraphPoint p = Ramp(k);
             p.Time = Base + double(msOf(k)) / 86400000.0;
             locked.GraphHistory[0] = p;
@@ -887,7 +899,8 @@ void TstGraphRenderer::viewTimeSpanAsTheHistoryGrows()
         expected = count < W ? ms * 0.001 : 0.95 * expected + 0.00005 * ms;
         const QString want = QLatin1Char('<') + QString::number(expected, 'f', 2) + QStringLiteral("s>");
         QVERIFY2(rig.view.renderer().timeSpanText == want,
-                 qPrintable(QStringLiteral("point %1: %2, expected %3").arg(k).arg(rig.view.renderer().timeSpanText, want)));
+                 qPrintable(
+                     QStringLiteral("point %1: %2, expected %3").arg(k).arg(rig.view.renderer().timeSpanText, want)));
     }
     QCOMPARE(rig.view.picturesDrawn(), qint64(total));
 }

@@ -1,8 +1,8 @@
 // The log file: date-time texts, the header and data lines of a known
 // interval, and the line writer against a temporary folder (created file,
 // appended file, refused lines, failures that keep the accumulators).
-#include "recording/log_file.h"
 #include "recording/graph_renderer.h"
+#include "recording/log_file.h"
 #include "recording/measurement_file.h"
 
 #include "recording_support.h"
@@ -106,8 +106,8 @@ void TstLogFile::dataLineEdges_data()
         << "-100000000000000.00\t-\t100000000000000.00\t-100000000000000.00\t-\t100000000000000.00";
     QTest::newRow("all currents zero") << QList<double>{5.0, 5.0} << QList<double>{0.0, 0.0}
                                        << "5.00\t5.00\t5.00\t0.00\t0.00\t0.00";
-    QTest::newRow("negative sink current") << QList<double>{24.0} << QList<double>{-2.345}
-                                           << "24.00\t24.00\t24.00\t-2.35\t-2.35\t-2.35";
+    QTest::newRow("negative sink current")
+        << QList<double>{24.0} << QList<double>{-2.345} << "24.00\t24.00\t24.00\t-2.35\t-2.35\t-2.35";
 }
 
 void TstLogFile::dataLineEdges()
@@ -235,8 +235,8 @@ void TstLogFile::createThenAppend()
     ctx.now = MakeDateTime(2024, 3, 5, 14, 13, 9);
     LogLineOutcome out = log.writeLine(360, ctx);
     QCOMPARE(out.kind, LogLineOutcome::Created);
-    QCOMPARE(LogCreatedNotice(out.fileName), QStringLiteral("Log to file: ") + ctx.dataDir
-                                                 + QStringLiteral("data/2024-03-05_14-07-09.txt"));
+    QCOMPARE(LogCreatedNotice(out.fileName),
+             QStringLiteral("Log to file: ") + ctx.dataDir + QStringLiteral("data/2024-03-05_14-07-09.txt"));
     // Reset after the successful write, the flags kept.
     QCOMPARE(log.interval.Count, 0);
     QCOMPARE(log.interval.VMax, -1e14);
@@ -248,14 +248,15 @@ void TstLogFile::createThenAppend()
     out = log.writeLine(720, ctx);
     QCOMPARE(out.kind, LogLineOutcome::Appended);
 
-    QCOMPARE(ReadFileBytes(out.fileName), QByteArray("# File: \t/p/Default.time\n"
-                                               "# Title: \t\n"
-                                               "# IP Address: \t127.0.0.1\n"
-                                               "# PSU IDN: \tIDN\n"
-                                               "# PSU PUD: \tPUD\n"
-                                               "# date time\tmax V\tmean V\tmin V\tmax A\tmean A\tmin A\tflag\n"
-                                               "5-3-24 14:13:09\t20.00\t15.00\t10.00\t3.00\t2.00\t1.00\t10000\n"
-                                               "5-3-24 14:19:09\t30.00\t30.00\t30.00\t0.25\t0.25\t0.25\t20000\n"));
+    QCOMPARE(ReadFileBytes(out.fileName),
+             QByteArray("# File: \t/p/Default.time\n"
+                        "# Title: \t\n"
+                        "# IP Address: \t127.0.0.1\n"
+                        "# PSU IDN: \tIDN\n"
+                        "# PSU PUD: \tPUD\n"
+                        "# date time\tmax V\tmean V\tmin V\tmax A\tmean A\tmin A\tflag\n"
+                        "5-3-24 14:13:09\t20.00\t15.00\t10.00\t3.00\t2.00\t1.00\t10000\n"
+                        "5-3-24 14:19:09\t30.00\t30.00\t30.00\t0.25\t0.25\t0.25\t20000\n"));
 }
 
 void TstLogFile::existingFileGetsNoHeader()
@@ -281,10 +282,10 @@ void TstLogFile::failureKeepsAccumulators_data()
     QTest::addColumn<bool>("dataIsFile");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("data is a file: creation fails")
-        << true << "Error in file operation ReWrite: " << "Not a directory";
-    QTest::newRow("log file is a folder: append fails")
-        << false << "Error in file operation APPEND: " << "Is a directory";
+    QTest::newRow("data is a file: creation fails") << true << "Error in file operation ReWrite: "
+                                                    << "Not a directory";
+    QTest::newRow("log file is a folder: append fails") << false << "Error in file operation APPEND: "
+                                                        << "Is a directory";
 }
 
 void TstLogFile::failureKeepsAccumulators()

@@ -38,8 +38,7 @@ class RecordingFront : public MessageReceiver
 public:
     RecordingFront(MeasurementRecorder &rec, LogFile &log, GraphView &view)
         : m_rec(rec), m_log(log), m_view(view), m_registration(this, hMain)
-    {
-    }
+    {}
 
     void handleMessage(int msg, qintptr wParam, qintptr) override
     {
@@ -54,7 +53,8 @@ public:
             const SessionValuesRec v = SessionValuesCopy();
             if (v.MeasVolt == ErrSentinel || v.MeasAmp == ErrSentinel)
                 break;
-            const auto status = static_cast<std::uint32_t>(v.StatRegA) + static_cast<std::uint32_t>(v.StatRegB) * 65536u;
+            const auto status = static_cast<std::uint32_t>(v.StatRegA)
+                                + static_cast<std::uint32_t>(v.StatRegB) * 65536u;
             m_log.interval.add(v.MeasVolt, v.MeasAmp, v.DioPattern);
             const std::int64_t stored = m_rec.samples().storedTotal();
             m_rec.AddMeasurementSample(status, v.MeasVolt, v.MeasAmp);
@@ -89,7 +89,7 @@ private:
     ReceiverRegistration m_registration;
 };
 
-} // namespace
+}   // namespace
 
 class TstRecordingE2E : public QObject
 {

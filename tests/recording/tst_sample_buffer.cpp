@@ -2,8 +2,8 @@
 // and timing, and the recorder with its real writer threads writing into a
 // temporary folder (exact files, several flushes, a writer that is held up,
 // a full buffer, disconnection, failures, waiting for writers at exit).
-#include "recording/sample_buffer.h"
 #include "recording/log_file.h"
+#include "recording/sample_buffer.h"
 
 #include "recording_support.h"
 #include "testsupport.h"
@@ -121,7 +121,7 @@ struct FifoReader {
     ~FifoReader() { join(); }
 };
 
-} // namespace
+}   // namespace
 
 class TstSampleBuffer : public QObject
 {
@@ -256,16 +256,26 @@ void TstSampleBuffer::serialFolder_data()
 {
     QTest::addColumn<QString>("serial");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("number") << "123456" << "123456";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("dot") << "." << "";
-    QTest::newRow("dot dot") << ".." << "";
-    QTest::newRow("dots") << "...." << "";
-    QTest::newRow("climbing") << "../../etc" << "______etc";
-    QTest::newRow("slash") << "SN/1" << "SN_1";
-    QTest::newRow("absolute") << "/tmp" << "_tmp";
-    QTest::newRow("dots inside") << "a..b" << "a__b";
-    QTest::newRow("one dot inside") << "v1.2" << "v1.2";
+    QTest::newRow("number") << "123456"
+                            << "123456";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("dot dot") << ".."
+                             << "";
+    QTest::newRow("dots") << "...."
+                          << "";
+    QTest::newRow("climbing") << "../../etc"
+                              << "______etc";
+    QTest::newRow("slash") << "SN/1"
+                           << "SN_1";
+    QTest::newRow("absolute") << "/tmp"
+                              << "_tmp";
+    QTest::newRow("dots inside") << "a..b"
+                                 << "a__b";
+    QTest::newRow("one dot inside") << "v1.2"
+                                    << "v1.2";
     QTest::newRow("control characters") << QString::fromLatin1("a\nb\tc\x7f") + QChar(0) << "a_b_c__";
     QTest::newRow("C1 controls") << QStringLiteral("12\u008534\u009f") << "12_34_";
     QTest::newRow("right-to-left override") << QStringLiteral("12\u202e43") << "1243";
@@ -314,7 +324,7 @@ void TstSampleBuffer::rows()
     };
     int n = 0;
     QCOMPARE(MeasurementRows(s, &n), QByteArray("5-3-24 14:07:09\t12.346\t1.250\t131075\n"
-                                                 "5-3-24\t-0.500\t-2.000\t4294967295\n"));
+                                                "5-3-24\t-0.500\t-2.000\t4294967295\n"));
     QCOMPARE(n, 2);
 }
 
@@ -526,7 +536,8 @@ void TstSampleBuffer::disconnectWaitsForRunningWriter()
     reader.join();
     QVERIFY(r.settle());
     QCOMPARE(RowCount(reader.data), 3);
-    QCOMPARE(RowCount(ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))), 1);
+    QCOMPARE(RowCount(ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))),
+             1);
     QVERIFY(r.rec->samples().empty());
     QCOMPARE(r.rec->rowsWritten(), 4);
 }
@@ -565,14 +576,16 @@ void TstSampleBuffer::sessionReadyDuringTheWaitDropsNothing()
     QVERIFY(r.settle());
     reader.join();
     QCOMPARE(RowCount(reader.data), 3);
-    const QByteArray first = ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"));
+    const QByteArray first = ReadFileBytes(r.target.dataDir
+                                           + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"));
     QCOMPARE(RowCount(first), 4);
     QCOMPARE(first.count("\t2.000\t1.000\t0\n"), 4);
 
     // The new unit's disconnection writes its samples into its own folder.
     QCOMPARE(r.rec->FlushAtDisconnect(5000), 1);
     QVERIFY(r.settle());
-    const QByteArray second = ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/777/2024-03-05_14-00-00_123.txt"));
+    const QByteArray second = ReadFileBytes(r.target.dataDir
+                                            + QStringLiteral("Measured/777/2024-03-05_14-00-00_123.txt"));
     QCOMPARE(second.count("\t5.000\t1.000\t0\n"), 3);
     QCOMPARE(r.rec->samples().storedTotal(), 10);
     QCOMPARE(r.rec->rowsWritten(), 10);
@@ -607,7 +620,8 @@ void TstSampleBuffer::disconnectWhileWriterStaysBusyQueuesTheSamples()
     reader.join();
     QCOMPARE(RowCount(reader.data), 3);
     QCOMPARE(r.rec->queuedBatches(), 0);
-    QCOMPARE(RowCount(ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))), 2);
+    QCOMPARE(RowCount(ReadFileBytes(r.target.dataDir + QStringLiteral("Measured/123456/2024-03-05_14-00-00_123.txt"))),
+             2);
     QCOMPARE(r.rec->rowsWritten(), 5);
 }
 
@@ -634,10 +648,12 @@ void TstSampleBuffer::unwritableFolderIsReported()
     QVERIFY(r.settle());
     QCOMPARE(r.results.size(), 1);
     QVERIFY(!r.results[0].ok);
-    QCOMPARE(r.warnings, QStringList{QStringLiteral("Error in file operation ReWrite: Not a directory\n") + r.fileName()});
-    QCOMPARE(r.logs, (QStringList{QStringLiteral("Error while creating directory: ") + r.target.dataDir
-                                      + QStringLiteral("Measured"),
-                                  QStringLiteral("Measurements to file Error: 3 samples not written to ") + r.fileName()}));
+    QCOMPARE(r.warnings,
+             QStringList{QStringLiteral("Error in file operation ReWrite: Not a directory\n") + r.fileName()});
+    QCOMPARE(r.logs,
+             (QStringList{QStringLiteral("Error while creating directory: ") + r.target.dataDir
+                              + QStringLiteral("Measured"),
+                          QStringLiteral("Measurements to file Error: 3 samples not written to ") + r.fileName()}));
     QCOMPARE(r.rec->rowsWritten(), 0);
     QCOMPARE(r.rec->batchesFailed(), 1);
 }
