@@ -65,21 +65,21 @@ QString TBlockSocket::errorText(int code)
 
 QString TBlockSocket::lastErrorText() const
 {
-    if (!errorDetail_.isEmpty())
-        return errorDetail_;
-    return errorText(lastError_);
+    if (!m_errorDetail.isEmpty())
+        return m_errorDetail;
+    return errorText(m_lastError);
 }
 
 bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeoutMs, const std::atomic<bool> *abort)
 {
     close();
-    peerClosed_ = false;
-    sendStalled_ = false;
-    errorDetail_.clear();
+    m_peerClosed = false;
+    m_sendStalled = false;
+    m_errorDetail.clear();
     const int p = parsePort(port);
     if (p == 0) {
         setError(ErrInvalidPort);
-        errorDetail_ = QStringLiteral("Invalid port number \"%1\" (1..65535)").arg(port);
+        m_errorDetail = QStringLiteral("Invalid port number \"%1\" (1..65535)").arg(port);
         return false;
     }
     // Four decimal numbers are an address as written: the resolver would
@@ -103,15 +103,15 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
     freeaddrinfo(res);
     addr.sin_port = htons(static_cast<uint16_t>(p));
 
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_fd < 0) {
         setError(errno);
         return false;
     }
     applyLinger();
     int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    int rc = ::connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int rc = ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     if (rc != 0 && errno != EINPROGRESS) {
         setError(errno);
         close();
@@ -131,7 +131,7 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
                 close();
                 return false;
             }
-            pollfd pfd{fd_, POLLOUT, 0};
+            pollfd pfd{m_fd, POLLOUT, 0};
             const int n = ::poll(&pfd, 1, static_cast<int>(std::min<std::int64_t>(left, 50)));
             if (n < 0 && errno != EINTR) {
                 setError(errno);
@@ -143,7 +143,7 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
         }
         int err = 0;
         socklen_t len = sizeof err;
-        ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
+        ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len);
         if (err != 0) {
             setError(err);
             close();
@@ -151,15 +151,15 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
         }
     }
     // Blocking from here on; waits are done with poll().
-    const int flags = ::fcntl(fd_, F_GETFL);
-    ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
     sockaddr_in peer{};
     socklen_t plen = sizeof peer;
-    if (::getpeername(fd_, reinterpret_cast<sockaddr *>(&peer), &plen) == 0) {
+    if (::getpeername(m_fd, reinterpret_cast<sockaddr *>(&peer), &plen) == 0) {
         char buf[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &peer.sin_addr, buf, sizeof buf);
-        peerAddress_ = QString::fromLatin1(buf);
-        peerPort_ = ntohs(peer.sin_port);
+        m_peerAddress = QString::fromLatin1(buf);
+        m_peerPort = ntohs(peer.sin_port);
     }
     setError(0);
     return true;
@@ -167,20 +167,20 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
 
 bool TBlockSocket::sendBytes(const QByteArray &data, int timeoutMs)
 {
-    errorDetail_.clear();
-    if (fd_ < 0) {
+    m_errorDetail.clear();
+    if (m_fd < 0) {
         setError(ErrNotConnected);
         return false;
     }
-    if (sendStalled_) {
+    if (m_sendStalled) {
         setError(ErrSendTimedOut);
-        errorDetail_ = QStringLiteral("Send timed out earlier: the connection takes no more data");
+        m_errorDetail = QStringLiteral("Send timed out earlier: the connection takes no more data");
         return false;
     }
     const std::int64_t deadline = nowMs() + std::max(0, timeoutMs);
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::send(fd_, data.constData() + done, static_cast<size_t>(data.size() - done),
+        const ssize_t n = ::send(m_fd, data.constData() + done, static_cast<size_t>(data.size() - done),
                                  MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             done += n;
@@ -193,12 +193,12 @@ bool TBlockSocket::sendBytes(const QByteArray &data, int timeoutMs)
             // The buffer is full: wait for room, but not for ever.
             const std::int64_t left = deadline - nowMs();
             if (left <= 0) {
-                sendStalled_ = true;
+                m_sendStalled = true;
                 setError(ErrSendTimedOut);
-                errorDetail_ = QStringLiteral("Send timed out: the peer takes no data");
+                m_errorDetail = QStringLiteral("Send timed out: the peer takes no data");
                 return false;
             }
-            pollfd pfd{fd_, POLLOUT, 0};
+            pollfd pfd{m_fd, POLLOUT, 0};
             if (::poll(&pfd, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
                 setError(errno);
                 return false;
@@ -206,7 +206,7 @@ bool TBlockSocket::sendBytes(const QByteArray &data, int timeoutMs)
             continue;
         }
         if (e == EPIPE || e == ECONNRESET)
-            peerClosed_ = true;
+            m_peerClosed = true;
         setError(e);
         return false;
     }
@@ -216,16 +216,16 @@ bool TBlockSocket::sendBytes(const QByteArray &data, int timeoutMs)
 
 QByteArray TBlockSocket::recvPacket(int timeoutMs)
 {
-    errorDetail_.clear();
-    if (fd_ < 0) {
+    m_errorDetail.clear();
+    if (m_fd < 0) {
         setError(ErrNotConnected);
         return {};
     }
-    if (peerClosed_) {
+    if (m_peerClosed) {
         setError(ErrPeerClosed);
         return {};
     }
-    pollfd pfd{fd_, POLLIN, 0};
+    pollfd pfd{m_fd, POLLIN, 0};
     const std::int64_t deadline = nowMs() + std::max(0, timeoutMs);
     int n;
     for (;;) {
@@ -244,14 +244,14 @@ QByteArray TBlockSocket::recvPacket(int timeoutMs)
         return {};
     }
     // The socket's own buffer: a receive runs on every poll.
-    if (!rxBuffer_)
-        rxBuffer_ = std::make_unique<char[]>(RxBufferSize);
+    if (!m_rxBuffer)
+        m_rxBuffer = std::make_unique<char[]>(RxBufferSize);
     ssize_t got;
     do {
-        got = ::recv(fd_, rxBuffer_.get(), RxBufferSize, MSG_DONTWAIT);
+        got = ::recv(m_fd, m_rxBuffer.get(), RxBufferSize, MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
     if (got == 0) {
-        peerClosed_ = true;
+        m_peerClosed = true;
         setError(ErrPeerClosed);
         return {};
     }
@@ -261,20 +261,20 @@ QByteArray TBlockSocket::recvPacket(int timeoutMs)
             setError(ErrTimedOut);
         } else {
             if (e == ECONNRESET)
-                peerClosed_ = true;
+                m_peerClosed = true;
             setError(e);
         }
         return {};
     }
     setError(0);
-    return QByteArray(rxBuffer_.get(), static_cast<qsizetype>(got));
+    return QByteArray(m_rxBuffer.get(), static_cast<qsizetype>(got));
 }
 
 bool TBlockSocket::canRead(int timeoutMs)
 {
-    if (fd_ < 0 || peerClosed_)
+    if (m_fd < 0 || m_peerClosed)
         return false;
-    pollfd pfd{fd_, POLLIN, 0};
+    pollfd pfd{m_fd, POLLIN, 0};
     int n;
     do {
         n = ::poll(&pfd, 1, std::max(0, timeoutMs));
@@ -283,14 +283,14 @@ bool TBlockSocket::canRead(int timeoutMs)
         return false;
     // A closed peer polls readable; peek to tell data from the end.
     char c;
-    const ssize_t got = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t got = ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
     if (got == 0) {
-        peerClosed_ = true;
+        m_peerClosed = true;
         return false;
     }
     if (got < 0) {
         if (errno == ECONNRESET)
-            peerClosed_ = true;
+            m_peerClosed = true;
         return false;
     }
     return true;
@@ -298,33 +298,33 @@ bool TBlockSocket::canRead(int timeoutMs)
 
 void TBlockSocket::setLinger(bool on, int ms)
 {
-    lingerOn_ = on;
-    lingerMs_ = ms;
+    m_lingerOn = on;
+    m_lingerMs = ms;
     applyLinger();
 }
 
 void TBlockSocket::applyLinger()
 {
-    if (fd_ < 0 || !lingerOn_)
+    if (m_fd < 0 || !m_lingerOn)
         return;
     linger l{};
     l.l_onoff = 1;
-    l.l_linger = (lingerMs_ + 999) / 1000;
-    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    l.l_linger = (m_lingerMs + 999) / 1000;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
 }
 
 void TBlockSocket::close()
 {
-    if (fd_ >= 0) {
+    if (m_fd >= 0) {
         // A stalled connection is not lingered on: its unsent data would
         // hold the close for the whole linger time.
-        if (sendStalled_) {
+        if (m_sendStalled) {
             linger l{};
             l.l_onoff = 1;
             l.l_linger = 0;
-            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         }
-        ::close(fd_);
-        fd_ = -1;
+        ::close(m_fd);
+        m_fd = -1;
     }
 }

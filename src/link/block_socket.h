@@ -58,31 +58,31 @@ public:
     void setLinger(bool on, int ms);
 
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return m_fd >= 0; }
     // The peer has closed the connection (EOF seen, or a reset / broken pipe).
-    bool peerClosed() const { return peerClosed_; }
+    bool peerClosed() const { return m_peerClosed; }
     // A send timed out: nothing more can be said on this connection.
-    bool sendStalled() const { return sendStalled_; }
+    bool sendStalled() const { return m_sendStalled; }
 
-    int lastError() const { return lastError_; }
+    int lastError() const { return m_lastError; }
     QString lastErrorText() const;
     static QString errorText(int code);
 
-    QString peerAddress() const { return peerAddress_; }
-    int peerPort() const { return peerPort_; }
+    QString peerAddress() const { return m_peerAddress; }
+    int peerPort() const { return m_peerPort; }
 
 private:
-    void setError(int code) { lastError_ = code; }
+    void setError(int code) { m_lastError = code; }
     void applyLinger();
-    bool lingerOn_ = false;
-    int lingerMs_ = 0;
-    int fd_ = -1;
-    int lastError_ = 0;
-    bool peerClosed_ = false;
-    bool sendStalled_ = false;
-    QString peerAddress_;
-    int peerPort_ = 0;
-    QString errorDetail_;
+    bool m_lingerOn = false;
+    int m_lingerMs = 0;
+    int m_fd = -1;
+    int m_lastError = 0;
+    bool m_peerClosed = false;
+    bool m_sendStalled = false;
+    QString m_peerAddress;
+    int m_peerPort = 0;
+    QString m_errorDetail;
     static constexpr std::size_t RxBufferSize = 65536;
-    std::unique_ptr<char[]> rxBuffer_;
+    std::unique_ptr<char[]> m_rxBuffer;
 };

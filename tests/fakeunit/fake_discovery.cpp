@@ -83,22 +83,22 @@ FakeDiscoveryUnit FakeDiscovery::unit(int index) const
 
 bool FakeDiscovery::start()
 {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
         return false;
     const int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     // Arrival times from the kernel: the serving thread's own delays under
     // load stay out of the recorded times.
-    ::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     a.sin_port = htons(requestPort_);
-    if (::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
         return false;
     }
     stop_ = false;
@@ -112,9 +112,9 @@ void FakeDiscovery::stop()
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 void FakeDiscovery::serve()
@@ -125,7 +125,7 @@ void FakeDiscovery::serve()
         int waitMs = 20;
         if (!pending_.isEmpty())
             waitMs = int(std::clamp<std::int64_t>(pending_.first().dueMs - nowMs(), 0, 20));
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, waitMs) <= 0)
             continue;
         sockaddr_in from{};
@@ -138,7 +138,7 @@ void FakeDiscovery::serve()
         m.msg_iovlen = 1;
         m.msg_control = control;
         m.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(fd_, &m, 0);
+        const ssize_t n = ::recvmsg(m_fd, &m, 0);
         if (n < 0)
             continue;
         // The kernel's stamp (wall clock) as a time of the steady clock.
@@ -227,7 +227,8 @@ void FakeDiscovery::sendReply(const QByteArray &bytes, const QString &to)
     a.sin_family = AF_INET;
     a.sin_port = htons(replyPort_);
     ::inet_pton(AF_INET, to.toLatin1().constData(), &a.sin_addr);
-    if (::sendto(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&a), sizeof a)
+    if (::sendto(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&a),
+                 sizeof a)
         >= 0)
         ++replies_;
 }

@@ -106,7 +106,7 @@ private:
     QList<Received> configs_;
     QList<Pending> pending_;   // serving thread only, in due order
     std::atomic<int> replies_{0};
-    int fd_ = -1;
+    int m_fd = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
