@@ -258,7 +258,8 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     showDigitalInputs(p);
     showStatusA(p);
     showStatusB(p);
-    showDeviceError();
+    showDeviceError(p);
+    showResistance(p);
     showStatusLine(p, cycleMs);
     updateOutputIndicator(p);
     m_manual->AfterPoll(p.s.StatRegA);
@@ -293,7 +294,7 @@ void FrontDisplays::derive(Poll &p) const
         Stats->StatRLast = Stats->StatRSum / static_cast<double>(Stats->StatCount);
 }
 
-void FrontDisplays::showStatistics(const Poll &p, bool withTexts)
+void FrontDisplays::showStatistics(Poll &p, bool withTexts)
 {
     const Widgets *ui = &m_ui;
     // Fast polling shows the statistics at most every 50 ms (and with every
@@ -308,7 +309,7 @@ void FrontDisplays::showStatistics(const Poll &p, bool withTexts)
             SetText(ui->spointsl, QString::number(Stats->StatCount) + QLatin1String(" Points. Paused!"));
     } else {
         const bool valid = StatisticsAdd(p.V, p.A, p.P, p.R);
-        setFont(ui->statr, valid ? DisplayColour : Grey);
+        p.resColour = valid ? DisplayColour : Grey;
         if (showStatistics)
             SetText(ui->spointsl, QString::number(Stats->StatCount));
     }
@@ -316,7 +317,7 @@ void FrontDisplays::showStatistics(const Poll &p, bool withTexts)
         refreshStatisticsTable(p.s);
 }
 
-void FrontDisplays::showTexts(const Poll &p)
+void FrontDisplays::showTexts(Poll &p)
 {
     const Widgets *ui = &m_ui;
     const DisplayTexts t = FormatDisplays(p.V, p.A, p.P, Stats->StatRLast, ui->ShortDisplayMN->isChecked(),
@@ -324,8 +325,8 @@ void FrontDisplays::showTexts(const Poll &p)
     SetText(ui->statv, t.volt);
     SetText(ui->stata, t.amp);
     SetText(ui->statp, t.pow);
-    SetText(ui->statr, t.res);
-    ui->statr->setToolTip(ResistanceHint(Stats->StatRLast, p.R));
+    p.resText = t.res;
+    p.resHint = ResistanceHint(Stats->StatRLast, p.R);
 }
 
 void FrontDisplays::showBars(const Poll &p)
@@ -345,7 +346,7 @@ void FrontDisplays::showDigitalInputs(const Poll &p)
     }
 }
 
-void FrontDisplays::showStatusA(const Poll &p)
+void FrontDisplays::showStatusA(Poll &p)
 {
     // Register A: colours, status words, faults
     const Widgets *ui = &m_ui;
@@ -361,8 +362,8 @@ void FrontDisplays::showStatusA(const Poll &p)
     setFont(ui->statp, a.powRed ? Red : DisplayColour);
     SetText(ui->statuslabel, a.statusText);
     if (!a.faultText.isEmpty()) {
-        setFont(ui->statr, Red);
-        SetText(ui->statr, a.faultText);
+        p.resColour = Red;
+        p.resText = a.faultText;
     }
 }
 
@@ -384,13 +385,24 @@ void FrontDisplays::showStatusB(const Poll &p)
     }
 }
 
-void FrontDisplays::showDeviceError()
+void FrontDisplays::showDeviceError(Poll &p)
 {
     const std::int32_t err = Unit.DeviceError;
     if (err != 0) {
-        setFont(m_ui.statr, Yellow);
-        SetText(m_ui.statr, DeviceErrorText(err));
+        p.resColour = Yellow;
+        p.resText = DeviceErrorText(err);
     }
+}
+
+void FrontDisplays::showResistance(const Poll &p)
+{
+    QLabel *statr = m_ui.statr;
+    if (p.resColour)
+        setFont(statr, *p.resColour);
+    if (p.resText)
+        SetText(statr, *p.resText);
+    if (p.resHint && statr->toolTip() != *p.resHint)
+        statr->setToolTip(*p.resHint);
 }
 
 void FrontDisplays::showStatusLine(const Poll &p, int cycleMs)
@@ -409,7 +421,7 @@ void FrontDisplays::updateOutputIndicator(const Poll &p)
         showOutputIndicator(false);
     // Whatever coloured the output frame (the output check's orange, the
     // output limit's red) reaches the indicator with the change.
-    m_ui.outindpan->setColour(m_ui.outpan->colour());
+    SetPanelColour(m_ui.outindpan, m_ui.outpan->colour());
     LastStatRegA = p.s.StatRegA;
 }
 

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class FrontDevicePrograms;
 class FrontManual;
 class FrontRecording;
@@ -117,17 +119,23 @@ private:
         SessionValuesRec s;
         double V = 0, A = 0, P = 0, R = 0;
         bool outputOn = false;
+        // The resistance display, decided by several steps (statistics,
+        // texts, register A's faults, the device error) and set once after
+        // the last of them: unset, it keeps what it shows.
+        std::optional<Colour> resColour;
+        std::optional<QString> resText, resHint;
     };
     // The steps of UpdateDisplays.
     bool takePoll(Poll &p) const;   // false: a value could not be read
     void derive(Poll &p) const;
-    void showStatistics(const Poll &p, bool withTexts);
-    void showTexts(const Poll &p);
+    void showStatistics(Poll &p, bool withTexts);
+    void showTexts(Poll &p);
     void showBars(const Poll &p);
     void showDigitalInputs(const Poll &p);
-    void showStatusA(const Poll &p);
+    void showStatusA(Poll &p);
     void showStatusB(const Poll &p);
-    void showDeviceError();
+    void showDeviceError(Poll &p);
+    void showResistance(const Poll &p);
     void showStatusLine(const Poll &p, int cycleMs);
     void updateOutputIndicator(const Poll &p);
     void showTaskbarValues(const Poll &p);
