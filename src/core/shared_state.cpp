@@ -4,6 +4,9 @@
 #include "core/folders.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 Guarded<SessionGuardedRecord> SessionLock;
 Guarded<GraphHistoryRecord> GraphLock;
@@ -18,6 +21,32 @@ UnitRecord Unit;
 PublishedRecord Published;
 WantedRecord Wanted;
 SessionMailboxSlot Mailbox;
+
+namespace {
+// Standard rather than Qt's: ThreadSanitizer sees through these.
+std::mutex sessionWorkLock;
+std::condition_variable sessionWorkCond;
+}   // namespace
+
+void NotifySessionWork()
+{
+    // Taking the lock orders the caller's change with a waiter that has just
+    // checked ready(): it either sees the change or is already waiting.
+    {
+        std::lock_guard<std::mutex> lock(sessionWorkLock);
+    }
+    sessionWorkCond.notify_all();
+}
+
+void WaitForSessionWork(int ms, const std::function<bool()> &ready)
+{
+    std::unique_lock<std::mutex> lock(sessionWorkLock);
+    if (ms <= 0 || ready())
+        return;
+    // One notification ends the wait: the caller's next pass looks at
+    // everything anyway.
+    sessionWorkCond.wait_for(lock, std::chrono::milliseconds(ms));
+}
 CommRecord Comm;
 SessionRecord Session;
 SettingsRecord Settings;

@@ -69,6 +69,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // ---------------------------------------------------------------------------
 // Basic types
@@ -259,38 +260,53 @@ extern WantedRecord Wanted;
 // as writes; the session reads that count from its own thread and skips its
 // synchronised take while nothing was written since the last one (the take
 // would only hand over the automatic request it left there).
+// Wakes the sessions that wait for work (WaitForSessionWork): the mailbox's
+// writes and a session's end call it after changing what the waiters check.
+void NotifySessionWork();
+// Session thread: waits until ready() holds or NotifySessionWork() is called,
+// at most ms milliseconds. ready() is checked first, under the wake-up's own
+// lock (it must only read atomics), so a notification that follows a change
+// ready() sees is never missed. No other lock may be held.
+void WaitForSessionWork(int ms, const std::function<bool()> &ready);
+
 class SessionMailbox
 {
-    std::int32_t cmd_ = CMD_POLL;
-    QString text_;
-    std::atomic<std::uint64_t> writes_{0};
+    std::int32_t m_cmd = CMD_POLL;
+    QString m_text;
+    std::atomic<std::uint64_t> m_writes{0};
+
+    void counted()
+    {
+        m_writes.fetch_add(1, std::memory_order_release);
+        NotifySessionWork();
+    }
 
 public:
     SessionMailbox() = default;
-    SessionMailbox(const SessionMailbox &other) : cmd_(other.cmd_), text_(other.text_) {}
+    SessionMailbox(const SessionMailbox &other) : m_cmd(other.m_cmd), m_text(other.m_text) {}
     SessionMailbox &operator=(const SessionMailbox &other)
     {
-        cmd_ = other.cmd_;
-        text_ = other.text_;
-        writes_.fetch_add(1, std::memory_order_release);
+        m_cmd = other.m_cmd;
+        m_text = other.m_text;
+        counted();
         return *this;
     }
 
-    const std::int32_t &PendingCmd = cmd_;
-    const QString &PendingCmdText = text_;
+    const std::int32_t &PendingCmd = m_cmd;
+    const QString &PendingCmdText = m_text;
 
     // A request without a text of its own (the text stays as it is).
     void Post(std::int32_t request)
     {
-        cmd_ = request;
-        writes_.fetch_add(1, std::memory_order_release);
+        m_cmd = request;
+        counted();
     }
     // A request with the line it sends.
     void Post(std::int32_t request, const QString &text)
     {
-        text_ = text;
-        cmd_ = request;
-        writes_.fetch_add(1, std::memory_order_release);
+        m_text = text;
+        m_cmd = request;
+        counted();
     }
     // Hands the request over and leaves the automatic one (poll, or idle
     // while automatic measuring is off) in its place. Not counted as a write.
@@ -300,20 +316,20 @@ public:
     };
     Request Take(bool measureAutoOff)
     {
-        Request r{cmd_, text_};
-        cmd_ = AutomaticRequest(measureAutoOff);
+        Request r{m_cmd, m_text};
+        m_cmd = AutomaticRequest(measureAutoOff);
         return r;
     }
     // Drops whatever waits (the end of a session's set-up).
     void Clear()
     {
-        cmd_ = CMD_NONE;
-        writes_.fetch_add(1, std::memory_order_release);
+        m_cmd = CMD_NONE;
+        counted();
     }
     // A command waits that the session has not taken yet.
-    bool HoldsCommand() const { return cmd_ != CMD_POLL && cmd_ != CMD_IDLE && cmd_ != CMD_NONE; }
+    bool HoldsCommand() const { return m_cmd != CMD_POLL && m_cmd != CMD_IDLE && m_cmd != CMD_NONE; }
     // Writes so far; safe to read on any thread.
-    std::uint64_t Writes() const { return writes_.load(std::memory_order_acquire); }
+    std::uint64_t Writes() const { return m_writes.load(std::memory_order_acquire); }
     // What a take leaves in the box.
     static constexpr std::int32_t AutomaticRequest(bool measureAutoOff) { return measureAutoOff ? CMD_IDLE : CMD_POLL; }
 };

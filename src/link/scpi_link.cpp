@@ -97,7 +97,11 @@ void ScpiLink::SendCommand(const QString &text)
     // A unit that takes no data for the receive time-out fails the send: the
     // session must not hang on a unit that keeps the connection but stops
     // reading.
-    m_socket->sendBytes(text.toUtf8() + '\n', m_recvTimeoutMs());
+    // The line feed goes into the converted text's own buffer (no second
+    // copy of the line).
+    QByteArray line = text.toUtf8();
+    line.append('\n');
+    m_socket->sendBytes(line, m_recvTimeoutMs());
     LastSocketError = m_socket->lastError();
     if (LastSocketError > 0 && LastSocketError != TBlockSocket::ErrTimedOut) {
         if (m_reports.log)

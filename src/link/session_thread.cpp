@@ -78,9 +78,12 @@ void TClntTcpTh::takeDioOutWanted(std::int32_t wanted)
 
 void TClntTcpTh::requestTerminate()
 {
-    std::lock_guard<std::mutex> lock(m_waitLock);
-    m_terminate = true;
-    m_waitCond.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_waitLock);
+        m_terminate = true;
+        m_waitCond.notify_all();
+    }
+    NotifySessionWork();
 }
 
 quint64 TClntTcpTh::latestSessionId()
@@ -192,6 +195,13 @@ void TClntTcpTh::logLine(const QString &line)
     Status = line;
     if (!Router::syncCall([this] { SyncLogStatus(); }))
         m_syncFailed = true;
+}
+
+void TClntTcpTh::waitForWork(int ms)
+{
+    // What the last take saw: a write since then is a request to take now.
+    const std::uint64_t taken = m_takenWrites.load(std::memory_order_acquire);
+    WaitForSessionWork(ms, [&] { return m_terminate.load() || Mailbox.Writes() != taken; });
 }
 
 void TClntTcpTh::waitForTerminate()

@@ -26,6 +26,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QThread>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -116,6 +117,9 @@ private:
     void endWith(const QString &words);
     void pause(int ms) { ScpiLink::pause(ms); }
     void waitForTerminate();
+    // An idle wait between passes: at most ms, ended at once by a write to
+    // the mailbox or the request to end.
+    void waitForWork(int ms);
     void beep();
     void postDisconnect();
     // What the link tells the session: log lines, beeps, the wish to end,
@@ -192,6 +196,9 @@ private:
     std::int64_t NextSecondTick = 0;
     bool DetailLog = false;
     bool Pulsating = false;
+    // The poll's line, and while pulsating the line of each blink phase.
+    QString m_pollLine;
+    std::array<QString, 2> m_pulsePollLines;
     // A macro asked a question since the last answered poll: what is left of
     // its replies may still come ahead of the next poll's reply.
     bool m_macroAsked = false;

@@ -31,6 +31,12 @@ void TClntTcpTh::loop(const UnitSetup &unit)
     LastGraphTick = 0;
     Pulsating = false;
     DetailLog = false;
+    // The poll's line depends on the unit and the blink phase only: made
+    // once, not at every poll.
+    m_pollLine = PollLine(false, 0, unit.cards.digio, unit.cards.iso, unit.model.isPscEth, unit.model.isP150P300);
+    for (int phase = 0; phase < 2; ++phase)
+        m_pulsePollLines[phase] = PollLine(true, phase, unit.cards.digio, unit.cards.iso, unit.model.isPscEth,
+                                           unit.model.isP150P300);
     // Until the first exchange the outputs wanted now.
     WithSessionLock([this] { m_workDioOutWanted = Wanted.DioOutWanted; });
 
@@ -115,7 +121,7 @@ void TClntTcpTh::loop(const UnitSetup &unit)
             doSetClock();
             break;
         case CMD_IDLE:
-            pause(5);
+            waitForWork(5);
             break;
         default:
             break;
@@ -134,10 +140,13 @@ void TClntTcpTh::poll(const UnitSetup &unit)
     const std::int64_t now = TickMs();
     const std::int64_t interval = now - LastPollTick;
     if (interval <= Session.PollInterval) {
-        // Sleep the idle time, but not past the moment the poll falls due,
-        // so that the spacing stays the interval and not interval + sleep.
+        // Wait the idle time, but not past the moment the poll falls due, so
+        // that the spacing stays the interval and not interval + sleep, nor
+        // past the program clock's next second. A request posted meanwhile
+        // ends the wait.
         const std::int64_t untilDue = std::int64_t(Session.PollInterval) + 1 - interval;
-        pause(int(std::max<std::int64_t>(1, std::min<std::int64_t>(Session.IdleSleep, untilDue))));
+        const std::int64_t untilSecond = NextSecondTick - now;
+        waitForWork(int(std::max<std::int64_t>(1, std::min({std::int64_t(Session.IdleSleep), untilDue, untilSecond}))));
         return;
     }
     const bool pscInputs = unit.model.isPscEth && !unit.model.isP150P300;
@@ -153,8 +162,7 @@ void TClntTcpTh::poll(const UnitSetup &unit)
     // it, so that a late or split reply does not shift every later poll.
     m_link.discardWaiting();
 
-    const QString line = PollLine(Pulsating, phase, unit.cards.digio, unit.cards.iso, unit.model.isPscEth,
-                                  unit.model.isP150P300);
+    const QString &line = Pulsating ? m_pulsePollLines[phase] : m_pollLine;
     SendCommand(line);
     QString reply;
     QByteArray raw;

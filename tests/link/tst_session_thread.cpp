@@ -31,6 +31,8 @@ private slots:
     void lateReplyWithinTimeout();
     void colourOptionWins();
     void mailboxTakenOnlyWhenWritten();
+    void postEndsTheIdleWait();
+    void idlePassesFollowIdleSleep();
     void slaveEnds();
     void sinkAndLimits();
     void endStopsProgram();
@@ -62,6 +64,7 @@ void TestSessionThread::cleanup()
     if (comm->session)
         comm->session->requestTerminate();
     QVERIFY(TClntTcpTh::waitForAllSessions(10000));
+    TClntTcpTh::setPassHookForTests({});   // no session reads it any more
     delete comm;
     delete front;
 }
@@ -624,6 +627,61 @@ void TestSessionThread::mailboxTakenOnlyWhenWritten()
     QCOMPARE(unit.pollCount(), polls + 1);
     Wanted.MeasureAutoOff = false;
     QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() >= polls + 3, 10000);
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::postEndsTheIdleWait()
+{
+    // No poll falls due and the idle sleep is long: a request posted just
+    // after a pass has begun (the session is then about to wait the whole
+    // idle sleep) still reaches the unit at once, because the post ends the
+    // wait.
+    Session.PollInterval = 600000;
+    Session.IdleSleep = 1000;
+    std::atomic<int> passes{0};
+    TClntTcpTh::setPassHookForTests([&passes] { ++passes; });
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    for (int i = 1; i <= 3; ++i) {
+        const int seen = passes.load();
+        QTRY_VERIFY_WITH_TIMEOUT(passes.load() > seen, 5000);
+        QElapsedTimer t;
+        t.start();
+        setCommand(CMD_SEND, QStringLiteral("*cls"));
+        QTRY_COMPARE_WITH_TIMEOUT(unit.lines().count(QStringLiteral("*cls")), i, 5000);
+        QVERIFY2(t.elapsed() < 500, qPrintable(QStringLiteral("post to line: %1 ms").arg(t.elapsed())));
+    }
+    QCOMPARE(unit.pollCount(), 0);
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::idlePassesFollowIdleSleep()
+{
+    // With nothing posted and no poll due the loop neither spins nor
+    // sleeps past the idle sleep: about one pass per IdleSleep (and one at
+    // each second of the program clock).
+    Session.PollInterval = 600000;
+    Session.IdleSleep = 200;
+    std::atomic<int> passes{0};
+    TClntTcpTh::setPassHookForTests([&passes] { ++passes; });
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(passes.load() >= 2, 5000);
+    const int first = passes.load();
+    QElapsedTimer t;
+    t.start();
+    // A rate over a window, not a wait for an event: the bounds are wide.
+    QTest::qWait(2000);
+    const int n = passes.load() - first;
+    const qint64 ms = t.elapsed();
+    const QString what = QStringLiteral("%1 passes in %2 ms").arg(n).arg(ms);
+    QVERIFY2(n <= ms / 200 + ms / 1000 + 3, qPrintable(what));
+    QVERIFY2(n >= ms / 400 - 1, qPrintable(what));
+    QCOMPARE(unit.pollCount(), 0);
     QVERIFY(endSession());
 }
 
