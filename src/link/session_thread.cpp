@@ -46,18 +46,7 @@ TClntTcpTh::TClntTcpTh(const QString &host)
         sessions.insert(this);
     }
     setObjectName(QStringLiteral("TClntTcpTh"));   // the thread's name in the system's tools
-    // Deleted on the GUI thread once run() has ended. A queued connection
-    // from this signal would have the ending thread read this object's meta
-    // object (the argument types of the queued call) after run() marked its
-    // end for the thread checker; the direct call below touches nothing of
-    // the object and hands the deletion to the GUI thread.
-    connect(
-        this, &QThread::finished, this,
-        [self = this] {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [self] { self->deleteLater(); }, Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
 TClntTcpTh::~TClntTcpTh()
