@@ -190,7 +190,7 @@ void TClntTcpTh::waitForWork(int ms)
 {
     // What the last take saw: a write since then is a request to take now.
     const std::uint64_t taken = m_takenWrites.load(std::memory_order_acquire);
-    WaitForSessionWork(ms, [&] { return m_terminate.load() || Mailbox.Writes() != taken; });
+    WaitForSessionWork(ms, m_passGeneration, [&] { return m_terminate.load() || Mailbox.Writes() != taken; });
 }
 
 void TClntTcpTh::waitForTerminate()
