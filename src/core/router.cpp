@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QThread>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -28,14 +30,14 @@ const QEvent::Type PostedCallEventType = static_cast<QEvent::Type>(QEvent::regis
 class RouterEvent : public QEvent
 {
 public:
-    RouterEvent(Handle h, int m, qintptr w, qintptr l)
-        : QEvent(RouterEventType), handle(h), msg(m), wParam(w), lParam(l)
-    {}
+    RouterEvent(Handle h, const Router::Message *m, int n) : QEvent(RouterEventType), handle(h), count(n)
+    {
+        std::copy(m, m + n, messages.begin());
+    }
     ~RouterEvent() override { HappensAfter(this); }
     Handle handle;
-    int msg;
-    qintptr wParam;
-    qintptr lParam;
+    int count;
+    std::array<Router::Message, Router::MaxBatch> messages;
 };
 
 // A call synchronised with the GUI thread: the caller waits on a standard
@@ -154,8 +156,14 @@ bool RouterObject::event(QEvent *e)
 {
     HappensAfter(e);
     if (e->type() == RouterEventType) {
+        // Each message of a batch as its own: the receiver is looked up
+        // again (a handler may close its window) and an exception in one
+        // handler does not drop the next message.
         auto *re = static_cast<RouterEvent *>(e);
-        deliver(re->handle, re->msg, re->wParam, re->lParam);
+        for (int i = 0; i < re->count; ++i) {
+            const Router::Message &m = re->messages[static_cast<std::size_t>(i)];
+            deliver(re->handle, m.msg, m.wParam, m.lParam);
+        }
         return true;
     }
     if (e->type() == SyncCallEventType) {
@@ -195,9 +203,15 @@ bool isRegistered(Handle handle)
 
 bool postMessage(Handle handle, int msg, qintptr wParam, qintptr lParam)
 {
-    if (handle == 0 || !QCoreApplication::instance())
+    const Message m{msg, wParam, lParam};
+    return postMessages(handle, &m, 1);
+}
+
+bool postMessages(Handle handle, const Message *messages, int count)
+{
+    if (handle == 0 || !QCoreApplication::instance() || count <= 0 || count > MaxBatch)
         return false;
-    auto *event = new RouterEvent(handle, msg, wParam, lParam);
+    auto *event = new RouterEvent(handle, messages, count);
     // Everything the poster did so far is visible to the handler.
     HappensBefore(event);
     QCoreApplication::postEvent(routerObject(), event);

@@ -12,6 +12,9 @@
 //  * sendMessage: the receiver's handler runs before the call returns. On the
 //    GUI thread it is a direct call; from another thread it is a blocking
 //    queued call.
+//  * postMessages: several messages posted as one event, handled one after
+//    the other in their order as if posted one by one at that moment (one
+//    wake-up of the GUI thread for all of them).
 //  * postCall: from any thread; runs a function later on the GUI thread,
 //    in posting order with the messages, without waiting for it. Use it
 //    rather than a queued invokeMethod, whose event the thread checker
@@ -42,6 +45,39 @@ void unregisterReceiver(Handle handle);
 bool isRegistered(Handle handle);
 
 bool postMessage(Handle handle, int msg, qintptr wParam, qintptr lParam);
+
+struct Message {
+    int msg = 0;
+    qintptr wParam = 0;
+    qintptr lParam = 0;
+};
+constexpr int MaxBatch = 4;
+// Up to MaxBatch messages for one receiver (none posted when count is 0 or
+// more than MaxBatch).
+bool postMessages(Handle handle, const Message *messages, int count);
+
+// Messages to the main window gathered during one step of a worker and
+// posted together by post().
+class FrontBatch
+{
+public:
+    void add(int code, qintptr lParam)
+    {
+        if (m_count == MaxBatch)
+            post();
+        m_messages[m_count++] = Message{WM_FRONT_EVENT, code, lParam};
+    }
+    bool post()
+    {
+        const int n = m_count;
+        m_count = 0;
+        return n > 0 && postMessages(hMain, m_messages, n);
+    }
+
+private:
+    Message m_messages[MaxBatch];
+    int m_count = 0;
+};
 bool sendMessage(Handle handle, int msg, qintptr wParam, qintptr lParam);
 bool postCall(std::function<void()> fn);
 bool syncCall(const std::function<void()> &fn);

@@ -26,22 +26,29 @@ namespace {
 // Standard rather than Qt's: ThreadSanitizer sees through these.
 std::mutex sessionWorkLock;
 std::condition_variable sessionWorkCond;
+std::atomic<std::uint64_t> sessionWorkGeneration{0};
 }   // namespace
 
 void NotifySessionWork()
 {
-    // Taking the lock orders the caller's change with a waiter that has just
-    // checked ready(): it either sees the change or is already waiting.
+    // Counting under the lock orders the caller's change with a waiter that
+    // has just checked: it either sees the new count or is already waiting.
     {
         std::lock_guard<std::mutex> lock(sessionWorkLock);
+        sessionWorkGeneration.fetch_add(1, std::memory_order_release);
     }
     sessionWorkCond.notify_all();
 }
 
-void WaitForSessionWork(int ms, const std::function<bool()> &ready)
+std::uint64_t SessionWorkGeneration()
+{
+    return sessionWorkGeneration.load(std::memory_order_acquire);
+}
+
+void WaitForSessionWork(int ms, std::uint64_t since, const std::function<bool()> &ready)
 {
     std::unique_lock<std::mutex> lock(sessionWorkLock);
-    if (ms <= 0 || ready())
+    if (ms <= 0 || sessionWorkGeneration.load(std::memory_order_relaxed) != since || ready())
         return;
     // One notification ends the wait: the caller's next pass looks at
     // everything anyway.

@@ -99,6 +99,38 @@ public:
     using std::atomic<T>::operator=;
 };
 
+// Wakes the sessions that wait for work (WaitForSessionWork): the mailbox's
+// writes, the values a waiting session's next pass depends on
+// (SessionWakingAtomic) and a session's end call it after changing what the
+// waiters check.
+void NotifySessionWork();
+
+// A shared scalar that decides when the session's loop has something to do
+// (the poll timing, measuring switched off): each write wakes a waiting
+// session at once, so that it never waits on a value that has changed.
+template <typename T>
+class SessionWakingAtomic : public SharedAtomic<T>
+{
+public:
+    using SharedAtomic<T>::SharedAtomic;
+    SessionWakingAtomic(const SessionWakingAtomic &other) noexcept : SharedAtomic<T>(other.load()) {}
+    SessionWakingAtomic &operator=(const SessionWakingAtomic &other) noexcept
+    {
+        store(other.load());
+        return *this;
+    }
+    T operator=(T value) noexcept
+    {
+        store(value);
+        return value;
+    }
+    void store(T value, std::memory_order order = std::memory_order_seq_cst) noexcept
+    {
+        SharedAtomic<T>::store(value, order);
+        NotifySessionWork();
+    }
+};
+
 // ---------------------------------------------------------------------------
 // Value types
 // ---------------------------------------------------------------------------
@@ -244,7 +276,7 @@ struct WantedRecord {
     SharedAtomic<std::int32_t> BlinkMask{0};
     SharedAtomic<std::int32_t> IsoRelays{0};
     SharedAtomic<std::int32_t> SinkSettings{0};   // 1 enabled, 2 RSD, 4 interlock, 8 output off
-    SharedAtomic<bool> MeasureAutoOff{false};
+    SessionWakingAtomic<bool> MeasureAutoOff{false};
 };
 extern WantedRecord Wanted;
 
@@ -260,14 +292,15 @@ extern WantedRecord Wanted;
 // as writes; the session reads that count from its own thread and skips its
 // synchronised take while nothing was written since the last one (the take
 // would only hand over the automatic request it left there).
-// Wakes the sessions that wait for work (WaitForSessionWork): the mailbox's
-// writes and a session's end call it after changing what the waiters check.
-void NotifySessionWork();
-// Session thread: waits until ready() holds or NotifySessionWork() is called,
-// at most ms milliseconds. ready() is checked first, under the wake-up's own
-// lock (it must only read atomics), so a notification that follows a change
-// ready() sees is never missed. No other lock may be held.
-void WaitForSessionWork(int ms, const std::function<bool()> &ready);
+// How many times NotifySessionWork() has run: a session that reads it
+// before it looks at what the notifications announce, and waits only while
+// it is unchanged, misses no change.
+std::uint64_t SessionWorkGeneration();
+// Session thread: waits until ready() holds, the generation differs from
+// since or NotifySessionWork() is called, at most ms milliseconds. ready()
+// and the generation are checked first, under the wake-up's own lock
+// (ready() must only read atomics). No other lock may be held.
+void WaitForSessionWork(int ms, std::uint64_t since, const std::function<bool()> &ready);
 
 class SessionMailbox
 {
@@ -357,9 +390,9 @@ extern CommRecord Comm;
 // Session timing and session-side switches
 // ---------------------------------------------------------------------------
 struct SessionRecord {
-    SharedAtomic<std::int32_t> PollInterval{86};    // ms
-    SharedAtomic<std::int32_t> IdleSleep{10};       // ms
-    SharedAtomic<std::int32_t> GraphAddEvery{10};   // ms
+    SessionWakingAtomic<std::int32_t> PollInterval{86};   // ms
+    SessionWakingAtomic<std::int32_t> IdleSleep{10};      // ms
+    SharedAtomic<std::int32_t> GraphAddEvery{10};         // ms
     SharedAtomic<bool> CurrentFilter{false};
     SharedAtomic<double> FilterA{0.03};
     SharedAtomic<double> FilterB{0.97};

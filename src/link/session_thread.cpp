@@ -46,7 +46,14 @@ TClntTcpTh::TClntTcpTh(const QString &host)
         sessions.insert(this);
     }
     setObjectName(QStringLiteral("TClntTcpTh"));   // the thread's name in the system's tools
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    // Deleted on the GUI thread once the thread is finishing (Qt's
+    // destructor then waits for the rest of its finish). The hand-off is the
+    // router's marked post, made directly on the ending thread: a queued
+    // connection would read this object's meta object there after run()
+    // marked its end for the thread checker.
+    connect(
+        this, &QThread::finished, this, [self = this] { Router::postCall([self] { self->deleteLater(); }); },
+        Qt::DirectConnection);
 }
 
 TClntTcpTh::~TClntTcpTh()
@@ -190,7 +197,7 @@ void TClntTcpTh::waitForWork(int ms)
 {
     // What the last take saw: a write since then is a request to take now.
     const std::uint64_t taken = m_takenWrites.load(std::memory_order_acquire);
-    WaitForSessionWork(ms, [&] { return m_terminate.load() || Mailbox.Writes() != taken; });
+    WaitForSessionWork(ms, m_passGeneration, [&] { return m_terminate.load() || Mailbox.Writes() != taken; });
 }
 
 void TClntTcpTh::waitForTerminate()
@@ -253,8 +260,9 @@ void TClntTcpTh::CloseSession()
 
 void TClntTcpTh::run()
 {
-    // The object is deleted on the GUI thread through Qt's queued finished
-    // signal: whatever this thread did to it happens before that.
+    // The object is deleted on the GUI thread after the finished signal
+    // (see the constructor): whatever this thread did to it happens before
+    // that.
     struct EndOfRun {
         const void *token;
         ~EndOfRun() { HappensBefore(token); }

@@ -118,7 +118,9 @@ private:
     void pause(int ms) { ScpiLink::pause(ms); }
     void waitForTerminate();
     // An idle wait between passes: at most ms, ended at once by a write to
-    // the mailbox or the request to end.
+    // the mailbox, a change of what the pass looked at (the poll timing,
+    // measuring switched off: anything that notifies the session's work
+    // since the pass began) or the request to end.
     void waitForWork(int ms);
     void beep();
     void postDisconnect();
@@ -177,6 +179,8 @@ private:
     static constexpr std::uint64_t NeverTaken = ~std::uint64_t(0);
     std::atomic<std::uint64_t> m_takenWrites{NeverTaken};
     bool m_takenAutoOff = false;
+    // The session's work generation when the current pass began.
+    std::uint64_t m_passGeneration = 0;
     // Standard rather than Qt's: ThreadSanitizer sees through these.
     std::mutex m_waitLock;
     std::condition_variable m_waitCond;

@@ -41,6 +41,9 @@ void TClntTcpTh::loop(const UnitSetup &unit)
     WithSessionLock([this] { m_workDioOutWanted = Wanted.DioOutWanted; });
 
     while (!m_terminate) {
+        // Read before anything the pass looks at: a change notified from
+        // here on ends this pass's wait.
+        m_passGeneration = SessionWorkGeneration();
         if (passHook)
             passHook();
         // The unit has closed the connection or takes no more data: nothing
@@ -121,7 +124,11 @@ void TClntTcpTh::loop(const UnitSetup &unit)
             doSetClock();
             break;
         case CMD_IDLE:
-            waitForWork(5);
+            // While measuring stays off nothing is due until a request is
+            // posted, measuring is switched on (both wake the wait) or the
+            // program clock's next second. The idle request taken just as
+            // measuring came back on pauses its 5 ms, then polling resumes.
+            waitForWork(Wanted.MeasureAutoOff ? int(std::max<std::int64_t>(1, NextSecondTick - TickMs())) : 5);
             break;
         default:
             break;
@@ -140,13 +147,14 @@ void TClntTcpTh::poll(const UnitSetup &unit)
     const std::int64_t now = TickMs();
     const std::int64_t interval = now - LastPollTick;
     if (interval <= Session.PollInterval) {
-        // Wait the idle time, but not past the moment the poll falls due, so
-        // that the spacing stays the interval and not interval + sleep, nor
-        // past the program clock's next second. A request posted meanwhile
-        // ends the wait.
+        // Nothing to do until the poll falls due or the program clock's next
+        // second: wait until then, so that the spacing stays the interval and
+        // not interval + sleep. Whatever else could end the idle time wakes
+        // the wait at once: a request posted, the poll timing or measuring
+        // switched (their writes notify), the end.
         const std::int64_t untilDue = std::int64_t(Session.PollInterval) + 1 - interval;
         const std::int64_t untilSecond = NextSecondTick - now;
-        waitForWork(int(std::max<std::int64_t>(1, std::min({std::int64_t(Session.IdleSleep), untilDue, untilSecond}))));
+        waitForWork(int(std::max<std::int64_t>(1, std::min(untilDue, untilSecond))));
         return;
     }
     const bool pscInputs = unit.model.isPscEth && !unit.model.isP150P300;
@@ -205,6 +213,7 @@ void TClntTcpTh::poll(const UnitSetup &unit)
             Router::postFront(FE_DECIMAL_SEPARATOR, 0);
     }
 
+    Router::FrontBatch posts;
     if (valid) {
         MeasPow = m.pow;
         MeasRes = m.res;
@@ -219,19 +228,21 @@ void TClntTcpTh::poll(const UnitSetup &unit)
             p.Res = m.res;
             GraphHistoryPush(p);
             if (!Graph.GraphDrawing)
-                Router::postFront(FE_GRAPH_SAMPLE, 0);
+                posts.add(FE_GRAPH_SAMPLE, 0);
             LastGraphTick = now;
         }
     }
 
     ExchangeValues();
     if (!Session.DisplayBusy)
-        Router::postFront(FE_POLL_DONE, static_cast<qintptr>(interval));
+        posts.add(FE_POLL_DONE, static_cast<qintptr>(interval));
     if (NextMeasEventTick < now) {
         if (interval > 1)
-            Router::postFront(FE_MEASUREMENT, static_cast<qintptr>(interval));
+            posts.add(FE_MEASUREMENT, static_cast<qintptr>(interval));
         NextMeasEventTick = now + 190;
     }
+    // The poll's messages in their order, with one wake-up of the GUI thread.
+    posts.post();
     LastPollTick = now;
 }
 

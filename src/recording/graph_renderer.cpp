@@ -43,6 +43,26 @@ inline int PositionY(double v, double scaleMin, double factor, int height)
     return static_cast<int>(std::nearbyint(y)) - 2;
 }
 
+// Drops the points inside runs of one height from a polyline whose x steps by
+// one pixel: a run is drawn as one line from its first point through its
+// last two, the same pixels as segment by segment (a steady trace becomes a
+// few lines instead of one per point). The polyline's last segment is drawn
+// as it is: its end pixel is not the same for one long and one short line.
+// Returns the number of points kept at the front of points.
+int JoinLevelRuns(QPoint *points, int n)
+{
+    int kept = 0;
+    int previousY = 0;
+    for (int i = 0; i < n; ++i) {
+        const int y = points[i].y();
+        const bool inner = i > 0 && i + 2 < n && previousY == y && points[i + 1].y() == y && points[i + 2].y() == y;
+        previousY = y;
+        if (!inner)
+            points[kept++] = points[i];
+    }
+    return kept;
+}
+
 QString Padded(double v, int width)
 {
     QString s = QString::number(v, 'f', 2);
@@ -390,8 +410,9 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
         const double GraphPoint::*field = TraceFields[ti];
         for (int j = 0; j <= last; ++j)
             m_points[static_cast<std::size_t>(j)] = QPoint(last - j, PositionY(snap.at(start + j).*field, mn, f, H));
+        const int count = m_cacheLabels ? JoinLevelRuns(m_points.data(), last + 1) : last + 1;
         p.setPen(pen(o.colours[ti]));
-        p.drawPolyline(m_points.data(), last + 1);
+        p.drawPolyline(m_points.data(), count);
     }
 
     // Labels on the background colour.

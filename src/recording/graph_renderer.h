@@ -115,8 +115,10 @@ class GraphRenderer
 {
 public:
     // With cacheLabels, each label is drawn from a kept picture of its box
-    // once it has been drawn (the same pixels as drawing its text again);
-    // without, its text is drawn every time.
+    // once it has been drawn (the same pixels as drawing its text again),
+    // and a curve's level runs are drawn as one line each (the same pixels
+    // as point by point); without, every label's text and every segment is
+    // drawn each time (the reference the tests compare with).
     explicit GraphRenderer(bool cacheLabels = true);
 
     // Draws one picture of size into image (reallocated when its size

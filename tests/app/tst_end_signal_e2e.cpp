@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(::kill(static_cast<pid_t>(p.processId()), signo), 0);
         QVERIFY2(p.waitForFinished(60000), "the program ends after the signal");
         const QByteArray err = p.readAllStandardError();
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, err.constData());
         QVERIFY2(p.exitCode() == 0, err.constData());
         QVERIFY2(err.contains("vardix: " + name.toLatin1() + ": ending the session"), err.constData());
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -93,6 +94,81 @@ private slots:
     }
 
     void postedCallWithoutFunctionIsRefused() { QVERIFY(!Router::postCall(std::function<void()>())); }
+
+    void batchDeliversEachMessageInOrder()
+    {
+        // A batch from a worker arrives as its messages one by one, in the
+        // order added, between what was posted before and after it, with
+        // each message's own code and number; a full batch posts itself.
+        struct Numbers : MessageReceiver {
+            void handleMessage(int msg, qintptr wParam, qintptr lParam) override
+            {
+                seen << QStringLiteral("%1:%2:%3").arg(msg).arg(wParam).arg(lParam);
+            }
+            QStringList seen;
+        } numbers;
+        ReceiverRegistration registration;
+        const Handle h = registration.registerReceiver(&numbers);
+        const Handle mainBefore = hMain.exchange(h);
+        std::atomic<bool> emptyRefused{false};
+        QThread *worker = QThread::create([h, &emptyRefused] {
+            Router::postMessage(h, WM_FRONT_EVENT, 1, 10);
+            Router::FrontBatch batch;
+            batch.add(2, 20);
+            batch.add(3, 30);
+            batch.add(4, 40);
+            batch.post();
+            emptyRefused = !batch.post();   // nothing left
+            for (int i = 5; i <= 10; ++i)   // more than one batch holds
+                batch.add(i, i * 10);
+            batch.post();
+            Router::postMessage(h, WM_FRONT_EVENT, 11, 110);
+        });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QVERIFY(emptyRefused.load());
+        QStringList expected;
+        for (int i = 1; i <= 11; ++i)
+            expected << QStringLiteral("%1:%2:%3").arg(int(WM_FRONT_EVENT)).arg(i).arg(i * 10);
+        QTRY_COMPARE_WITH_TIMEOUT(numbers.seen, expected, 10000);
+        hMain = mainBefore;
+
+        const Router::Message one{WM_FRONT_EVENT, 1, 1};
+        QVERIFY(!Router::postMessages(h, &one, 0));
+        QVERIFY(!Router::postMessages(0, &one, 1));
+    }
+
+    void batchMessagesAreHandledOneByOne()
+    {
+        // A handler that throws loses only its own message; a handler that
+        // closes its window (unregisters) gets none of the rest.
+        struct Fragile : MessageReceiver {
+            void handleMessage(int, qintptr wParam, qintptr) override
+            {
+                seen << int(wParam);
+                if (wParam == 1)
+                    throw std::runtime_error("first handler fails");
+                if (wParam == 3)
+                    registration.release();
+            }
+            QList<int> seen;
+            ReceiverRegistration registration;
+        } fragile;
+        const Handle h = fragile.registration.registerReceiver(&fragile);
+        QStringList reported;
+        Router::setExceptionReporter([&reported](const QString &text) { reported << text; });
+        const Router::Message batch[] = {{WM_FRONT_EVENT, 1, 0},
+                                         {WM_FRONT_EVENT, 2, 0},
+                                         {WM_FRONT_EVENT, 3, 0},
+                                         {WM_FRONT_EVENT, 4, 0}};
+        QVERIFY(Router::postMessages(h, batch, 4));
+        QTRY_COMPARE_WITH_TIMEOUT(fragile.seen, (QList<int>{1, 2, 3}), 10000);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(fragile.seen, (QList<int>{1, 2, 3}));
+        QCOMPARE(reported, QStringList{QStringLiteral("first handler fails")});
+        Router::setExceptionReporter({});
+    }
 
     void syncCallDroppedUnhandledReturnsFalse()
     {

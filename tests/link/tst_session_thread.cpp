@@ -32,7 +32,9 @@ private slots:
     void colourOptionWins();
     void mailboxTakenOnlyWhenWritten();
     void postEndsTheIdleWait();
-    void idlePassesFollowIdleSleep();
+    void idlePassesWaitForWhatIsDue();
+    void switchesEndTheIdleWait_data();
+    void switchesEndTheIdleWait();
     void slaveEnds();
     void sinkAndLimits();
     void endStopsProgram();
@@ -244,6 +246,16 @@ void TestSessionThread::pollPublishesValues()
     QVERIFY(front->count(FE_POLL_DONE) >= 2);
     QVERIFY(front->count(FE_MEASUREMENT) >= 1);
     QVERIFY(front->count(FE_GRAPH_SAMPLE) >= 1);
+    // A poll's messages in their order: the graph sample, then the poll's
+    // end, then (at most every 190 ms) the measurement with the same
+    // interval.
+    for (qsizetype i = 0; i < front->events.size(); ++i) {
+        const auto [code, ms] = front->events.at(i);
+        if (code == FE_GRAPH_SAMPLE)
+            QVERIFY(i + 1 < front->events.size() && front->events.at(i + 1).first == FE_POLL_DONE);
+        if (code == FE_MEASUREMENT)
+            QVERIFY(i > 0 && front->events.at(i - 1) == qMakePair(int(FE_POLL_DONE), ms));
+    }
     // Poll spacing: more than the interval, as the session measured it (the
     // unit's receive times also hold its own thread's scheduling delays).
     QStringList intervals;
@@ -657,13 +669,13 @@ void TestSessionThread::postEndsTheIdleWait()
     QVERIFY(endSession());
 }
 
-void TestSessionThread::idlePassesFollowIdleSleep()
+void TestSessionThread::idlePassesWaitForWhatIsDue()
 {
-    // With nothing posted and no poll due the loop neither spins nor
-    // sleeps past the idle sleep: about one pass per IdleSleep (and one at
-    // each second of the program clock).
+    // With nothing posted and no poll due the loop neither spins nor wakes
+    // at every idle sleep: a pass at each second of the program clock and
+    // none between (a request, a switch or the end would wake it).
     Session.PollInterval = 600000;
-    Session.IdleSleep = 200;
+    Session.IdleSleep = 50;
     std::atomic<int> passes{0};
     TClntTcpTh::setPassHookForTests([&passes] { ++passes; });
     FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
@@ -675,13 +687,66 @@ void TestSessionThread::idlePassesFollowIdleSleep()
     QElapsedTimer t;
     t.start();
     // A rate over a window, not a wait for an event: the bounds are wide.
-    QTest::qWait(2000);
+    QTest::qWait(2500);
     const int n = passes.load() - first;
     const qint64 ms = t.elapsed();
     const QString what = QStringLiteral("%1 passes in %2 ms").arg(n).arg(ms);
-    QVERIFY2(n <= ms / 200 + ms / 1000 + 3, qPrintable(what));
-    QVERIFY2(n >= ms / 400 - 1, qPrintable(what));
+    QVERIFY2(n <= ms / 1000 + 3, qPrintable(what));
+    QVERIFY2(n >= 1, qPrintable(what));
     QCOMPARE(unit.pollCount(), 0);
+    QVERIFY(endSession());
+}
+
+void TestSessionThread::switchesEndTheIdleWait_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::newRow("poll interval shortened") << 0;
+    QTest::newRow("idle sleep and interval, as the fast mode switch") << 1;
+    QTest::newRow("measuring switched back on") << 2;
+}
+
+void TestSessionThread::switchesEndTheIdleWait()
+{
+    // The session waits for the next poll or the program clock's next
+    // second; a switch that makes a poll due now is seen at once, not at
+    // the end of that wait. The switch is made just after a pass has begun,
+    // when the wait still has most of a second to run.
+    QFETCH(int, what);
+    Session.PollInterval = 600000;
+    Session.IdleSleep = 200;
+    if (what == 2) {
+        Session.PollInterval = 20;
+        Wanted.MeasureAutoOff = true;
+    }
+    std::atomic<int> passes{0};
+    TClntTcpTh::setPassHookForTests([&passes] { ++passes; });
+    FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
+    QVERIFY(unit.start());
+    StartSession(*comm, unit.port(), 300);
+    QVERIFY(waitRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(passes.load() >= 2, 5000);
+    if (what == 2)
+        QTRY_COMPARE(Mailbox->PendingCmd, int(CMD_IDLE));
+    const int polls = unit.pollCount();
+    const int seen = passes.load();
+    QTRY_VERIFY_WITH_TIMEOUT(passes.load() > seen, 5000);
+    QElapsedTimer t;
+    t.start();
+    switch (what) {
+    case 0:
+        Session.PollInterval = 20;
+        break;
+    case 1:
+        Session.PollInterval = 7;
+        Session.IdleSleep = 4;
+        break;
+    default:
+        Wanted.MeasureAutoOff = false;
+        break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(unit.pollCount() > polls, 5000);
+    QVERIFY2(t.elapsed() < 500, qPrintable(QStringLiteral("switch to poll: %1 ms").arg(t.elapsed())));
+    Wanted.MeasureAutoOff = false;
     QVERIFY(endSession());
 }
 
