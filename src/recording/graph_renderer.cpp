@@ -449,7 +449,6 @@ bool GraphRenderer::LabelGlyphs::probe(const QImage &target, QPainter::RenderHin
             line += proven.at(k);
         }
         if (!layOut(line) || fm.horizontalAdvance(line) != static_cast<int>((m_width64 + 32) >> 6)
-            || deviceMetrics.horizontalAdvance(line) != static_cast<int>((m_width64 + 32) >> 6)
             || !shapedAlike(line, deviceFont, scratch))
             return false;
         const QPoint origin(margin, margin + static_cast<int>(k) * step + deviceMetrics.ascent());
