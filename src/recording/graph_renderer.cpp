@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -236,13 +237,262 @@ void GraphRenderer::computeScales(const GraphSnapshot &snap, const GraphOptions 
     }
 }
 
+// ---------------------------------------------------------------------------
+// Label texts from glyphs
+
+namespace {
+
+// Every character that the labels can contain: the values (FormatAxisValue,
+// "nan" and "inf" included), the units and the time text.
+const QString LabelAlphabet = QStringLiteral("0123456789.- <>s:mkMGVAWnaif") + QChar(0x03BC) + QChar(0x03A9);
+
+QImage BlankLike(const QImage &target, int width, int height)
+{
+    QImage image(width, height, target.format());
+    image.setDotsPerMeterX(target.dotsPerMeterX());
+    image.setDotsPerMeterY(target.dotsPerMeterY());
+    image.fill(Qt::white);
+    return image;
+}
+
+void SetHints(QPainter &p, QPainter::RenderHints hints)
+{
+    p.setRenderHints(p.renderHints(), false);
+    p.setRenderHints(hints, true);
+}
+
+}   // namespace
+
+const GraphRenderer::LabelGlyphs::Glyph *GraphRenderer::LabelGlyphs::glyphOf(char16_t c) const
+{
+    if (c < m_ascii.size()) {
+        const Glyph &g = m_ascii[c];
+        return g.proven ? &g : nullptr;
+    }
+    for (const auto &other : m_others)
+        if (other.first == c)
+            return &other.second;
+    return nullptr;
+}
+
+bool GraphRenderer::LabelGlyphs::layOut(const QString &text)
+{
+    const auto n = static_cast<std::size_t>(text.size());
+    m_indexes.resize(n);
+    m_positions.resize(n);
+    qint64 x64 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Glyph *g = glyphOf(text.at(static_cast<qsizetype>(i)).unicode());
+        if (!g)
+            return false;
+        m_indexes[i] = g->index;
+        m_positions[i] = QPointF(static_cast<double>(x64) / 64.0, 0.0);   // exact: whole 1/64 px
+        x64 += g->advance64;
+    }
+    m_width64 = x64;
+    return true;
+}
+
+std::optional<int> GraphRenderer::LabelGlyphs::width(const QString &text) const
+{
+    if (m_state != State::Proven)
+        return std::nullopt;
+    qint64 x64 = 0;
+    for (const QChar c : text) {
+        const Glyph *g = glyphOf(c.unicode());
+        if (!g)
+            return std::nullopt;
+        x64 += g->advance64;
+    }
+    // Rounded as the metrics round the sum of the shaped advances.
+    return static_cast<int>((x64 + 32) >> 6);
+}
+
+void GraphRenderer::LabelGlyphs::drawRun(QPainter &p, QPoint origin)
+{
+    m_run.setRawData(m_indexes.data(), m_positions.data(), static_cast<int>(m_indexes.size()));
+    p.drawGlyphRun(QPointF(origin.x(), origin.y() + fault.shiftY), m_run);
+}
+
+bool GraphRenderer::LabelGlyphs::draw(QPainter &p, QPoint origin, const QString &text)
+{
+    if (m_state != State::Proven || text.isEmpty() || !layOut(text))
+        return false;
+    drawRun(p, origin);
+    ++drawn;
+    return true;
+}
+
+bool GraphRenderer::LabelGlyphs::readyFor(QPainter &p, const QFont &font, const QFontMetrics &fm)
+{
+    QPaintDevice *device = p.device();
+    // No character of the labels is written right to left: with the
+    // direction taken from the text, it is left to right.
+    if (!device || device->devType() != QInternal::Image || p.layoutDirection() == Qt::RightToLeft
+        || p.deviceTransform().type() != QTransform::TxNone)
+        return false;
+    const auto &image = *static_cast<const QImage *>(device);
+    const QPainter::RenderHints hints = p.renderHints();
+    if (m_state == State::Unprobed || hints != m_hints || p.layoutDirection() != m_direction
+        || image.format() != m_format || image.dotsPerMeterX() != m_dotsPerMeterX
+        || image.dotsPerMeterY() != m_dotsPerMeterY) {
+        m_hints = hints;
+        m_direction = p.layoutDirection();
+        m_format = image.format();
+        m_dotsPerMeterX = image.dotsPerMeterX();
+        m_dotsPerMeterY = image.dotsPerMeterY();
+        m_state = probe(image, hints, font, fm) ? State::Proven : State::Refused;
+        if (m_state == State::Refused) {
+            m_ascii.fill(Glyph{});
+            m_others.clear();
+        }
+    }
+    return m_state == State::Proven;
+}
+
+// Whether shaping the text gives exactly the glyphs and positions of its
+// layout from the kept glyphs, all from the kept font.
+bool GraphRenderer::LabelGlyphs::shapedAlike(const QString &text, const QFont &font, const QImage &device) const
+{
+    QTextLayout layout(text, font, &device);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid() || line.x() != 0)
+        return false;
+    std::vector<std::pair<QPointF, quint32>> shaped;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        if (run.rawFont() != m_raw)
+            return false;
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        if (indexes.size() != positions.size())
+            return false;
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            shaped.emplace_back(positions[i], indexes[i]);
+    }
+    if (shaped.size() != m_indexes.size())
+        return false;
+    std::stable_sort(shaped.begin(), shaped.end(),
+                     [](const auto &a, const auto &b) { return a.first.x() < b.first.x(); });
+    for (std::size_t i = 0; i < shaped.size(); ++i) {
+        if (shaped[i].second != m_indexes[i] || shaped[i].first.x() != m_positions[i].x()
+            || shaped[i].first.y() != shaped[0].first.y())
+            return false;
+    }
+    return true;
+}
+
+bool GraphRenderer::LabelGlyphs::probe(const QImage &target, QPainter::RenderHints hints, const QFont &font,
+                                       const QFontMetrics &fm)
+{
+    m_ascii.fill(Glyph{});
+    m_others.clear();
+
+    // The font as a painter on such an image has it, and its glyphs.
+    QImage scratch = BlankLike(target, 1, 1);
+    QFont deviceFont;
+    {
+        QPainter p(&scratch);
+        p.setFont(font);
+        deviceFont = p.font();
+    }
+    m_raw = QRawFont::fromFont(deviceFont);
+    if (!m_raw.isValid())
+        return false;
+    m_run = QGlyphRun();
+    m_run.setRawFont(m_raw);
+    const QList<quint32> indexes = m_raw.glyphIndexesForString(LabelAlphabet);
+    if (indexes.size() != LabelAlphabet.size())
+        return false;
+    const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(indexes);
+    if (advances.size() != indexes.size())
+        return false;
+
+    // The characters the font has, each shaped alone into its own glyph
+    // from this font; all as wide (a fixed-pitch font).
+    QString proven;
+    int pitch64 = -1;
+    for (qsizetype i = 0; i < LabelAlphabet.size(); ++i) {
+        const QChar c = LabelAlphabet.at(i);
+        if (indexes[i] == 0 || !m_raw.supportsCharacter(c))
+            continue;   // drawn from another font: shaped every time
+        const double a64 = advances[i].x() * 64.0;
+        if (advances[i].y() != 0 || a64 <= 0 || a64 != std::nearbyint(a64) || a64 > 64.0 * 4096)
+            return false;
+        const int advance64 = static_cast<int>(a64);
+        if (pitch64 < 0)
+            pitch64 = advance64;
+        if (advance64 != pitch64)
+            return false;
+        const Glyph g{indexes[i], advance64 + (c.unicode() == fault.character ? fault.advance64 : 0), true};
+        if (c.unicode() < m_ascii.size())
+            m_ascii[c.unicode()] = g;
+        else
+            m_others.emplace_back(c.unicode(), g);
+        if (!layOut(QString(c)) || !shapedAlike(QString(c), deviceFont, scratch)) {
+            if (c.unicode() < m_ascii.size())
+                m_ascii[c.unicode()] = Glyph{};
+            else
+                m_others.pop_back();
+            continue;
+        }
+        proven += c;
+    }
+    if (proven.isEmpty())
+        return false;
+
+    // Every pair of them, both ways round: line k holds proven[k] between
+    // each of them. Its shaped glyphs and positions, its width and its
+    // pixels drawn either way must be the same.
+    const qsizetype n = proven.size();
+    const QFontMetrics deviceMetrics(deviceFont, &scratch);
+    const int h = std::max(deviceMetrics.height(), 1);
+    const int margin = 2 * h + 8;
+    const int step = 2 * h;
+    const int lineWidth = static_cast<int>((static_cast<qint64>(2 * n + 1) * (pitch64 + std::abs(fault.advance64)))
+                                           >> 6);
+    QImage byText = BlankLike(target, lineWidth + 2 * margin, static_cast<int>(n) * step + 2 * margin);
+    QImage byGlyphs = BlankLike(target, byText.width(), byText.height());
+    QPainter pt(&byText);
+    QPainter pg(&byGlyphs);
+    for (QPainter *p : {&pt, &pg}) {
+        SetHints(*p, hints);
+        p->setLayoutDirection(m_direction);
+        p->setFont(font);
+        p->setPen(QColor(0x20, 0x40, 0x90));
+    }
+    for (qsizetype k = 0; k < n; ++k) {
+        QString line(proven.at(k));
+        for (const QChar c : proven) {
+            line += c;
+            line += proven.at(k);
+        }
+        if (!layOut(line) || fm.horizontalAdvance(line) != static_cast<int>((m_width64 + 32) >> 6)
+            || !shapedAlike(line, deviceFont, scratch))
+            return false;
+        const QPoint origin(margin, margin + static_cast<int>(k) * step + deviceMetrics.ascent());
+        pt.drawText(origin, line);
+        drawRun(pg, origin);
+    }
+    pt.end();
+    pg.end();
+    return byText == byGlyphs;
+}
+
+// ---------------------------------------------------------------------------
+
 void GraphRenderer::drawLabelText(QPainter &p, int x, int y, int width, const QString &text, const QColor &colour,
-                                  const QColor &bg) const
+                                  const QColor &bg)
 {
     const QFontMetrics &fm = *m_metrics;
     p.fillRect(QRect(x, y, width, fm.height()), bg);
     p.setPen(colour);
-    p.drawText(QPoint(x, y + fm.ascent()), text);
+    const QPoint origin(x, y + fm.ascent());
+    // Texts that change at almost every picture (the time text, automatic
+    // scales) skip shaping where the font allows.
+    if (!m_cacheLabels || !m_glyphs.readyFor(p, m_font, fm) || !m_glyphs.draw(p, origin, text))
+        p.drawText(origin, text);
 }
 
 bool GraphRenderer::staysInBox(const QString &text, int width, QPainter::RenderHints hints)
@@ -307,6 +557,10 @@ int GraphRenderer::labelPictureCount() const
 
 int GraphRenderer::labelWidth(const QString &text)
 {
+    if (m_cacheLabels) {
+        if (const std::optional<int> width = m_glyphs.width(text))
+            return *width;
+    }
     auto it = m_labelWidths.constFind(text);
     if (it == m_labelWidths.constEnd()) {
         if (m_labelWidths.size() >= 256)
@@ -363,6 +617,7 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
         m_labelWidths.clear();
         m_labelPictures.clear();
         m_textInBox.clear();
+        m_glyphs.reset();
     }
 
     computeScales(snap, o);

@@ -13,14 +13,17 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRawFont>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The widest picture that is drawn: one point per pixel column, 3601 places.
 inline constexpr int GraphMaxWidth = 3600;
@@ -116,9 +119,11 @@ class GraphRenderer
 public:
     // With cacheLabels, each label is drawn from a kept picture of its box
     // once it has been drawn (the same pixels as drawing its text again),
-    // and a curve's level runs are drawn as one line each (the same pixels
-    // as point by point); without, every label's text and every segment is
-    // drawn each time (the reference the tests compare with).
+    // a label text is drawn from the font's glyphs without shaping where a
+    // probe of the font has shown the same pixels, and a curve's level runs
+    // are drawn as one line each (the same pixels as point by point);
+    // without, every label's text and every segment is drawn each time (the
+    // reference the tests compare with).
     explicit GraphRenderer(bool cacheLabels = true);
 
     // Draws one picture of size into image (reallocated when its size
@@ -143,6 +148,22 @@ public:
     // How many labels are kept as pictures (tests and benchmarks).
     int labelPictureCount() const;
     static constexpr int LabelPictureLimit = 64;
+    // How many label texts were drawn from their glyphs (tests and benchmarks).
+    int glyphLabelCount() const { return m_glyphs.drawn; }
+
+    // Tests: a fault in drawing label texts from their glyphs, which the
+    // probe of the font must find: the character's advance longer by
+    // advance64 / 64 px, the glyphs drawn shiftY px lower.
+    struct GlyphFault {
+        char16_t character = 0;
+        int advance64 = 0;
+        int shiftY = 0;
+    };
+    void setGlyphFaultForTests(const GlyphFault &fault)
+    {
+        m_glyphs.fault = fault;
+        m_glyphs.reset();
+    }
 
 private:
     // A label's text in its colours; the font is the renderer's.
@@ -167,6 +188,60 @@ private:
         bool prepared = false;
     };
 
+    // Label texts drawn as runs of the font's glyphs at the positions that
+    // shaping gives, where that is proven for the font: a fixed-pitch font
+    // whose characters of the labels each have their own glyph and advance,
+    // whose shaped text of every pair of them has exactly those glyphs and
+    // positions and the same widths, and whose probe text drawn both ways
+    // gives the same pixels (no kerning, no ligature, no fallback font).
+    // Texts with any other character are shaped and drawn as before.
+    class LabelGlyphs
+    {
+    public:
+        void reset() { m_state = State::Unprobed; }
+        // Whether texts can be drawn from glyphs with the painter (probing
+        // the font once for the painter's image format, resolution, hints
+        // and layout direction).
+        bool readyFor(QPainter &p, const QFont &font, const QFontMetrics &fm);
+        // The text's width as fm gives it, when it can be drawn from glyphs.
+        std::optional<int> width(const QString &text) const;
+        // Draws the text with its baseline starting at origin; false (and
+        // nothing drawn) when a character is not proven.
+        bool draw(QPainter &p, QPoint origin, const QString &text);
+
+        GlyphFault fault;
+        int drawn = 0;
+
+    private:
+        struct Glyph {
+            quint32 index = 0;
+            int advance64 = 0;   // in 1/64 px
+            bool proven = false;
+        };
+        const Glyph *glyphOf(char16_t c) const;
+        bool layOut(const QString &text);
+        void drawRun(QPainter &p, QPoint origin);
+        bool probe(const QImage &target, QPainter::RenderHints hints, const QFont &font, const QFontMetrics &fm);
+        bool shapedAlike(const QString &text, const QFont &font, const QImage &device) const;
+
+        enum class State { Unprobed, Proven, Refused };
+        State m_state = State::Unprobed;
+        // What the probe was made for.
+        QPainter::RenderHints m_hints;
+        Qt::LayoutDirection m_direction = Qt::LeftToRight;
+        QImage::Format m_format = QImage::Format_Invalid;
+        int m_dotsPerMeterX = 0;
+        int m_dotsPerMeterY = 0;
+        QRawFont m_raw;
+        std::array<Glyph, 128> m_ascii{};
+        std::vector<std::pair<char16_t, Glyph>> m_others;
+        // The laid-out text.
+        std::vector<quint32> m_indexes;
+        std::vector<QPointF> m_positions;
+        qint64 m_width64 = 0;
+        QGlyphRun m_run;
+    };
+
     void computeScales(const GraphSnapshot &snap, const GraphOptions &o);
     void drawLabel(QPainter &p, int x, int y, const QString &text, const QColor &colour, const QColor &bg);
     QImage prepareLabel(const QString &text, int width, const QColor &colour, const QColor &bg,
@@ -175,7 +250,7 @@ private:
     // Whether every pixel of the text drawn in the font lies in its box.
     bool staysInBox(const QString &text, int width, QPainter::RenderHints hints);
     void drawLabelText(QPainter &p, int x, int y, int width, const QString &text, const QColor &colour,
-                       const QColor &bg) const;
+                       const QColor &bg);
 
     std::array<QPoint, GraphMaxWidth + 1> m_points;
     QFont m_font;
@@ -184,6 +259,7 @@ private:
     QHash<QString, int> m_labelWidths;               // label text -> width in the font
     QHash<LabelKey, LabelPicture> m_labelPictures;   // at most LabelPictureLimit
     QHash<QString, bool> m_textInBox;                // at most LabelPictureLimit
+    LabelGlyphs m_glyphs;
 };
 
 // Running average of the drawing time: the first drawing sets it, then each

@@ -145,6 +145,10 @@ private slots:
     void sentinelValuesStayOutside();
     void tooWideIsNotDrawn();
     void keptLabelsDrawTheSamePixels();
+    void changingLabelsFromGlyphs_data();
+    void changingLabelsFromGlyphs();
+    void glyphFaultIsFound_data();
+    void glyphFaultIsFound();
     void viewFrozenScrolling();
     void viewCursorAndLeave();
     void viewCursorScrolledBack();
@@ -693,6 +697,147 @@ void TstGraphRenderer::keptLabelsDrawTheSamePixels()
     }
     QVERIFY(fromPictures > int(steps.size()) / 2);
     QVERIFY(kept.labelPictureCount() <= GraphRenderer::LabelPictureLimit);
+}
+
+namespace {
+
+bool FontInstalled(const QFont &font)
+{
+    return QFontInfo(font).family() == font.family();
+}
+
+// Picture after picture with labels that change at almost every one, drawn
+// by a renderer that keeps labels and by the reference renderer, which
+// shapes and draws every label's text; the first picture that differs is
+// saved and reported. The history is longer than the picture (the time
+// text is smoothed and changes), its values are new at every picture and
+// run through every prefix (u, m, none, k, M, G), negative ones, "nan" and
+// "inf" included; in Fixed and Adaptive mode the maxima and statistics
+// change instead.
+QString DrawChangingLabels(GraphRenderer &kept, const QFont &font, GraphScaleMode mode, int pictures)
+{
+    GraphRenderer reference(false);
+    GraphHistoryArray h;
+    GraphSnapshot snap;
+    QImage img, want;
+    for (int i = 0; i < pictures; ++i) {
+        const double scale = std::pow(10.0, i % 17 - 8) * (1.0 + 0.00137 * i);
+        const double sign = i % 5 == 3 ? -1.0 : 1.0;
+        Fill(h, W + 40 + 7 * i, [&](int k) {
+            const GraphPoint p = Ramp((k * 7 + i) % 97);
+            GraphPoint q{0, sign * p.Volt * scale, p.Amp * scale, sign * p.Pow * scale * 3.1, p.Res * scale * 0.7};
+            if (i % 61 == 7 && k == 3)
+                q.Amp = std::numeric_limits<double>::infinity();
+            if (i % 61 == 11 && k == 5)
+                q.Res = std::numeric_limits<double>::quiet_NaN();
+            return q;
+        });
+        snap.takeAll(h, W + 40 + 7 * i, W, 0);
+        GraphOptions o = Options(mode);
+        o.font = font;
+        o.labelOffset = GraphLabelOffset(font);
+        o.maxVolt = 30 + 0.01 * i;
+        o.maxAmp = 5 + 0.001 * i;
+        o.negAmpMax = -0.002 * i;
+        o.maxPow = 150 + 0.37 * i;
+        o.negPowMax = -1000 * i;
+        o.statVMax = 12.4 + 1.3 * i;
+        o.statAMin = 1.4 - 2.1 * i;
+        o.statWMax = 18.5 + 1.7 * i;
+        o.statRMax = 9.0 + 0.013 * i;
+        o.statRMin = 8.0 - 0.011 * i;
+        o.cursorX = i % 3 == 0 ? -1 : 20 + i % 300;
+        if (i % 2)
+            o.timeTextColour = QColor(0x10 + i % 200, 0x80, 0x20);
+        if (!kept.render(img, QSize(W, H), snap, o) || !reference.render(want, QSize(W, H), snap, o))
+            return QStringLiteral("picture %1 not drawn").arg(i);
+        if (kept.timeSpanText != reference.timeSpanText)
+            return QStringLiteral("picture %1: time text %2, wanted %3")
+                .arg(i)
+                .arg(kept.timeSpanText, reference.timeSpanText);
+        if (img != want) {
+            SavePicture(img, QStringLiteral("glyph_labels_wrong"));
+            SavePicture(want, QStringLiteral("glyph_labels_expected"));
+            return QStringLiteral("picture %1 differs (time text %2)").arg(i).arg(kept.timeSpanText);
+        }
+    }
+    return QString();
+}
+
+}   // namespace
+
+// Label texts drawn from the font's glyphs without shaping give the same
+// pixels as their shaped text, in the graph's font and its variants; a
+// proportional font (kerning, fitted advances) is never drawn so.
+void TstGraphRenderer::changingLabelsFromGlyphs_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<GraphScaleMode>("mode");
+    QTest::addColumn<int>("fromGlyphs");   // 1: most labels, 0: none
+    const QFont mono = LabelFont();
+    QFont bold = mono;
+    bold.setBold(true);
+    QFont oblique = mono;
+    oblique.setItalic(true);
+    QTest::newRow("mono 9 automatic") << mono << GraphScaleMode::Automatic << 1;
+    QTest::newRow("mono 9 fixed") << mono << GraphScaleMode::Fixed << 1;
+    QTest::newRow("mono 9 adaptive") << mono << GraphScaleMode::Adaptive << 1;
+    QTest::newRow("mono 7") << QFont(QStringLiteral("DejaVu Sans Mono"), 7) << GraphScaleMode::Automatic << 1;
+    QTest::newRow("mono 15") << QFont(QStringLiteral("DejaVu Sans Mono"), 15) << GraphScaleMode::Automatic << 1;
+    QTest::newRow("mono bold") << bold << GraphScaleMode::Automatic << 1;
+    QTest::newRow("mono oblique") << oblique << GraphScaleMode::Automatic << 1;
+    QTest::newRow("noto mono 9") << QFont(QStringLiteral("Noto Sans Mono"), 9) << GraphScaleMode::Automatic << 1;
+    QTest::newRow("proportional 9") << QFont(QStringLiteral("DejaVu Sans"), 9) << GraphScaleMode::Automatic << 0;
+    QTest::newRow("proportional 11") << QFont(QStringLiteral("DejaVu Sans"), 11) << GraphScaleMode::Fixed << 0;
+}
+
+void TstGraphRenderer::changingLabelsFromGlyphs()
+{
+    QFETCH(QFont, font);
+    QFETCH(GraphScaleMode, mode);
+    QFETCH(int, fromGlyphs);
+    if (!FontInstalled(font))
+        QSKIP(qPrintable(font.family() + QStringLiteral(" is not installed")));
+    constexpr int Pictures = 240;
+    GraphRenderer kept;
+    const QString failure = DrawChangingLabels(kept, font, mode, Pictures);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (fromGlyphs)   // the time text and most scale labels of each picture
+        QVERIFY2(kept.glyphLabelCount() > Pictures * 3, qPrintable(QString::number(kept.glyphLabelCount())));
+    else
+        QCOMPARE(kept.glyphLabelCount(), 0);
+}
+
+// A fault in drawing from glyphs (a wrong advance of one character, by a
+// pixel or by 1/64 px, glyphs a pixel too low) is found when the font is
+// probed: every label is then shaped and the pictures stay the reference's.
+void TstGraphRenderer::glyphFaultIsFound_data()
+{
+    QTest::addColumn<int>("character");
+    QTest::addColumn<int>("advance64");
+    QTest::addColumn<int>("shiftY");
+    QTest::newRow("digit one pixel wider") << int('7') << 64 << 0;
+    QTest::newRow("digit 1/64 px wider") << int('7') << 1 << 0;
+    QTest::newRow("blank 1/64 px narrower") << int(' ') << -1 << 0;
+    QTest::newRow("micro a pixel wider") << 0x03BC << 64 << 0;
+    QTest::newRow("glyphs a pixel low") << 0 << 0 << 1;
+}
+
+void TstGraphRenderer::glyphFaultIsFound()
+{
+    QFETCH(int, character);
+    QFETCH(int, advance64);
+    QFETCH(int, shiftY);
+    GraphRenderer kept;
+    kept.setGlyphFaultForTests({static_cast<char16_t>(character), advance64, shiftY});
+    const QString failure = DrawChangingLabels(kept, LabelFont(), GraphScaleMode::Automatic, 60);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(kept.glyphLabelCount(), 0);
+    // Without the fault the same renderer draws from glyphs after the next probe.
+    kept.setGlyphFaultForTests({});
+    kept.resetTimeSpan();
+    QVERIFY(DrawChangingLabels(kept, LabelFont(), GraphScaleMode::Automatic, 20).isEmpty());
+    QVERIFY(kept.glyphLabelCount() > 20);
 }
 
 // ---------------------------------------------------------------------------
