@@ -26,6 +26,8 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include <bit>
+
 using namespace Panel;
 
 namespace {
@@ -44,6 +46,23 @@ void SetText(QLabel *l, const QString &text)
 {
     if (l->text() != text)
         l->setText(text);
+}
+
+std::uint64_t Bits(double x)
+{
+    return std::bit_cast<std::uint64_t>(x);
+}
+
+// A load bar's geometry, made again only when its value or maximum changed.
+template <typename Memo>
+const BarGeometry &BarFor(Memo &memo, double value, double maximum, BarGeometry (*bar)(double, double))
+{
+    const std::pair<std::uint64_t, std::uint64_t> inputs(Bits(value), Bits(maximum));
+    if (memo.inputs != inputs) {
+        memo.geometry = bar(value, maximum);
+        memo.inputs = inputs;
+    }
+    return memo.geometry;
 }
 
 // The statistics cells take their alignment, font and colour when they are
@@ -248,7 +267,7 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     Session.DisplayBusy = true;
     BusyGuard busy;
 
-    if (QLocale().decimalPoint() != QLatin1String("."))
+    if (!decimalPointIsDot())
         Router::postFront(FE_DECIMAL_SEPARATOR);
     derive(p);
     showStatistics(p, withTexts);
@@ -272,6 +291,23 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
         Router::postFront(FE_CLEAR_STATISTICS);
         Stats->ClearStatsPending = false;
     }
+}
+
+bool FrontDisplays::decimalPointIsDot()
+{
+    // The default locale, asked on every poll: one whose separator was "."
+    // keeps it as long as it stays the default (its data are fixed), unless
+    // it is the system's, whose separator the system may change.
+    const QLocale locale;
+    if (m_dotLocale && locale == *m_dotLocale)
+        return true;
+    if (locale.decimalPoint() != QLatin1String("."))
+        return false;
+    QLocale system = QLocale::system();
+    system.setNumberOptions(locale.numberOptions());
+    if (locale != system)
+        m_dotLocale = locale;
+    return true;
 }
 
 bool FrontDisplays::takePoll(Poll &p) const
@@ -304,14 +340,19 @@ void FrontDisplays::showStatistics(Poll &p, bool withTexts)
     if (showStatistics)
         m_statsShownTick = now;
 
-    if (StatPaused) {
-        if (showStatistics)
-            SetText(ui->spointsl, QString::number(Stats->StatCount) + QLatin1String(" Points. Paused!"));
-    } else {
+    if (!StatPaused) {
         const bool valid = StatisticsAdd(p.V, p.A, p.P, p.R);
         p.resColour = valid ? DisplayColour : Grey;
-        if (showStatistics)
-            SetText(ui->spointsl, QString::number(Stats->StatCount));
+    }
+    if (showStatistics) {
+        const std::pair<std::int64_t, bool> points(Stats->StatCount, StatPaused);
+        if (m_pointsInputs != points) {
+            m_pointsText = QString::number(points.first);
+            if (points.second)
+                m_pointsText += QLatin1String(" Points. Paused!");
+            m_pointsInputs = points;
+        }
+        SetText(ui->spointsl, m_pointsText);
     }
     if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
         refreshStatisticsTable(p.s);
@@ -331,9 +372,9 @@ void FrontDisplays::showTexts(Poll &p)
 
 void FrontDisplays::showBars(const Poll &p)
 {
-    setBar(m_ui.voltbarp, VoltBar(p.V, Unit.MaxVolt));
-    setBar(m_ui.ampbarp, AmpBar(p.s.MeasAmp, Unit.MaxAmp));
-    setBar(m_ui.wattbarp, PowBar(p.P, Unit.MaxPow));
+    setBar(m_ui.voltbarp, BarFor(m_voltBar, p.V, Unit.MaxVolt, VoltBar));
+    setBar(m_ui.ampbarp, BarFor(m_ampBar, p.s.MeasAmp, Unit.MaxAmp, AmpBar));
+    setBar(m_ui.wattbarp, BarFor(m_powBar, p.P, Unit.MaxPow, PowBar));
 }
 
 void FrontDisplays::showDigitalInputs(const Poll &p)
@@ -350,7 +391,12 @@ void FrontDisplays::showStatusA(Poll &p)
 {
     // Register A: colours, status words, faults
     const Widgets *ui = &m_ui;
-    const StatusA a = DecodeStatusA(p.s.StatRegA, Web.WebIndicators);
+    const std::pair<std::int32_t, std::int32_t> inputs(p.s.StatRegA, Web.WebIndicators);
+    if (m_statusAInputs != inputs) {
+        m_statusA = DecodeStatusA(inputs.first, inputs.second);
+        m_statusAInputs = inputs;
+    }
+    const StatusA &a = m_statusA;
     SetPanelColour(ui->voltbarp, a.voltReg ? Yellow : DisplayColour);
     setEditColour(ui->volted, a.voltReg ? Yellow : m_manual->EditTag(0));
     SetPanelColour(ui->ampbarp, a.ampReg ? Yellow : DisplayColour);
@@ -389,8 +435,12 @@ void FrontDisplays::showDeviceError(Poll &p)
 {
     const std::int32_t err = Unit.DeviceError;
     if (err != 0) {
+        if (err != m_deviceErrorCode) {
+            m_deviceErrorText = DeviceErrorText(err);
+            m_deviceErrorCode = err;
+        }
         p.resColour = Yellow;
-        p.resText = DeviceErrorText(err);
+        p.resText = m_deviceErrorText;
     }
 }
 
@@ -407,7 +457,18 @@ void FrontDisplays::showResistance(const Poll &p)
 
 void FrontDisplays::showStatusLine(const Poll &p, int cycleMs)
 {
-    SetText(m_ui.psustatusl, StatusLineText(p.s.StatRegA, p.s.StatRegB, p.s.WatchdogLeft, cycleMs, Graph.DrawTimeAvg));
+    StatusLineInputs in;
+    in.regA = p.s.StatRegA;
+    in.regB = p.s.StatRegB;
+    in.watchdog = p.s.WatchdogLeft;
+    in.cycleMs = cycleMs;
+    const double drawTimeAvg = Graph.DrawTimeAvg;
+    in.drawTimeAvg = Bits(drawTimeAvg);
+    if (m_statusLineInputs != in) {
+        m_statusLineText = StatusLineText(in.regA, in.regB, in.watchdog, in.cycleMs, drawTimeAvg);
+        m_statusLineInputs = in;
+    }
+    SetText(m_ui.psustatusl, m_statusLineText);
     LastCycleMs = cycleMs;
 }
 

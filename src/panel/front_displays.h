@@ -7,6 +7,7 @@
 #include "panel/panel_logic.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 
@@ -159,4 +160,30 @@ private:
     QHash<const QWidget *, Colour> m_fontShown;   // font colours set by the displays
     QHash<const QWidget *, Colour> m_baseShown;   // background colours of the set-point edits
     std::int64_t m_statsShownTick = 0;            // tick of the last statistics shown
+
+    // Texts and decisions kept with what they were made from: a poll whose
+    // inputs are the same takes them again (the widgets are still compared
+    // with them before they are set). Doubles are compared bit for bit.
+    struct StatusLineInputs {
+        std::int32_t regA = 0, regB = 0, watchdog = 0, cycleMs = 0;
+        std::uint64_t drawTimeAvg = 0;
+        bool operator==(const StatusLineInputs &) const = default;
+    };
+    std::optional<StatusLineInputs> m_statusLineInputs;
+    QString m_statusLineText;
+    std::optional<std::pair<std::int32_t, std::int32_t>> m_statusAInputs;   // register A, web indicators
+    Panel::StatusA m_statusA;
+    std::int32_t m_deviceErrorCode = 0;
+    QString m_deviceErrorText;   // DeviceErrorText(m_deviceErrorCode)
+    struct BarMemo {
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> inputs;   // value, maximum
+        Panel::BarGeometry geometry;
+    };
+    BarMemo m_voltBar, m_ampBar, m_powBar;
+    std::optional<std::pair<std::int64_t, bool>> m_pointsInputs;   // count, paused
+    QString m_pointsText;
+    // A default locale whose decimal point was seen to be "." (not the
+    // system's, whose separator may be asked anew).
+    std::optional<QLocale> m_dotLocale;
+    bool decimalPointIsDot();
 };

@@ -82,9 +82,12 @@ void FrontMainTimer::HlavnyCasovacTimer()
         return;
 
     // 1. The program clock.
-    const QString runTime = FormatDurationFixed(t.runTimeSeconds);
-    if (ui->runtimem->text() != runTime)
-        ui->runtimem->setText(runTime);
+    if (m_runTimeSeconds != t.runTimeSeconds) {
+        m_runTimeText = FormatDurationFixed(t.runTimeSeconds);
+        m_runTimeSeconds = t.runTimeSeconds;
+    }
+    if (ui->runtimem->text() != m_runTimeText)
+        ui->runtimem->setText(m_runTimeText);
     // 2. The periodic log line (the log file writes one line per second of
     //    the program clock at most).
     if (t.writeLogLine)

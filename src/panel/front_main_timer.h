@@ -14,6 +14,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 class FrontDiscovery;
 class FrontProgram;
 class FrontRecording;
@@ -76,4 +79,7 @@ private:
     FrontDiscovery &m_discovery;
     StartPictureView *m_picture = nullptr;
     QString m_picturePath;
+    // The program clock's text and the seconds it was made from.
+    std::optional<std::int32_t> m_runTimeSeconds;
+    QString m_runTimeText;
 };

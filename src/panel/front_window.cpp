@@ -273,11 +273,13 @@ void TPsuFrontpF::ShowInformationText(const QString &host, const QString &helpTe
 // ---------------------------------------------------------------------------
 int TPsuFrontpF::ConnectTag() const
 {
-    return ui->connectmi->property("Tag").toInt();
+    // Asked for on every poll: the member, not the item's property by name.
+    return m_connectTag;
 }
 
 void TPsuFrontpF::setConnectTag(int tag)
 {
+    m_connectTag = tag;
     ui->connectmi->setProperty("Tag", tag);
 }
 

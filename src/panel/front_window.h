@@ -199,11 +199,13 @@ private:
     void applyLayoutColumn();
     void setMaximizeButton(bool on);
     void reshow();
+    // The only writer of the connection state: the member and the item's Tag.
     void setConnectTag(int tag);
     void labelNotice(const QString &text, Colour c);
     void waitForProgramEnd();
 
     ReceiverRegistration m_registration;   // hMain
+    int m_connectTag = 0;                  // the Tag of connectmi (0 until the form sets it)
     int m_lastClientHeight = 0;            // LastClientHeight
     bool m_closing = false;                // the close path is running
     bool m_closed = false;                 // the close path has finished

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace Panel {
@@ -14,14 +15,6 @@ namespace {
 QString Fixed(double x, int decimals, int width = 0)
 {
     QString t = QString::number(x, 'f', decimals);
-    if (t.size() < width)
-        t.prepend(QString(width - t.size(), QLatin1Char(' ')));
-    return t;
-}
-
-QString Padded(qint64 n, int width)
-{
-    QString t = QString::number(n);
     if (t.size() < width)
         t.prepend(QString(width - t.size(), QLatin1Char(' ')));
     return t;
@@ -97,10 +90,45 @@ QString DeviceErrorText(std::int32_t code)
 QString StatusLineText(std::int32_t regA, std::int32_t regB, std::int32_t watchdog, std::int32_t cycleMs,
                        double drawTimeAvg)
 {
-    return QString::number(static_cast<std::uint32_t>(regA), 16).toUpper() + QLatin1Char(' ')
-           + QString::number(static_cast<std::uint32_t>(regB), 16).toUpper() + QLatin1String(" HEX;  ")
-           + Padded(watchdog, 4) + QLatin1Char(' ') + Padded(cycleMs, 4) + QLatin1Char(' ') + Fixed(drawTimeAvg, 2, 5)
-           + QLatin1String(" ms ");
+    // Built in one buffer (the main window asks for it on every poll that
+    // changed one of its inputs); the draw time keeps QString::number's
+    // rounding.
+    char buf[64];
+    char *p = buf;
+    char *const end = buf + sizeof buf;
+    auto hex = [&p, end](std::uint32_t v) {
+        char *const first = p;
+        p = std::to_chars(p, end, v, 16).ptr;
+        for (char *c = first; c != p; ++c)
+            if (*c >= 'a' && *c <= 'f')
+                *c = static_cast<char>(*c - 'a' + 'A');
+    };
+    auto padded = [&p](std::int32_t v, int width) {
+        char digits[16];
+        const char *const last = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        for (int n = static_cast<int>(last - digits); n < width; ++n)
+            *p++ = ' ';
+        p = std::copy(static_cast<const char *>(digits), last, p);
+    };
+    auto text = [&p](const char *t) {
+        while (*t)
+            *p++ = *t++;
+    };
+    hex(static_cast<std::uint32_t>(regA));
+    *p++ = ' ';
+    hex(static_cast<std::uint32_t>(regB));
+    text(" HEX;  ");
+    padded(watchdog, 4);
+    *p++ = ' ';
+    padded(cycleMs, 4);
+    *p++ = ' ';
+    const QString draw = Fixed(drawTimeAvg, 2, 5);
+    QString out;
+    out.reserve(static_cast<qsizetype>(p - buf) + draw.size() + 4);
+    out.append(QLatin1String(buf, static_cast<qsizetype>(p - buf)));
+    out.append(draw);
+    out.append(QLatin1String(" ms "));
+    return out;
 }
 
 // ---------------------------------------------------------------------------

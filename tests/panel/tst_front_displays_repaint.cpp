@@ -2,14 +2,20 @@
 // paint none of the displays' widgets, and what the displays keep of what
 // they set is not stale after the paths that change the widgets otherwise
 // (the end of a session, cleared statistics, a value that comes back, a
-// colour that changes under the same text).
+// colour that changes under the same text). The texts and decisions that
+// the displays keep with what they were made from follow each of those
+// inputs alone; the connection state read on every poll follows every path
+// that sets it.
 #include "core/router.h"
 #include "core/shared_state.h"
 #include "core/text_formats.h"
 #include "core/toolkit.h"
 #include "panel/front_displays.h"
+#include "panel/front_main_timer.h"
+#include "panel/front_recording.h"
 #include "panel/front_window.h"
 #include "panel/panel_logic.h"
+#include "recording/sample_buffer.h"
 #include "testsupport.h"
 
 #include "ui_PsuFrontpF.h"
@@ -128,6 +134,22 @@ class TestFrontDisplaysRepaint : public QObject
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
+    }
+
+    // A poll with the registers and the unit's watchdog count.
+    void pollRegisters(std::int32_t regA, std::int32_t regB, std::int32_t watchdog, bool withTexts, int cycleMs)
+    {
+        WithSessionLock([&](SessionGuardedRecord &locked) {
+            locked.SessionValues.MeasVolt = 10.0;
+            locked.SessionValues.MeasAmp = 1.0;
+            locked.SessionValues.AmpFilt = 1.0;
+            locked.SessionValues.StatRegA = regA;
+            locked.SessionValues.StatRegB = regB;
+            locked.SessionValues.WatchdogLeft = watchdog;
+        });
+        front->WMFrontEvent(withTexts ? FE_MEASUREMENT : FE_POLL_DONE, withTexts ? cycleMs : 0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     void watchDisplays(PaintCounter &counter)
@@ -310,6 +332,162 @@ private slots:
         QCOMPARE(grid->item(1, 1)->text(), grid->item(1, 3)->text());
         QVERIFY(grid->item(1, 1)->text() != minBefore);
         QVERIFY(grid->item(1, 3)->text() != maxBefore);
+    }
+
+    // The status line follows each of its inputs alone, and back: register
+    // A, register B, the watchdog count, the cycle time (taken with the
+    // display texts, kept by the polls without) and the graph's draw time.
+    void statusLineFollowsEachInput_data()
+    {
+        QTest::addColumn<int>("changed");   // 0 regA, 1 regB, 2 watchdog, 3 cycle, 4 draw time
+        QTest::newRow("register A") << 0;
+        QTest::newRow("register B") << 1;
+        QTest::newRow("watchdog") << 2;
+        QTest::newRow("cycle time") << 3;
+        QTest::newRow("draw time") << 4;
+    }
+
+    void statusLineFollowsEachInput()
+    {
+        QFETCH(int, changed);
+        struct In {
+            std::int32_t regA, regB, watchdog, cycleMs;
+            double draw;
+        };
+        const In base{0x0123, 0x0045, 678, 91, 2.5};
+        In other = base;
+        switch (changed) {
+        case 0:
+            other.regA = 0x0122;
+            break;
+        case 1:
+            other.regB = 0x0044;
+            break;
+        case 2:
+            other.watchdog = 679;
+            break;
+        case 3:
+            other.cycleMs = 92;
+            break;
+        default:
+            other.draw = 2.75;
+            break;
+        }
+        QLabel *line = ui().psustatusl;
+        auto show = [&](const In &in, bool withTexts) {
+            Graph.DrawTimeAvg = in.draw;
+            pollRegisters(in.regA, in.regB, in.watchdog, withTexts, in.cycleMs);
+            return StatusLineText(in.regA, in.regB, in.watchdog, in.cycleMs, in.draw);
+        };
+        for (int k = 0; k < 3; ++k) {
+            const In &in = k == 1 ? other : base;
+            // Twice each: with the display texts (the cycle time is taken)
+            // and without (it is kept).
+            QCOMPARE(line->text(), show(in, true));
+            QCOMPARE(line->text(), show(in, false));
+        }
+        QVERIFY(StatusLineText(base.regA, base.regB, base.watchdog, base.cycleMs, base.draw)
+                != StatusLineText(other.regA, other.regB, other.watchdog, other.cycleMs, other.draw));
+    }
+
+    // The status label, the fault and the device error follow their inputs:
+    // the web page's interlock flag under the same register, a device error
+    // that changes to another and back.
+    void statusTextsFollowTheirInputs()
+    {
+        QLabel *label = ui().statuslabel, *statr = ui().statr;
+        const std::int32_t regA = RegAOutputOn | 0x40;
+        Web.WebIndicators = -1;
+        pollRegisters(regA, 0, 5, false, 90);
+        QCOMPARE(label->text(), QStringLiteral(" DCF"));
+        Web.WebIndicators = 1;
+        pollRegisters(regA, 0, 5, false, 90);
+        QCOMPARE(label->text(), QStringLiteral("IntERR!  DCF"));
+        Web.WebIndicators = 0;
+        pollRegisters(regA, 0, 5, false, 90);
+        QCOMPARE(label->text(), QStringLiteral(" DCF"));
+        pollRegisters(regA | 0x4000, 0, 5, false, 90);
+        QCOMPARE(label->text(), QStringLiteral(" DCF Lock"));
+
+        for (std::int32_t code : {-113, -222, -113, 0, -350}) {
+            Unit.DeviceError = code;
+            pollRegisters(regA, 0, 5, true, 90);
+            if (code != 0) {
+                QCOMPARE(statr->text(), DeviceErrorText(code));
+                QCOMPARE(fontColour(statr), ToQColor(Panel::Yellow));
+            } else {
+                QVERIFY(!statr->text().startsWith(QLatin1String("ERR")));
+            }
+        }
+        Unit.DeviceError = 0;
+    }
+
+    // The load bars follow the unit's maxima under the same measurement.
+    void barsFollowTheMaxima()
+    {
+        Unit.MaxVolt = 20;
+        Unit.MaxAmp = 4;
+        Unit.MaxPow = 80;
+        poll(10.0, 1.0, RegAOutputOn, false);
+        const int volt20 = ui().voltbarp->width(), amp4 = ui().ampbarp->width(), pow80 = ui().wattbarp->width();
+        QCOMPARE(volt20, VoltBar(10.0, 20).width);
+        Unit.MaxVolt = 40;
+        poll(10.0, 1.0, RegAOutputOn, false);
+        QCOMPARE(ui().voltbarp->width(), VoltBar(10.0, 40).width);
+        QVERIFY(ui().voltbarp->width() != volt20);
+        QCOMPARE(ui().ampbarp->width(), amp4);
+        Unit.MaxAmp = 2;
+        poll(10.0, 1.0, RegAOutputOn, false);
+        QCOMPARE(ui().ampbarp->width(), AmpBar(1.0, 2).width);
+        QVERIFY(ui().ampbarp->width() != amp4);
+        Unit.MaxPow = 40;
+        poll(10.0, 1.0, RegAOutputOn, false);
+        QCOMPARE(ui().wattbarp->width(), PowBar(10.0, 40).width);
+        QVERIFY(ui().wattbarp->width() != pow80);
+        Unit.MaxVolt = 20;
+        poll(10.0, 1.0, RegAOutputOn, false);
+        QCOMPARE(ui().voltbarp->width(), volt20);
+    }
+
+    // The connection state that the polls and the main timer read follows
+    // every path that sets it, and the connect item's Tag with it: the
+    // window's start, a session's report of its connection and of its end.
+    void connectionStateOnEveryPath()
+    {
+        MeasurementRecorder *rec = front->Recording->recorder();
+        const std::int32_t saveMeasEvery = Settings.SaveMeasEvery;
+        Settings.SaveMeasEvery = 0;   // every poll is a sample while connected
+        auto check = [this](int tag) {
+            QCOMPARE(front->ConnectTag(), tag);
+            QCOMPARE(ui().connectmi->property("Tag").toInt(), tag);
+            QCOMPARE(front->IsConnected(), tag == 1);
+        };
+        check(2);
+        poll(1.0, 1.0, 0, false);
+        QCOMPARE(rec->samples().size(), 0);
+        Windows->MainShown = true;
+        for (int round = 0; round < 2; ++round) {
+            front->WMFrontEvent(FE_CONNECTED, 0);
+            check(1);
+            poll(1.0, 1.0, 0, false);
+            poll(2.0, 1.0, 0, false);
+            QCOMPARE(rec->samples().size(), 2);
+            Wanted.ProgramRunning = false;
+            front->MainTimer->HlavnyCasovacTimer();
+            QCOMPARE(ui().runpan->caption(), QStringLiteral("Stopped!"));
+
+            front->WMFrontEvent(FE_DISCONNECTED, 0);
+            check(2);
+            QTRY_COMPARE_WITH_TIMEOUT(rec->samples().size(), 0, 10000);
+            poll(3.0, 1.0, 0, false);
+            QCOMPARE(rec->samples().size(), 0);
+            Wanted.ProgramRunning = true;
+            front->MainTimer->HlavnyCasovacTimer();
+            QCOMPARE(ui().runpan->caption(), QStringLiteral("FAILED"));
+            Wanted.ProgramRunning = false;
+        }
+        Settings.SaveMeasEvery = saveMeasEvery;
+        rec->waitForWriters(10000);
     }
 };
 

@@ -338,6 +338,23 @@ private slots:
         QFile::remove(logFile);
     }
 
+    // The clock follows the seconds forth and back, and shows them again
+    // after another text took the item (the creation time) under the same
+    // seconds.
+    void programClockFollowsTheSeconds()
+    {
+        for (int seconds : {3725, 359, 3725, 0, 86399}) {
+            setRunSeconds(seconds);
+            tick();
+            QCOMPARE(ui()->runtimem->text(), FormatDurationFixed(seconds));
+            tick();
+            QCOMPARE(ui()->runtimem->text(), FormatDurationFixed(seconds));
+        }
+        ui()->runtimem->setText(QStringLiteral("12:00:00 05.Mar.2024"));
+        tick();
+        QCOMPARE(ui()->runtimem->text(), FormatDurationFixed(86399));
+    }
+
     void programStatePanel_data()
     {
         QTest::addColumn<bool>("connected");

@@ -240,6 +240,23 @@ void TstPanelLogic::statusLine()
 {
     QCOMPARE(StatusLineText(0x2a0f, 0x18, 5, 92, 0.0), QString("2A0F 18 HEX;     5   92  0.00 ms "));
     QCOMPARE(StatusLineText(0xFFFFFFF, 0, 12345, 7, 123.456), QString("FFFFFFF 0 HEX;  12345    7 123.46 ms "));
+    // Registers as 32-bit unsigned hexadecimal, counts below zero and wider
+    // than their field, draw times of every size: as the text composed from
+    // QString::number pieces.
+    auto composed = [](std::int32_t a, std::int32_t b, std::int32_t w, std::int32_t c, double d) {
+        auto padded = [](std::int32_t n, int width) { return QString::number(n).rightJustified(width, ' '); };
+        return QString::number(static_cast<std::uint32_t>(a), 16).toUpper() + ' '
+               + QString::number(static_cast<std::uint32_t>(b), 16).toUpper() + " HEX;  " + padded(w, 4) + ' '
+               + padded(c, 4) + ' ' + QString::number(d, 'f', 2).rightJustified(5, ' ') + " ms ";
+    };
+    const std::int32_t ints[] = {0, 1, -1, 9, 10, 999, 1000, 0xabcdef, -0x7fffffff - 1, 0x7fffffff, -42};
+    const double draws[] = {0.0, -0.0, 0.005, 0.015, 0.125, 9.995, 99.999, -3.5, 1e6, 1e20};
+    for (std::int32_t a : ints)
+        for (std::int32_t w : ints)
+            for (double d : draws) {
+                const std::int32_t b = ~a, c = w / 3;
+                QCOMPARE(StatusLineText(a, b, w, c, d), composed(a, b, w, c, d));
+            }
 }
 
 void TstPanelLogic::deviceError_data()
