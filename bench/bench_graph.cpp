@@ -13,6 +13,9 @@
 // the flush), in ms of the thread's CPU time per picture (median, p99), with
 // the share of pictures whose labels differed from the previous picture's.
 //
+// Last the time the session's push of one point into a full history holds
+// the lock (median and 99th percentile, in ms).
+//
 //   bench_graph [pictures per case] [height]        default 2000, 368
 //
 // Run with QT_QPA_PLATFORM=offscreen.
@@ -238,6 +241,24 @@ int main(int argc, char **argv)
                             Percentile(cpu, 0.5), Percentile(cpu, 0.99), 100.0 * changes / pictures);
             }
         }
+    }
+
+    // The session's push: one point into the full history, under the lock.
+    {
+        GraphHistoryClear();
+        for (int i = 0; i < GraphHistorySize; ++i)
+            GraphHistoryPush((*history)[static_cast<std::size_t>(GraphHistorySize - 1 - i)]);
+        const int pushes = std::max(pictures, 20000);
+        std::vector<double> push;
+        push.reserve(static_cast<std::size_t>(pushes));
+        for (int i = 0; i < pushes; ++i) {
+            QElapsedTimer t;
+            t.start();
+            GraphHistoryPush((*history)[static_cast<std::size_t>(i % GraphHistorySize)]);
+            push.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("\npush of one point into the full history, %d pushes: lock med %.5f ms, p99 %.5f ms\n", pushes,
+                    Percentile(push, 0.5), Percentile(push, 0.99));
     }
     return 0;
 }
