@@ -1,8 +1,9 @@
 // The graph's picture: label texts, the choice of the drawn points and the
 // scroll range, positions of values (clamped), pictures of a known history
 // in each scale mode (rows and colours of the traces, labels, time text),
-// the cursor read-out, and the graph view's frozen history with its scroll
-// bar, wheel, cursor and clear. Pictures are written to pictures/*.png.
+// the cursor read-out, the same pictures wherever the history's ring
+// starts, and the graph view's frozen history with its scroll bar, wheel,
+// cursor and clear. Pictures are written to pictures/*.png.
 #include "recording/graph_renderer.h"
 #include "recording/graph_view.h"
 
@@ -23,15 +24,43 @@ constexpr int W = 426;
 constexpr int H = 368;
 const TDateTime Base = MakeDateTime(2024, 3, 5, 14, 7, 9, 500);
 
-// count points, newest first, 10 ms apart; values from f(index).
-void Fill(GraphHistoryArray &h, int count, const std::function<GraphPoint(int)> &f)
+// count points, newest first, 10 ms apart; values from f(index), zero
+// behind them. They are pushed as the session pushes them, oldest first,
+// after as many zero points as put index wrapAt at the start of the ring's
+// storage: the points from wrapAt - 1 to wrapAt lie across the ring's end.
+// By default that is the middle of the newest W points, inside the picture
+// of a history drawn from index 0 or 1.
+void Fill(GraphHistoryRing &h, int count, const std::function<GraphPoint(int)> &f, int wrapAt = -1)
 {
-    h.fill(GraphPoint{});
-    for (int i = 0; i < std::min(count, GraphHistorySize); ++i) {
-        GraphPoint p = f(i);
-        p.Time = Base - i * 0.01 / 86400.0;
-        h[static_cast<std::size_t>(i)] = p;
+    const int n = std::min(count, GraphHistorySize);
+    if (wrapAt < 0)
+        wrapAt = std::max(1, std::min(n, W) / 2);
+    h.clear();
+    // From a cleared ring, p pushes put index p mod size at the start.
+    int pushes = wrapAt;
+    while (pushes < n)
+        pushes += GraphHistorySize;
+    for (int i = pushes - 1; i >= 0; --i) {   // i: the index the point ends at
+        GraphPoint p;
+        if (i < n) {
+            p = f(i);
+            p.Time = Base - i * 0.01 / 86400.0;
+        }
+        h.push(p);
     }
+}
+
+// The index at the start of the ring's storage.
+int WrapIndex(const GraphHistoryRing &h)
+{
+    return h.head() == 0 ? 0 : GraphHistorySize - h.head();
+}
+
+// Whether the drawn window runs across the ring's end.
+bool WrapsInside(const GraphHistoryRing &h, const GraphWindow &w)
+{
+    const int at = WrapIndex(h);
+    return at > w.start && at <= w.start + w.last;
 }
 
 GraphPoint Flat(int)
@@ -145,6 +174,8 @@ private slots:
     void sentinelValuesStayOutside();
     void tooWideIsNotDrawn();
     void keptLabelsDrawTheSamePixels();
+    void pictureDoesNotDependOnTheRingsHead_data();
+    void pictureDoesNotDependOnTheRingsHead();
     void viewFrozenScrolling();
     void viewCursorAndLeave();
     void viewCursorScrolledBack();
@@ -288,10 +319,11 @@ void TstGraphRenderer::pictureInEachMode()
     QFETCH(int, mode);
     QFETCH(QList<double>, mins);
     QFETCH(QList<double>, maxs);
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     Fill(h, 300, Flat);
     GraphSnapshot snap;
-    snap.takeAll(h, 300, W, 0);
+    snap.take(h, 300, W, 0);
+    QVERIFY(WrapsInside(h, snap.window));
     const GraphOptions o = Options(GraphScaleMode(mode));
     GraphRenderer r;
     QImage img;
@@ -336,10 +368,10 @@ void TstGraphRenderer::pictureInEachMode()
 
 void TstGraphRenderer::hiddenTraces()
 {
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     Fill(h, 300, Flat);
     GraphSnapshot snap;
-    snap.takeAll(h, 300, W, 0);
+    snap.take(h, 300, W, 0);
     GraphOptions o = Options(GraphScaleMode::Automatic);
     o.show = {false, true, false, true};
     o.showTimeSpan = false;
@@ -357,10 +389,10 @@ void TstGraphRenderer::hiddenTraces()
 
 void TstGraphRenderer::emptyHistory()
 {
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     Fill(h, 0, Flat);
     GraphSnapshot snap;
-    snap.takeAll(h, 0, W, 0);
+    snap.take(h, 0, W, 0);
     const GraphOptions o = Options(GraphScaleMode::Automatic);
     GraphRenderer r;
     QImage img;
@@ -377,11 +409,11 @@ void TstGraphRenderer::emptyHistory()
 // x = count - 1 on row 1, the oldest at x = 0 on row H - 2.
 void TstGraphRenderer::shortHistoryGrowsFromTheLeft()
 {
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     const int n = 200;
     Fill(h, n, [](int i) { return GraphPoint{0, 100.0 - i, 1, 1, 1}; });
     GraphSnapshot snap;
-    snap.takeAll(h, n, W, 0);
+    snap.take(h, n, W, 0);
     GraphOptions o = Options(GraphScaleMode::Automatic);
     o.show = {true, false, false, false};
     GraphRenderer r;
@@ -397,12 +429,12 @@ void TstGraphRenderer::shortHistoryGrowsFromTheLeft()
 // automatic scale to 0 (nor a line to the bottom).
 void TstGraphRenderer::neverFilledRecordIsNotDrawn()
 {
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     for (const qint64 count : {qint64(W), qint64(1000)}) {
         Fill(h, int(count), Flat);
         GraphSnapshot snap;
         const int minimum = GraphScrollMinimum(count, W, -100);
-        snap.takeAll(h, count, W, count > W ? minimum : 0);
+        snap.take(h, count, W, count > W ? minimum : 0);
         GraphRenderer r;
         QImage img;
         QVERIFY(r.render(img, QSize(W, H), snap, Options(GraphScaleMode::Automatic)));
@@ -413,10 +445,10 @@ void TstGraphRenderer::neverFilledRecordIsNotDrawn()
 
 void TstGraphRenderer::cursor()
 {
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     Fill(h, 300, Flat);
     GraphSnapshot snap;
-    snap.takeAll(h, 300, W, 0);
+    snap.take(h, 300, W, 0);
     GraphOptions o = Options(GraphScaleMode::Fixed);
     o.cursorX = 100;
     GraphRenderer r;
@@ -474,10 +506,12 @@ void TstGraphRenderer::cursorReadOutOfLongHistory()
     QFETCH(int, pos);
     QFETCH(int, x);
     QFETCH(QString, text);
-    GraphHistoryArray h;
-    Fill(h, int(std::min<qint64>(count, GraphHistorySize)), Ramp);
+    GraphHistoryRing h;
+    const GraphWindow w = ChooseGraphWindow(count, W, pos);
+    Fill(h, int(std::min<qint64>(count, GraphHistorySize)), Ramp, w.start + w.last / 2 + 1);
     GraphSnapshot snap;
-    snap.takeAll(h, count, W, pos);
+    snap.take(h, count, W, pos);
+    QVERIFY(WrapsInside(h, snap.window));
     GraphOptions o = Options(GraphScaleMode::Automatic);
     o.cursorX = x;
     GraphRenderer r;
@@ -511,10 +545,12 @@ void TstGraphRenderer::timeSpanOfLongHistory()
     QFETCH(qint64, count);
     QFETCH(int, pos);
     QFETCH(QStringList, texts);
-    GraphHistoryArray h;
-    Fill(h, int(std::min<qint64>(count, GraphHistorySize)), Ramp);
+    GraphHistoryRing h;
+    const GraphWindow w = ChooseGraphWindow(count, W, pos);
+    Fill(h, int(std::min<qint64>(count, GraphHistorySize)), Ramp, w.start + w.last / 2 + 1);
     GraphSnapshot snap;
-    snap.takeAll(h, count, W, pos);
+    snap.take(h, count, W, pos);
+    QVERIFY(WrapsInside(h, snap.window));
     const GraphOptions o = Options(GraphScaleMode::Automatic);
     GraphRenderer r;
     QImage img;
@@ -557,11 +593,11 @@ void TstGraphRenderer::adaptiveScaleWithNegativeStatistics()
     o.statRMin = stats[7];
     o.show = {true, false, false, false};
     // A voltage ramp longer than the picture, drawn within the scale.
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     const double vLow = mins[0], vHigh = maxs[0];
     Fill(h, 1000, [&](int i) { return GraphPoint{0, vLow + (vHigh - vLow) * (i % 100) / 100.0, 0, 0, 0}; });
     GraphSnapshot snap;
-    snap.takeAll(h, 1000, W, 0);
+    snap.take(h, 1000, W, 0);
     GraphRenderer r;
     QImage img;
     QVERIFY(r.render(img, QSize(W, H), snap, o));
@@ -577,7 +613,7 @@ void TstGraphRenderer::adaptiveScaleWithNegativeStatistics()
 
 void TstGraphRenderer::sentinelValuesStayOutside()
 {
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     Fill(h, 300, [](int i) {
         GraphPoint p = Flat(i);
         if (i == 50)
@@ -589,7 +625,7 @@ void TstGraphRenderer::sentinelValuesStayOutside()
         return p;
     });
     GraphSnapshot snap;
-    snap.takeAll(h, 300, W, 0);
+    snap.take(h, 300, W, 0);
     for (const GraphScaleMode mode : {GraphScaleMode::Automatic, GraphScaleMode::Fixed, GraphScaleMode::Adaptive}) {
         GraphRenderer r;
         QImage img;
@@ -604,16 +640,16 @@ void TstGraphRenderer::sentinelValuesStayOutside()
 
 void TstGraphRenderer::tooWideIsNotDrawn()
 {
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     Fill(h, 5000, Flat);
     GraphSnapshot snap;
-    snap.takeAll(h, 5000, 3600, 0);
+    snap.take(h, 5000, 3600, 0);
     GraphRenderer r;
     QImage img(10, 10, QImage::Format_RGB32);
     img.fill(Qt::red);
     QVERIFY(!r.render(img, QSize(3600, H), snap, Options(GraphScaleMode::Automatic)));
     QCOMPARE(img.size(), QSize(10, 10));
-    snap.takeAll(h, 5000, 3599, 0);
+    snap.take(h, 5000, 3599, 0);
     QVERIFY(r.render(img, QSize(3599, H), snap, Options(GraphScaleMode::Automatic)));
 }
 
@@ -657,7 +693,7 @@ void TstGraphRenderer::keptLabelsDrawTheSamePixels()
 
     GraphRenderer kept;
     QImage img;
-    GraphHistoryArray h;
+    GraphHistoryRing h;
     GraphSnapshot snap;
     int fromPictures = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -666,7 +702,7 @@ void TstGraphRenderer::keptLabelsDrawTheSamePixels()
             const GraphPoint p = Ramp(k);
             return GraphPoint{0, p.Volt * st.scale, p.Amp * st.scale, p.Pow * st.scale, p.Res * st.scale};
         });
-        snap.takeAll(h, 300, W, 0);
+        snap.take(h, 300, W, 0);
         GraphOptions o = Options(GraphScaleMode::Automatic);
         o.font = st.font;
         o.labelOffset = GraphLabelOffset(st.font);
@@ -693,6 +729,81 @@ void TstGraphRenderer::keptLabelsDrawTheSamePixels()
     }
     QVERIFY(fromPictures > int(steps.size()) / 2);
     QVERIFY(kept.labelPictureCount() <= GraphRenderer::LabelPictureLimit);
+}
+
+// The same history pushed so that the ring's storage starts at index 0 and
+// so that it starts inside the drawn points (or at other places): the
+// snapshot holds the same points at the same indices, and the pictures, the
+// read-out and the time text are the same pixel for pixel.
+void TstGraphRenderer::pictureDoesNotDependOnTheRingsHead_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("wrapAt");   // -1: inside the drawn points
+    QTest::newRow("shorter") << qint64(300) << 0 << -1;
+    QTest::newRow("longer, newest") << qint64(1000) << 0 << -1;
+    QTest::newRow("longer, at the newest drawn point") << qint64(1000) << 0 << 1;
+    QTest::newRow("longer, after the newest drawn point") << qint64(1000) << 0 << 2;
+    QTest::newRow("longer, at the oldest drawn point") << qint64(1000) << 0 << W;
+    QTest::newRow("longer, after the oldest drawn point") << qint64(1000) << 0 << W + 1;
+    QTest::newRow("longer, scrolled back") << qint64(1000) << -300 << -1;
+    QTest::newRow("full, newest") << qint64(20000) << 0 << -1;
+    QTest::newRow("full, oldest") << qint64(20000) << -(8192 - W) << -1;
+    QTest::newRow("full, oldest, last index alone") << qint64(20000) << -(8192 - W) << GraphHistorySize - 1;
+}
+
+void TstGraphRenderer::pictureDoesNotDependOnTheRingsHead()
+{
+    QFETCH(qint64, count);
+    QFETCH(int, pos);
+    QFETCH(int, wrapAt);
+    const GraphWindow w = ChooseGraphWindow(count, W, pos);
+    const int n = int(std::min<qint64>(count, GraphHistorySize));
+    auto straight = std::make_unique<GraphHistoryRing>();
+    auto wrapped = std::make_unique<GraphHistoryRing>();
+    Fill(*straight, n, Ramp, 0);
+    Fill(*wrapped, n, Ramp, wrapAt >= 0 ? wrapAt : w.start + w.last / 2 + 1);
+    QCOMPARE(straight->head(), 0);
+    QVERIFY(wrapped->head() != 0);
+    if (wrapAt < 0)
+        QVERIFY(WrapsInside(*wrapped, w));
+
+    auto a = std::make_unique<GraphSnapshot>();
+    auto b = std::make_unique<GraphSnapshot>();
+    a->take(*straight, count, W, pos);
+    b->take(*wrapped, count, W, pos);
+    QCOMPARE(b->window.start, w.start);
+    QCOMPARE(b->window.last, w.last);
+    auto same = [](const GraphPoint &p, const GraphPoint &q) {
+        return p.Time == q.Time && p.Volt == q.Volt && p.Amp == q.Amp && p.Pow == q.Pow && p.Res == q.Res;
+    };
+    QList<int> indices{0, w.last};
+    for (int i = w.start; i <= w.start + w.last; ++i)
+        indices << i;
+    for (const int i : indices) {
+        GraphPoint want = Ramp(i);
+        want.Time = Base - i * 0.01 / 86400.0;
+        QVERIFY2(same(b->at(i), want), qPrintable(QStringLiteral("index %1").arg(i)));
+        QVERIFY2(same(a->at(i), want), qPrintable(QStringLiteral("index %1").arg(i)));
+    }
+
+    for (const int x : {0, W / 2, W - 1}) {
+        GraphOptions o = Options(GraphScaleMode::Automatic);
+        o.cursorX = x;
+        GraphRenderer ra, rb;
+        QImage ia, ib;
+        for (int k = 0; k < 2; ++k) {   // the second time text is smoothed
+            QVERIFY(ra.render(ia, QSize(W, H), *a, o));
+            QVERIFY(rb.render(ib, QSize(W, H), *b, o));
+            QCOMPARE(rb.cursorText, ra.cursorText);
+            QCOMPARE(rb.timeSpanText, ra.timeSpanText);
+            if (ia != ib) {
+                SavePicture(ib, QStringLiteral("ring_wrapped_wrong"));
+                SavePicture(ia, QStringLiteral("ring_straight_expected"));
+                QFAIL(qPrintable(QStringLiteral("pictures differ at cursor %1").arg(x)));
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -884,12 +995,9 @@ void TstGraphRenderer::viewTimeSpanAsTheHistoryGrows()
     const int total = W + 150;
     for (int k = 0; k < total; ++k) {
         rig.graph.with([&](GraphHistoryRecord &locked) {
-            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(locked.GraphCount, GraphHistorySize - 1));
-            std::copy_backward(locked.GraphHistory.begin(), locked.GraphHistory.begin() + n,
-                               locked.GraphHistory.begin() + n + 1);
             GraphPoint p = Ramp(k);
             p.Time = Base + double(msOf(k)) / 86400000.0;
-            locked.GraphHistory[0] = p;
+            locked.GraphHistory.push(p);
             ++locked.GraphCount;
         });
         rig.view.GraphUpdate();
@@ -972,7 +1080,7 @@ void TstGraphRenderer::viewSharedOptions()
 
     // The shared history and flags by default.
     WithGraphLock([&](GraphHistoryRecord &locked) {
-        locked.GraphHistory.fill(GraphPoint{});
+        locked.GraphHistory.clear();
         locked.GraphCount = 0;
     });
     for (int i = 0; i < 500; ++i)
@@ -1015,14 +1123,32 @@ void TstGraphRenderer::controls()
     AdaptiveScaleClicked(items, flags);
     QVERIFY(!items.adaptiveEnabled && !flags.adaptiveScale);
 
-    GraphHistoryArray h;
-    h.fill(GraphPoint{1, 2, 3, 4, 5});
-    std::int64_t count = 9000;
-    ClearHistory(h, count);
-    QCOMPARE(count, 0);
-    QCOMPARE(h[0].Volt, 0.0);
-    QCOMPARE(h[8191].Res, 0.0);
-    QCOMPARE(h[8192].Res, 5.0);
+    // The menu's clear on a history pushed past its size (each point
+    // differs, the ring's storage starts between indices 0 and 8192): records
+    // 0 .. 8191 zero, the last keeps its point, until a push moves it out.
+    for (const int pushes : {GraphHistorySize + 1234, 3 * GraphHistorySize + 5000}) {
+        auto h = std::make_unique<GraphHistoryRing>();
+        for (int k = 0; k < pushes; ++k)
+            h->push(GraphPoint{double(k), 1.0 + k, 2.0 + k, 3.0 + k, 4.0 + k});
+        QVERIFY(h->head() != 0);
+        const double lastVolt = 1.0 + (pushes - GraphHistorySize);
+        QCOMPARE((*h)[8192].Volt, lastVolt);
+        std::int64_t count = pushes;
+        ClearHistory(*h, count);
+        QCOMPARE(count, 0);
+        for (int i = 0; i < 8192; ++i) {
+            const GraphPoint &p = (*h)[i];
+            QVERIFY2(p.Time == 0 && p.Volt == 0 && p.Amp == 0 && p.Pow == 0 && p.Res == 0,
+                     qPrintable(QStringLiteral("index %1").arg(i)));
+        }
+        QCOMPARE((*h)[8192].Time, double(pushes - GraphHistorySize));
+        QCOMPARE((*h)[8192].Volt, lastVolt);
+        QCOMPARE((*h)[8192].Res, 4.0 + (pushes - GraphHistorySize));
+        h->push(GraphPoint{1, 2, 3, 4, 5});
+        QCOMPARE((*h)[0].Res, 5.0);
+        QCOMPARE((*h)[1].Res, 0.0);
+        QCOMPARE((*h)[8192].Res, 0.0);
+    }
 }
 
 QTEST_MAIN(TstGraphRenderer)
