@@ -13,6 +13,9 @@
 // the flush), in ms of the thread's CPU time per picture (median, p99), with
 // the share of pictures whose labels differed from the previous picture's.
 //
+// Last the time the session's push of one point into a full history holds
+// the lock (median and 99th percentile, in ms).
+//
 //   bench_graph [pictures per case] [height]        default 2000, 368
 //
 // Run with QT_QPA_PLATFORM=offscreen.
@@ -88,15 +91,23 @@ int main(int argc, char **argv)
     const int pictures = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
     const int height = argc > 2 ? std::max(50, std::atoi(argv[2])) : 368;
 
-    auto history = std::make_unique<GraphHistoryArray>();
+    // Pushed oldest first, as the session pushes, after 200 points that the
+    // full history pushes out again: index 200 lies at the start of the
+    // ring's storage, so the drawn points run across the ring's end.
+    auto points = std::make_unique<GraphHistoryArray>();
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0.0, 0.05);
     const double now = 45356.5;
     for (int i = 0; i < GraphHistorySize; ++i) {
         const double v = 12.0 + 3.0 * std::sin(i * 0.01) + noise(rng);
         const double a = 1.5 + 0.5 * std::cos(i * 0.013) + noise(rng) * 0.1;
-        (*history)[static_cast<std::size_t>(i)] = GraphPoint{now - i * 0.02 / 86400.0, v, a, v * a, v / a};
+        (*points)[static_cast<std::size_t>(i)] = GraphPoint{now - i * 0.02 / 86400.0, v, a, v * a, v / a};
     }
+    auto history = std::make_unique<GraphHistoryRing>();
+    for (int i = 0; i < 200; ++i)
+        history->push(GraphPoint{});
+    for (int i = GraphHistorySize - 1; i >= 0; --i)
+        history->push((*points)[static_cast<std::size_t>(i)]);
     const std::int64_t count = 50000;
     QMutex lock;
 
@@ -140,7 +151,7 @@ int main(int argc, char **argv)
                 t.start();
                 {
                     QMutexLocker l(&lock);
-                    snap->takeAll(*history, count, width, -(i % 300));
+                    snap->take(*history, count, width, -(i % 300));
                 }
                 const double lockMs = t.nsecsElapsed() / 1e6;
                 renderer.render(image, QSize(width, height), *snap, o);
@@ -168,7 +179,7 @@ int main(int argc, char **argv)
             // The renderer alone.
             {
                 auto snap = std::make_unique<GraphSnapshot>();
-                snap->takeAll(*history, count, width, 0);
+                snap->take(*history, count, width, 0);
                 GraphRenderer renderer;
                 QImage image;
                 GraphOptions o = FixedOptions();
@@ -238,6 +249,24 @@ int main(int argc, char **argv)
                             Percentile(cpu, 0.5), Percentile(cpu, 0.99), 100.0 * changes / pictures);
             }
         }
+    }
+
+    // The session's push: one point into the full history, under the lock.
+    {
+        GraphHistoryClear();
+        for (int i = 0; i < GraphHistorySize; ++i)
+            GraphHistoryPush((*points)[static_cast<std::size_t>(GraphHistorySize - 1 - i)]);
+        const int pushes = std::max(pictures, 20000);
+        std::vector<double> push;
+        push.reserve(static_cast<std::size_t>(pushes));
+        for (int i = 0; i < pushes; ++i) {
+            QElapsedTimer t;
+            t.start();
+            GraphHistoryPush((*points)[static_cast<std::size_t>(i % GraphHistorySize)]);
+            push.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("\npush of one point into the full history, %d pushes: lock med %.5f ms, p99 %.5f ms\n", pushes,
+                    Percentile(push, 0.5), Percentile(push, 0.99));
     }
     return 0;
 }

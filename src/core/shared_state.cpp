@@ -71,8 +71,7 @@ const QString IniFileName = QStringLiteral("UlvoPSUvex.ini");
 void GraphHistoryPush(const GraphPoint &p)
 {
     WithGraphLock([&p](GraphHistoryRecord &locked) {
-        std::move_backward(locked.GraphHistory.begin(), locked.GraphHistory.end() - 1, locked.GraphHistory.end());
-        locked.GraphHistory[0] = p;
+        locked.GraphHistory.push(p);
         ++locked.GraphCount;
     });
 }
@@ -80,7 +79,7 @@ void GraphHistoryPush(const GraphPoint &p)
 void GraphHistoryClear()
 {
     WithGraphLock([](GraphHistoryRecord &locked) {
-        locked.GraphHistory.fill(GraphPoint{});
+        locked.GraphHistory.clear();
         locked.GraphCount = 0;
     });
 }

@@ -66,6 +66,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -473,10 +474,83 @@ extern WebRecord Web;
 // ---------------------------------------------------------------------------
 // Graph
 // ---------------------------------------------------------------------------
+// The graph history's storage: GraphHistorySize points read by logical
+// index, 0 the newest and GraphHistorySize - 1 the oldest. The points lie in
+// a ring: a push writes the new point over the oldest one and moves the
+// head (the slot of index 0) one place back, so every older point is one
+// index further back without being moved.
+class GraphHistoryRing
+{
+public:
+    static constexpr int Size = GraphHistorySize;
+
+    const GraphPoint &operator[](int logicalIndex) const { return m_points[slot(logicalIndex)]; }
+    GraphPoint &operator[](int logicalIndex) { return m_points[slot(logicalIndex)]; }
+
+    // p becomes index 0; the point at the last index falls out.
+    void push(const GraphPoint &p)
+    {
+        m_head = m_head == 0 ? Size - 1 : m_head - 1;
+        m_points[static_cast<std::size_t>(m_head)] = p;
+    }
+
+    // Every point to zero.
+    void clear()
+    {
+        m_points.fill(GraphPoint{});
+        m_head = 0;
+    }
+
+    // Sets the indices first .. end - 1 to p (0 <= first <= end <= Size).
+    void fill(int first, int end, const GraphPoint &p)
+    {
+        forBlocks(first, end, [this, &p](int from, int, int n) { std::fill_n(m_points.begin() + from, n, p); });
+    }
+
+    // Copies the indices first .. end - 1 to out[0 .. end - first - 1]
+    // (0 <= first <= end <= Size), in at most two block copies.
+    void copyOut(int first, int end, GraphPoint *out) const
+    {
+        forBlocks(first, end,
+                  [this, out](int from, int to, int n) { std::copy_n(m_points.begin() + from, n, out + to); });
+    }
+
+    // The slot of index 0 (0 .. Size - 1): the index Size - head() is the
+    // first one that lies at the array's start again.
+    int head() const { return m_head; }
+
+private:
+    std::size_t slot(int logicalIndex) const
+    {
+        Q_ASSERT(logicalIndex >= 0 && logicalIndex < Size);
+        const int s = m_head + logicalIndex;
+        return static_cast<std::size_t>(s >= Size ? s - Size : s);
+    }
+
+    // f(slot, offset, n) for the one or two runs of slots that hold the
+    // indices first .. end - 1, offset counting from first.
+    template <typename F>
+    void forBlocks(int first, int end, F &&f) const
+    {
+        Q_ASSERT(first >= 0 && first <= end && end <= Size);
+        const int n = end - first;
+        if (n <= 0)
+            return;
+        const int from = static_cast<int>(slot(first));
+        const int run = std::min(n, Size - from);
+        f(from, 0, run);
+        if (run < n)
+            f(0, run, n - run);
+    }
+
+    std::array<GraphPoint, Size> m_points{};
+    int m_head = 0;
+};
+
 // The history the session fills and the graph draws, under GraphLock.
 struct GraphHistoryRecord {
-    GraphHistoryArray GraphHistory{};   // index 0 newest
-    std::int64_t GraphCount = 0;        // points added since the last clear
+    GraphHistoryRing GraphHistory;   // index 0 newest
+    std::int64_t GraphCount = 0;     // points added since the last clear
 };
 
 // The lock with the history it guards; reach it through the calls below.
@@ -500,7 +574,8 @@ struct GraphRecord {
 };
 extern GraphRecord Graph;
 
-// Shift a new point into the history (holding GraphLock) and count it.
+// Put a new point at index 0 of the history (holding GraphLock: one point
+// is written, none moved) and count it.
 void GraphHistoryPush(const GraphPoint &p);
 // Clear the history (holding GraphLock).
 void GraphHistoryClear();

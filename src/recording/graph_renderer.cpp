@@ -141,7 +141,7 @@ int GraphScrollMinimum(std::int64_t count, int width, int currentMin)
     return span > 0 ? -static_cast<int>(span) : 0;
 }
 
-void GraphSnapshot::take(const GraphPoint *history, std::int64_t historyCount, int width, int scrollPos)
+void GraphSnapshot::take(const GraphHistoryRing &history, std::int64_t historyCount, int width, int scrollPos)
 {
     count = historyCount;
     window = ChooseGraphWindow(historyCount, width, scrollPos);
@@ -149,7 +149,7 @@ void GraphSnapshot::take(const GraphPoint *history, std::int64_t historyCount, i
         return;
     const int first = window.start;
     const int end = window.start + window.last + 1;
-    std::copy(history + first, history + end, m_points.begin() + first);
+    history.copyOut(first, end, m_points.data() + first);
     m_points[0] = history[0];
     m_points[static_cast<std::size_t>(window.last)] = history[window.last];
 }
@@ -722,9 +722,9 @@ void AdaptiveScaleClicked(ScaleItems &items, ScaleFlags &flags)
     flags.adaptiveScale = items.adaptiveChecked;
 }
 
-void ClearHistory(GraphHistoryArray &history, std::int64_t &count)
+void ClearHistory(GraphHistoryRing &history, std::int64_t &count)
 {
-    std::fill(history.begin(), history.end() - 1, GraphPoint{});
+    history.fill(0, GraphHistorySize - 1, GraphPoint{});
     count = 0;
 }
 

@@ -63,13 +63,9 @@ int GraphScrollMinimum(std::int64_t count, int width, int currentMin);
 class GraphSnapshot
 {
 public:
-    // Copies from the history; the caller holds GraphLock.
-    void take(const GraphPoint *history, std::int64_t count, int width, int scrollPos);
-    // The whole history (tests and benchmarks).
-    void takeAll(const GraphHistoryArray &history, std::int64_t count, int width, int scrollPos)
-    {
-        take(history.data(), count, width, scrollPos);
-    }
+    // Copies from the history (the drawn window in at most two block
+    // copies); the caller holds GraphLock.
+    void take(const GraphHistoryRing &history, std::int64_t count, int width, int scrollPos);
 
     std::int64_t count = 0;
     GraphWindow window;
@@ -304,6 +300,6 @@ void AdaptiveScaleClicked(ScaleItems &items, ScaleFlags &flags);
 // Clears the history: records 0 .. 8191 to zero and the count to 0; the
 // caller holds GraphLock. The menu's clear leaves the last record as it is,
 // unlike GraphHistoryClear(), which clears every record.
-void ClearHistory(GraphHistoryArray &history, std::int64_t &count);
+void ClearHistory(GraphHistoryRing &history, std::int64_t &count);
 
 }   // namespace GraphControlRules

@@ -120,7 +120,7 @@ void GraphView::DrawGraph()
         if (area.width() < GraphMaxWidth && !area.isEmpty()) {
             const int scrollPos = m_scroll->value();
             m_source.history->with([&](const GraphHistoryRecord &locked) {
-                m_snapshot->take(locked.GraphHistory.data(), locked.GraphCount, area.width(), scrollPos);
+                m_snapshot->take(locked.GraphHistory, locked.GraphCount, area.width(), scrollPos);
             });
             GraphOptions o = m_optionsSource ? m_optionsSource() : GraphOptionsFromShared(palette());
             o.font = m_font;

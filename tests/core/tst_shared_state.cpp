@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // What can no longer be named: the guarded fields left their old records, the
@@ -70,7 +71,7 @@ concept GivesRecordWithoutLock = HasIdnText<G> || HasGraphCount<G> || Hasm_recor
 } || std::is_copy_constructible_v<G> || std::is_copy_assignable_v<G>;
 static_assert(!GivesRecordWithoutLock<decltype(SessionLock)>);
 static_assert(!GivesRecordWithoutLock<decltype(GraphLock)>);
-static_assert(!HasGraphCount<GraphHistoryArray>);
+static_assert(!HasGraphCount<GraphHistoryArray> && !HasGraphCount<GraphHistoryRing>);
 
 // The GUI-thread-only records: no field by a dot, and no raw value.
 static_assert(
@@ -85,6 +86,35 @@ static_assert(requires {
 });
 
 namespace {
+
+// The k-th point pushed (from 0): every field differs from every other
+// point's and from the other fields, and none is zero.
+GraphPoint PushedPoint(int k)
+{
+    return GraphPoint{45000.0 + k, 1.0 + k, 100000.0 + k, 200000.0 + k, 300000.0 + k};
+}
+
+bool SamePoint(const GraphPoint &a, const GraphPoint &b)
+{
+    return a.Time == b.Time && a.Volt == b.Volt && a.Amp == b.Amp && a.Pow == b.Pow && a.Res == b.Res;
+}
+
+// What index i holds after `pushes` pushes from a cleared history.
+GraphPoint ExpectedAt(int pushes, int i)
+{
+    return i < pushes ? PushedPoint(pushes - 1 - i) : GraphPoint{};
+}
+
+// The whole history record, copied out under its lock.
+std::unique_ptr<GraphHistoryRecord> PushedHistory(int pushes)
+{
+    GraphHistoryClear();
+    for (int k = 0; k < pushes; ++k)
+        GraphHistoryPush(PushedPoint(k));
+    auto history = std::make_unique<GraphHistoryRecord>();
+    WithGraphLock([&history](const GraphHistoryRecord &locked) { *history = locked; });
+    return history;
+}
 
 // Off-GUI-thread accesses reported to the test's handler.
 std::atomic<int> offThreadAccesses{0};
@@ -254,6 +284,113 @@ private slots:
         WithGraphLock([&history](const GraphHistoryRecord &locked) { *history = locked; });
         QCOMPARE(history->GraphCount, 0);
         QCOMPARE(history->GraphHistory[0].Volt, 0.0);
+    }
+
+    // Pushes through the session's push: index 0 the newest, each older
+    // point one index further back, the points past the last index gone,
+    // zero where nothing was pushed yet; the count goes on past the size.
+    void graphHistoryPushes_data()
+    {
+        QTest::addColumn<int>("pushes");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("fewer") << 300;
+        QTest::newRow("one short of the size") << GraphHistorySize - 1;
+        QTest::newRow("the size") << GraphHistorySize;
+        QTest::newRow("one over") << GraphHistorySize + 1;
+        QTest::newRow("twice the size less one") << 2 * GraphHistorySize - 1;
+        QTest::newRow("many times over") << 6 * GraphHistorySize + 4321;
+    }
+
+    void graphHistoryPushes()
+    {
+        QFETCH(int, pushes);
+        ResetSharedState();
+        const auto history = PushedHistory(pushes);
+        QCOMPARE(history->GraphCount, qint64(pushes));
+        const GraphHistoryRing &ring = history->GraphHistory;
+        for (int i = 0; i < GraphHistorySize; ++i) {
+            if (!SamePoint(ring[i], ExpectedAt(pushes, i)))
+                QFAIL(qPrintable(QStringLiteral("index %1: volt %2, expected %3")
+                                     .arg(i)
+                                     .arg(ring[i].Volt)
+                                     .arg(ExpectedAt(pushes, i).Volt)));
+        }
+        // The whole range in one copy reads the same.
+        std::vector<GraphPoint> all(GraphHistorySize);
+        ring.copyOut(0, GraphHistorySize, all.data());
+        for (int i = 0; i < GraphHistorySize; ++i)
+            QVERIFY2(SamePoint(all[std::size_t(i)], ExpectedAt(pushes, i)), qPrintable(QString::number(i)));
+        // A cleared history starts again at index 0 (and the same pushes
+        // give the same history).
+        GraphHistoryClear();
+        WithGraphLock([&history](const GraphHistoryRecord &locked) { *history = locked; });
+        QCOMPARE(history->GraphCount, 0);
+        for (int i = 0; i < GraphHistorySize; ++i)
+            QVERIFY2(SamePoint(history->GraphHistory[i], GraphPoint{}), qPrintable(QString::number(i)));
+        GraphHistoryPush(PushedPoint(7));
+        WithGraphLock([&history](const GraphHistoryRecord &locked) { *history = locked; });
+        QCOMPARE(history->GraphCount, 1);
+        QVERIFY(SamePoint(history->GraphHistory[0], PushedPoint(7)));
+        QVERIFY(SamePoint(history->GraphHistory[1], GraphPoint{}));
+        QVERIFY(SamePoint(history->GraphHistory[GraphHistorySize - 1], GraphPoint{}));
+    }
+
+    // A range of indices copied out: the points of those indices in order,
+    // nothing written outside the range, whether or not the range runs
+    // across the end of the ring's storage (wraps).
+    void graphHistoryRangeCopy_data()
+    {
+        QTest::addColumn<int>("pushes");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("wraps");
+        const int S = GraphHistorySize;
+        // S + 100 pushes: index 100 lies at the storage's start.
+        QTest::newRow("wrapping in the middle") << S + 100 << 50 << 150 << true;
+        QTest::newRow("wrapping, one each side") << S + 100 << 99 << 101 << true;
+        QTest::newRow("up to the wrap") << S + 100 << 0 << 100 << false;
+        QTest::newRow("from the wrap") << S + 100 << 100 << 526 << false;
+        QTest::newRow("the whole, wrapping") << S + 100 << 0 << S << true;
+        QTest::newRow("the oldest, wrapping") << S + 100 << S - 426 << S << false;
+        QTest::newRow("empty at the wrap") << S + 100 << 100 << 100 << false;
+        // Index S - 1 at the storage's start: only the last index is past it.
+        QTest::newRow("last index alone past the wrap") << 2 * S - 1 << S - 426 << S << true;
+        // S pushes: index 0 at the storage's start, nothing wraps.
+        QTest::newRow("the whole, not wrapping") << S << 0 << S << false;
+        QTest::newRow("a window, not wrapping") << 3 * S << 1 << 427 << false;
+        // Fewer pushes than the size: the wrap just past the oldest point.
+        QTest::newRow("short history, up to the wrap") << 300 << 0 << 300 << false;
+        QTest::newRow("short history and zeros") << 300 << 200 << 700 << true;
+    }
+
+    void graphHistoryRangeCopy()
+    {
+        QFETCH(int, pushes);
+        QFETCH(int, first);
+        QFETCH(int, end);
+        QFETCH(bool, wraps);
+        ResetSharedState();
+        const auto history = PushedHistory(pushes);
+        const GraphHistoryRing &ring = history->GraphHistory;
+        // The row describes the ring it makes: index Size - head lies at
+        // the storage's start.
+        const int wrapIndex = ring.head() == 0 ? GraphHistorySize : GraphHistorySize - ring.head();
+        QCOMPARE(first < wrapIndex && end > wrapIndex, wraps);
+
+        const GraphPoint guard{-1, -2, -3, -4, -5};
+        constexpr int Margin = 3;
+        std::vector<GraphPoint> out(std::size_t(end - first + 2 * Margin), guard);
+        ring.copyOut(first, end, out.data() + Margin);
+        for (int j = 0; j < Margin; ++j) {
+            QVERIFY(SamePoint(out[std::size_t(j)], guard));
+            QVERIFY(SamePoint(out[out.size() - 1 - std::size_t(j)], guard));
+        }
+        for (int i = first; i < end; ++i) {
+            const GraphPoint &got = out[std::size_t(i - first + Margin)];
+            QVERIFY2(SamePoint(got, ExpectedAt(pushes, i)), qPrintable(QStringLiteral("index %1").arg(i)));
+            QVERIFY(SamePoint(got, ring[i]));
+        }
     }
 
     // Every field of the session's locked record goes in through

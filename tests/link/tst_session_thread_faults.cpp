@@ -172,8 +172,8 @@ void TestSessionThreadFaults::garbageThenValid()
     WithGraphLock([&history](const GraphHistoryRecord &locked) { *history = locked; });
     QVERIFY(history->GraphCount > 0);
     for (std::int64_t i = 0; i < std::min<std::int64_t>(history->GraphCount, GraphHistorySize); ++i) {
-        QVERIFY(history->GraphHistory[size_t(i)].Volt != ErrSentinel);
-        QVERIFY(history->GraphHistory[size_t(i)].Amp != ErrSentinel);
+        QVERIFY(history->GraphHistory[int(i)].Volt != ErrSentinel);
+        QVERIFY(history->GraphHistory[int(i)].Amp != ErrSentinel);
     }
     QVERIFY(Published.PeakPow.load() < 100);
     Session.GraphAddEvery = 10;

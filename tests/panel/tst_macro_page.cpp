@@ -80,7 +80,7 @@ class TestMacroPage : public QObject
             const std::int64_t n = std::min<std::int64_t>(locked.GraphCount - since, GraphHistorySize);
             QList<double> volts;
             for (std::int64_t i = 0; i < n; ++i)
-                volts << locked.GraphHistory[size_t(i)].Volt;
+                volts << locked.GraphHistory[int(i)].Volt;
             return volts;
         });
     }

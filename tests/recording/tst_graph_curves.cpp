@@ -97,13 +97,15 @@ void TstGraphCurves::levelRunsDrawTheSamePixels()
             return (i == 0 || i == points - 1) ? base + 4 : base;
         }
     };
-    auto history = std::make_unique<GraphHistoryArray>();
-    history->fill(GraphPoint{});
-    for (int i = 0; i < std::min(points, GraphHistorySize); ++i)
-        (*history)[static_cast<std::size_t>(i)] = GraphPoint{Base - i * 0.01 / 86400.0, values(0, i), values(1, i),
-                                                             values(2, i), values(3, i)};
+    // Pushed oldest first, as the session does, after enough empty points
+    // that the ring's end lies inside the drawn points.
+    auto history = std::make_unique<GraphHistoryRing>();
+    for (int i = 0; i < GraphHistorySize - std::min(points, W) / 2; ++i)
+        history->push(GraphPoint{});
+    for (int i = std::min(points, GraphHistorySize) - 1; i >= 0; --i)
+        history->push(GraphPoint{Base - i * 0.01 / 86400.0, values(0, i), values(1, i), values(2, i), values(3, i)});
     auto snap = std::make_unique<GraphSnapshot>();
-    snap->takeAll(*history, points, W, 0);
+    snap->take(*history, points, W, 0);
 
     GraphOptions o;
     o.scaleMode = static_cast<GraphScaleMode>(mode);
