@@ -874,427 +874,427 @@ void TstGraphRenderer::glyphFaultIsFound()
     kept.resetTimeSpan();
     QVERIFY(DrawChangingLabels(kept, LabelFont(), GraphScaleMode::Automatic, 20).isEmpty());
     QVERIFY(kept.glyphLabelCount() > 20);
-    // The same history pushed so that the ring's storage starts at index 0 and
-    // so that it starts inside the drawn points (or at other places): the
-    // snapshot holds the same points at the same indices, and the pictures, the
-    // read-out and the time text are the same pixel for pixel.
-    void TstGraphRenderer::pictureDoesNotDependOnTheRingsHead_data()
-    {
-        QTest::addColumn<qint64>("count");
-        QTest::addColumn<int>("pos");
-        QTest::addColumn<int>("wrapAt");   // -1: inside the drawn points
-        QTest::newRow("shorter") << qint64(300) << 0 << -1;
-        QTest::newRow("longer, newest") << qint64(1000) << 0 << -1;
-        QTest::newRow("longer, at the newest drawn point") << qint64(1000) << 0 << 1;
-        QTest::newRow("longer, after the newest drawn point") << qint64(1000) << 0 << 2;
-        QTest::newRow("longer, at the oldest drawn point") << qint64(1000) << 0 << W;
-        QTest::newRow("longer, after the oldest drawn point") << qint64(1000) << 0 << W + 1;
-        QTest::newRow("longer, scrolled back") << qint64(1000) << -300 << -1;
-        QTest::newRow("full, newest") << qint64(20000) << 0 << -1;
-        QTest::newRow("full, oldest") << qint64(20000) << -(8192 - W) << -1;
-        QTest::newRow("full, oldest, last index alone") << qint64(20000) << -(8192 - W) << GraphHistorySize - 1;
-    }
+}
 
-    void TstGraphRenderer::pictureDoesNotDependOnTheRingsHead()
-    {
-        QFETCH(qint64, count);
-        QFETCH(int, pos);
-        QFETCH(int, wrapAt);
-        const GraphWindow w = ChooseGraphWindow(count, W, pos);
-        const int n = int(std::min<qint64>(count, GraphHistorySize));
-        auto straight = std::make_unique<GraphHistoryRing>();
-        auto wrapped = std::make_unique<GraphHistoryRing>();
-        Fill(*straight, n, Ramp, 0);
-        Fill(*wrapped, n, Ramp, wrapAt >= 0 ? wrapAt : w.start + w.last / 2 + 1);
-        QCOMPARE(straight->head(), 0);
-        QVERIFY(wrapped->head() != 0);
-        if (wrapAt < 0)
-            QVERIFY(WrapsInside(*wrapped, w));
+// The same history pushed so that the ring's storage starts at index 0 and
+// so that it starts inside the drawn points (or at other places): the
+// snapshot holds the same points at the same indices, and the pictures, the
+// read-out and the time text are the same pixel for pixel.
+void TstGraphRenderer::pictureDoesNotDependOnTheRingsHead_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("wrapAt");   // -1: inside the drawn points
+    QTest::newRow("shorter") << qint64(300) << 0 << -1;
+    QTest::newRow("longer, newest") << qint64(1000) << 0 << -1;
+    QTest::newRow("longer, at the newest drawn point") << qint64(1000) << 0 << 1;
+    QTest::newRow("longer, after the newest drawn point") << qint64(1000) << 0 << 2;
+    QTest::newRow("longer, at the oldest drawn point") << qint64(1000) << 0 << W;
+    QTest::newRow("longer, after the oldest drawn point") << qint64(1000) << 0 << W + 1;
+    QTest::newRow("longer, scrolled back") << qint64(1000) << -300 << -1;
+    QTest::newRow("full, newest") << qint64(20000) << 0 << -1;
+    QTest::newRow("full, oldest") << qint64(20000) << -(8192 - W) << -1;
+    QTest::newRow("full, oldest, last index alone") << qint64(20000) << -(8192 - W) << GraphHistorySize - 1;
+}
 
-        auto a = std::make_unique<GraphSnapshot>();
-        auto b = std::make_unique<GraphSnapshot>();
-        a->take(*straight, count, W, pos);
-        b->take(*wrapped, count, W, pos);
-        QCOMPARE(b->window.start, w.start);
-        QCOMPARE(b->window.last, w.last);
-        auto same = [](const GraphPoint &p, const GraphPoint &q) {
-            return p.Time == q.Time && p.Volt == q.Volt && p.Amp == q.Amp && p.Pow == q.Pow && p.Res == q.Res;
-        };
-        QList<int> indices{0, w.last};
-        for (int i = w.start; i <= w.start + w.last; ++i)
-            indices << i;
-        for (const int i : indices) {
-            GraphPoint want = Ramp(i);
-            want.Time = Base - i * 0.01 / 86400.0;
-            QVERIFY2(same(b->at(i), want), qPrintable(QStringLiteral("index %1").arg(i)));
-            QVERIFY2(same(a->at(i), want), qPrintable(QStringLiteral("index %1").arg(i)));
-        }
+void TstGraphRenderer::pictureDoesNotDependOnTheRingsHead()
+{
+    QFETCH(qint64, count);
+    QFETCH(int, pos);
+    QFETCH(int, wrapAt);
+    const GraphWindow w = ChooseGraphWindow(count, W, pos);
+    const int n = int(std::min<qint64>(count, GraphHistorySize));
+    auto straight = std::make_unique<GraphHistoryRing>();
+    auto wrapped = std::make_unique<GraphHistoryRing>();
+    Fill(*straight, n, Ramp, 0);
+    Fill(*wrapped, n, Ramp, wrapAt >= 0 ? wrapAt : w.start + w.last / 2 + 1);
+    QCOMPARE(straight->head(), 0);
+    QVERIFY(wrapped->head() != 0);
+    if (wrapAt < 0)
+        QVERIFY(WrapsInside(*wrapped, w));
 
-        for (const int x : {0, W / 2, W - 1}) {
-            GraphOptions o = Options(GraphScaleMode::Automatic);
-            o.cursorX = x;
-            GraphRenderer ra, rb;
-            QImage ia, ib;
-            for (int k = 0; k < 2; ++k) {   // the second time text is smoothed
-                QVERIFY(ra.render(ia, QSize(W, H), *a, o));
-                QVERIFY(rb.render(ib, QSize(W, H), *b, o));
-                QCOMPARE(rb.cursorText, ra.cursorText);
-                QCOMPARE(rb.timeSpanText, ra.timeSpanText);
-                if (ia != ib) {
-                    SavePicture(ib, QStringLiteral("ring_wrapped_wrong"));
-                    SavePicture(ia, QStringLiteral("ring_straight_expected"));
-                    QFAIL(qPrintable(QStringLiteral("pictures differ at cursor %1").arg(x)));
-                }
-            }
-        }
-    }
-
-    // ---------------------------------------------------------------------------
-    // The view
-    // ---------------------------------------------------------------------------
-    namespace {
-
-    struct ViewRig {
-        Guarded<GraphHistoryRecord> graph;
-        std::atomic<bool> paused{false};
-        std::atomic<bool> drawing{false};
-        std::atomic<double> drawTime{0};
-        GraphView view;
-
-        ViewRig()
-        {
-            GraphSource s;
-            s.history = &graph;
-            s.paused = &paused;
-            s.drawing = &drawing;
-            s.drawTimeAvg = &drawTime;
-            view.setSource(s);
-            view.setLabelFont(LabelFont());
-            view.setOptionsSource([] { return Options(GraphScaleMode::Automatic); });
-            view.resize(W, H);
-        }
-
-        // The first `points` points from f, and the count of points added.
-        void fill(int points, std::int64_t count, const std::function<GraphPoint(int)> &f)
-        {
-            graph.with([&](GraphHistoryRecord &locked) {
-                Fill(locked.GraphHistory, points, f);
-                locked.GraphCount = count;
-            });
-        }
+    auto a = std::make_unique<GraphSnapshot>();
+    auto b = std::make_unique<GraphSnapshot>();
+    a->take(*straight, count, W, pos);
+    b->take(*wrapped, count, W, pos);
+    QCOMPARE(b->window.start, w.start);
+    QCOMPARE(b->window.last, w.last);
+    auto same = [](const GraphPoint &p, const GraphPoint &q) {
+        return p.Time == q.Time && p.Volt == q.Volt && p.Amp == q.Amp && p.Pow == q.Pow && p.Res == q.Res;
     };
-
-    void Wheel(QWidget *w, int delta)
-    {
-        QWheelEvent e(QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(w, &e);
+    QList<int> indices{0, w.last};
+    for (int i = w.start; i <= w.start + w.last; ++i)
+        indices << i;
+    for (const int i : indices) {
+        GraphPoint want = Ramp(i);
+        want.Time = Base - i * 0.01 / 86400.0;
+        QVERIFY2(same(b->at(i), want), qPrintable(QStringLiteral("index %1").arg(i)));
+        QVERIFY2(same(a->at(i), want), qPrintable(QStringLiteral("index %1").arg(i)));
     }
 
-    }   // namespace
-
-    // Volt = index, so the drawn window shows in the automatic scale: the
-    // newest drawn point is the scale's minimum, the oldest its maximum.
-    void TstGraphRenderer::viewFrozenScrolling()
-    {
-        ViewRig rig;
-        rig.fill(GraphHistorySize, 20000, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
-        rig.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
-        rig.view.GraphUpdate();
-        QCOMPARE(rig.view.scrollBar()->minimum(), -(8192 - W));
-        QCOMPARE(rig.view.renderer().scaleMin[0], 1.0);
-        QCOMPARE(rig.view.renderer().scaleMax[0], double(W));
-        QVERIFY(rig.drawTime.load() > 0);
-        QVERIFY(!rig.drawing.load());
-
-        // Wheel steps while running do nothing.
-        Wheel(&rig.view, -120);
-        QCOMPARE(rig.view.scrollBar()->value(), 0);
-
-        QSignalSpy paused(&rig.view, &GraphView::pausedChanged);
-        QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-        QCOMPARE(paused.count(), 1);
-        QCOMPARE(paused.at(0).at(0).toBool(), true);
-        QVERIFY(rig.paused.load());
-        QVERIFY(rig.view.scrollBar()->isVisible());
-        QCOMPARE(rig.view.imageArea().height(), H - GraphView::ScrollBarHeight);
-        SavePicture(rig.view.grab().toImage(), QStringLiteral("view_frozen"));
-
-        // One notch back, two forward (clamped at 0), then to the oldest.
-        Wheel(&rig.view, -120);
-        QCOMPARE(rig.view.scrollBar()->value(), -1);
-        QCOMPARE(rig.view.renderer().scaleMin[0], 2.0);
-        QCOMPARE(rig.view.renderer().scaleMax[0], double(W + 1));
-        Wheel(&rig.view, 60);
-        QCOMPARE(rig.view.scrollBar()->value(), -1);   // half a notch
-        Wheel(&rig.view, 60);
-        QCOMPARE(rig.view.scrollBar()->value(), 0);
-        Wheel(&rig.view, 120);
-        QCOMPARE(rig.view.scrollBar()->value(), 0);
-        rig.view.scrollBar()->setValue(rig.view.scrollBar()->minimum());
-        QCOMPARE(rig.view.renderer().scaleMax[0], 8192.0);
-        QCOMPARE(rig.view.renderer().scaleMin[0], double(8193 - W));
-        SavePicture(rig.view.grab().toImage(), QStringLiteral("view_frozen_oldest"));
-
-        // A new point while frozen does not draw.
-        const std::int64_t drawn = rig.view.picturesDrawn();
-        rig.view.GraphUpdate();
-        QCOMPARE(rig.view.picturesDrawn(), drawn);
-
-        // Running again: the scroll bar hides, its position is kept.
-        QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-        QCOMPARE(paused.count(), 2);
-        QCOMPARE(paused.at(1).at(0).toBool(), false);
-        QVERIFY(!rig.paused.load());
-        QVERIFY(!rig.view.scrollBar()->isVisible());
-        QCOMPARE(rig.view.scrollBar()->value(), rig.view.scrollBar()->minimum());
-
-        // A clear takes the view back to the newest points.
-        rig.graph.with([](GraphHistoryRecord &locked) {
-            GraphControlRules::ClearHistory(locked.GraphHistory, locked.GraphCount);
-        });
-        rig.view.historyCleared();
-        QCOMPARE(rig.view.scrollBar()->value(), 0);
-        QCOMPARE(rig.view.scrollBar()->minimum(), GraphView::ScrollDesignMinimum);
-        rig.fill(600, 600, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
-        rig.view.GraphUpdate();
-        QCOMPARE(rig.view.renderer().scaleMin[0], 1.0);
-    }
-
-    void TstGraphRenderer::viewCursorAndLeave()
-    {
-        ViewRig rig;
-        rig.fill(300, 300, Flat);
-        rig.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
-        QSignalSpy text(&rig.view, &GraphView::cursorTextChanged);
-
-        // Running: the cursor moves, the next point shows it.
-        QTest::mouseMove(&rig.view, QPoint(100, 100));
-        QCOMPARE(rig.view.cursorX(), 100);
-        QCOMPARE(text.count(), 0);
-        rig.view.GraphUpdate();
-        QCOMPARE(text.count(), 1);
-        QCOMPARE(text.at(0).at(0).toString(), QString::fromUtf8("12.00V  1.50A  18.00W  8.00Ω  14:07:07.510"));
-
-        // Frozen: a movement draws at once.
-        rig.view.setPaused(true);
-        QTest::mouseMove(&rig.view, QPoint(299, 100));
-        QCOMPARE(text.count(), 2);
-        QVERIFY(text.at(1).at(0).toString().endsWith(QStringLiteral("14:07:09.500")));
-        SavePicture(rig.view.grab().toImage(), QStringLiteral("view_cursor"));
-        QTest::mouseMove(&rig.view, QPoint(350, 100));   // right of the last point
-        QCOMPARE(text.count(), 2);
-
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(&rig.view, &leave);
-        QCOMPARE(rig.view.cursorX(), -1);
-    }
-
-    // Frozen and paged back with the wheel and the scroll bar, the read-out
-    // follows the drawn part of a long history.
-    void TstGraphRenderer::viewCursorScrolledBack()
-    {
-        ViewRig rig;
-        rig.fill(1000, 1000, Ramp);
-        rig.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
-        rig.view.GraphUpdate();
-        QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-        QVERIFY(rig.view.paused());
-        QSignalSpy text(&rig.view, &GraphView::cursorTextChanged);
-
-        // At 0: x = 425 is index 1.
-        QTest::mouseMove(&rig.view, QPoint(W - 1, 100));
-        QCOMPARE(text.count(), 1);
-        QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("1.10V  2.01A  3.20W  4.05Ω  14:07:09.490"));
-        // Three notches back: index 4 under the same x.
-        for (int i = 0; i < 3; ++i)
-            Wheel(&rig.view, -120);
-        QCOMPARE(rig.view.scrollBar()->value(), -3);
-        QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("1.40V  2.04A  3.80W  4.20Ω  14:07:09.460"));
-        // The oldest drawn point, 425 further back: index 429.
-        QTest::mouseMove(&rig.view, QPoint(0, 100));
-        QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("43.90V  6.29A  88.80W  25.45Ω  14:07:05.210"));
-        // Back 300 with the scroll bar: index 301 + 425 = 726.
-        rig.view.scrollBar()->setValue(-300);
-        QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("73.60V  9.26A  148.20W  40.30Ω  14:07:02.240"));
-        SavePicture(rig.view.grab().toImage(), QStringLiteral("view_cursor_scrolled"));
-    }
-
-    // The history grows by one point per picture, as the session adds them,
-    // with spacings that differ from point to point: the time text is the span
-    // itself while the history is shorter than the picture, then smoothed.
-    void TstGraphRenderer::viewTimeSpanAsTheHistoryGrows()
-    {
-        ViewRig rig;
-        rig.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
-        const int w = rig.view.imageArea().width();
-        QCOMPARE(w, W);
-        // Point k is taken at 10 k + k^2 / 64 ms (whole ms).
-        auto msOf = [](std::int64_t k) { return 10 * k + k * k / 64; };
-        double expected = 0;
-        const int total = W + 150;
-        for (int k = 0; k < total; ++k) {
-            rig.graph.with([&](GraphHistoryRecord &locked) {
-                GraphPoint p = Ramp(k);
-                p.Time = Base + double(msOf(k)) / 86400000.0;
-                locked.GraphHistory.push(p);
-                ++locked.GraphCount;
-            });
-            rig.view.GraphUpdate();
-            const std::int64_t count = k + 1;
-            const std::int64_t last = count < W ? count - 1 : W - 1;
-            const double ms = double(msOf(k) - msOf(k - last));
-            expected = count < W ? ms * 0.001 : 0.95 * expected + 0.00005 * ms;
-            const QString want = QLatin1Char('<') + QString::number(expected, 'f', 2) + QStringLiteral("s>");
-            QVERIFY2(
-                rig.view.renderer().timeSpanText == want,
-                qPrintable(
-                    QStringLiteral("point %1: %2, expected %3").arg(k).arg(rig.view.renderer().timeSpanText, want)));
-        }
-        QCOMPARE(rig.view.picturesDrawn(), qint64(total));
-    }
-
-    void TstGraphRenderer::viewHiddenAndBusy()
-    {
-        ViewRig rig;
-        rig.fill(300, 300, Flat);
-        rig.view.GraphUpdate();   // hidden: nothing
-        QCOMPARE(rig.view.picturesDrawn(), 0);
-        rig.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
-        rig.drawing = true;   // a drawing runs
-        rig.view.DrawGraph();
-        QCOMPARE(rig.view.picturesDrawn(), 0);
-        QTest::mouseMove(&rig.view, QPoint(30, 30));
-        QCOMPARE(rig.view.cursorX(), -1);   // a movement during a drawing does not move the cursor
-        rig.drawing = false;
-        rig.view.DrawGraph();
-        QCOMPARE(rig.view.picturesDrawn(), 1);
-        rig.view.resize(3700, H);
-        rig.view.DrawGraph();
-        QCOMPARE(rig.view.picturesDrawn(), 1);
-        QVERIFY(!rig.drawing.load());
-    }
-
-    // The default options come from the process-wide flags and colours.
-    void TstGraphRenderer::viewSharedOptions()
-    {
-        Graph.ShowVolt = true;
-        Graph.ShowAmp = false;
-        Graph.ShowPow = true;
-        Graph.ShowOhm = true;
-        Graph.ShowTimeSpan = true;
-        Graph.FixedScale = true;
-        Graph.AdaptiveScale = false;
-        Unit.MaxVolt = 60;
-        QPalette pal;
-        pal.setColor(QPalette::Window, QColor(1, 2, 3));
-        {
-            // The defaults, $BBGGRR.
-            const GraphOptions o = GraphOptionsFromShared(pal);
-            QCOMPARE(o.show, (std::array<bool, 4>{true, false, true, true}));
-            QCOMPARE(int(o.scaleMode), int(GraphScaleMode::Fixed));
-            QCOMPARE(o.maxVolt, 60.0);
-            QCOMPARE(o.colours[0], QColor(0x00, 0x40, 0x80));   // $804000
-            QCOMPARE(o.colours[1], QColor(0x40, 0x00, 0x00));   // $000040
-            QCOMPARE(o.colours[2], QColor(0x80, 0x00, 0xFF));   // $FF0080
-            QCOMPARE(o.colours[3], QColor(0xFF, 0x80, 0x00));   // $0080FF
-            QCOMPARE(o.timeTextColour, QColor(0x80, 0x90, 0x00));
-            QCOMPARE(o.background, QColor(1, 2, 3));
-            const GraphOptions plain;
-            QCOMPARE(plain.colours, o.colours);
-            QCOMPARE(plain.timeTextColour, o.timeTextColour);
-        }
-        // Colours that differ from every default (and from each other) arrive
-        // in their places.
-        Colours.ColourVolt = 0x00C000;
-        Colours.ColourAmp = 0x0000C0;
-        Colours.ColourWatt = 0xC00000;
-        Colours.ColourOhm = 0x00C0C0;
-        Colours.ColourTimeText = 0xC000C0;
-        const GraphOptions o = GraphOptionsFromShared(pal);
-        QCOMPARE(o.colours[0], QColor(0x00, 0xC0, 0x00));
-        QCOMPARE(o.colours[1], QColor(0xC0, 0x00, 0x00));
-        QCOMPARE(o.colours[2], QColor(0x00, 0x00, 0xC0));
-        QCOMPARE(o.colours[3], QColor(0xC0, 0xC0, 0x00));
-        QCOMPARE(o.timeTextColour, QColor(0xC0, 0x00, 0xC0));
-
-        // The shared history and flags by default.
-        WithGraphLock([&](GraphHistoryRecord &locked) {
-            locked.GraphHistory.clear();
-            locked.GraphCount = 0;
-        });
-        for (int i = 0; i < 500; ++i)
-            GraphHistoryPush(GraphPoint{Base + i / 86400.0, 10.0 + (i % 50), 1.0, 10.0, 10.0});
-        GraphView view;
-        view.resize(W, H);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.GraphUpdate();
-        QCOMPARE(view.picturesDrawn(), 1);
-        QVERIFY(Graph.DrawTimeAvg.load() > 0);
-        QCOMPARE(CountColour(view.image(), view.image().rect(), o.colours[1]), 0);
-        QVERIFY(CountColour(view.image(), view.image().rect(), o.colours[0]) > 100);
-        SavePicture(view.grab().toImage(), QStringLiteral("view_shared"));
-    }
-
-    void TstGraphRenderer::controls()
-    {
-        using namespace GraphControlRules;
-        ScaleItems items;   // at start: fixed unchecked, adaptive checked and enabled
-        ScaleFlags flags;
-        items.fixedChecked = true;
-        FixedScaleClicked(items, flags);
-        QVERIFY(flags.fixedScale && items.adaptiveEnabled);
-        items.adaptiveChecked = false;
-        AdaptiveScaleClicked(items, flags);
-        QVERIFY(flags.fixedScale && !flags.adaptiveScale && items.adaptiveEnabled);
-        QCOMPARE(int(ScaleModeOf(flags.fixedScale, flags.adaptiveScale)), int(GraphScaleMode::Fixed));
-
-        // Unchecking adaptive while fixed is unchecked disables the adaptive item.
-        items.fixedChecked = false;
-        FixedScaleClicked(items, flags);
-        QVERIFY(!items.adaptiveEnabled);
-        items.adaptiveEnabled = true;
-        items.adaptiveChecked = true;
-        AdaptiveScaleClicked(items, flags);
-        QVERIFY(flags.adaptiveScale);
-        QCOMPARE(int(ScaleModeOf(flags.fixedScale, flags.adaptiveScale)), int(GraphScaleMode::Automatic));
-        items.adaptiveChecked = false;
-        AdaptiveScaleClicked(items, flags);
-        QVERIFY(!items.adaptiveEnabled && !flags.adaptiveScale);
-
-        // The menu's clear on a history pushed past its size (each point
-        // differs, the ring's storage starts between indices 0 and 8192): records
-        // 0 .. 8191 zero, the last keeps its point, until a push moves it out.
-        for (const int pushes : {GraphHistorySize + 1234, 3 * GraphHistorySize + 5000}) {
-            auto h = std::make_unique<GraphHistoryRing>();
-            for (int k = 0; k < pushes; ++k)
-                h->push(GraphPoint{double(k), 1.0 + k, 2.0 + k, 3.0 + k, 4.0 + k});
-            QVERIFY(h->head() != 0);
-            const double lastVolt = 1.0 + (pushes - GraphHistorySize);
-            QCOMPARE((*h)[8192].Volt, lastVolt);
-            std::int64_t count = pushes;
-            ClearHistory(*h, count);
-            QCOMPARE(count, 0);
-            for (int i = 0; i < 8192; ++i) {
-                const GraphPoint &p = (*h)[i];
-                QVERIFY2(p.Time == 0 && p.Volt == 0 && p.Amp == 0 && p.Pow == 0 && p.Res == 0,
-                         qPrintable(QStringLiteral("index %1").arg(i)));
+    for (const int x : {0, W / 2, W - 1}) {
+        GraphOptions o = Options(GraphScaleMode::Automatic);
+        o.cursorX = x;
+        GraphRenderer ra, rb;
+        QImage ia, ib;
+        for (int k = 0; k < 2; ++k) {   // the second time text is smoothed
+            QVERIFY(ra.render(ia, QSize(W, H), *a, o));
+            QVERIFY(rb.render(ib, QSize(W, H), *b, o));
+            QCOMPARE(rb.cursorText, ra.cursorText);
+            QCOMPARE(rb.timeSpanText, ra.timeSpanText);
+            if (ia != ib) {
+                SavePicture(ib, QStringLiteral("ring_wrapped_wrong"));
+                SavePicture(ia, QStringLiteral("ring_straight_expected"));
+                QFAIL(qPrintable(QStringLiteral("pictures differ at cursor %1").arg(x)));
             }
-            QCOMPARE((*h)[8192].Time, double(pushes - GraphHistorySize));
-            QCOMPARE((*h)[8192].Volt, lastVolt);
-            QCOMPARE((*h)[8192].Res, 4.0 + (pushes - GraphHistorySize));
-            h->push(GraphPoint{1, 2, 3, 4, 5});
-            QCOMPARE((*h)[0].Res, 5.0);
-            QCOMPARE((*h)[1].Res, 0.0);
-            QCOMPARE((*h)[8192].Res, 0.0);
         }
     }
+}
 
-    QTEST_MAIN(TstGraphRenderer)
+// ---------------------------------------------------------------------------
+// The view
+// ---------------------------------------------------------------------------
+namespace {
+
+struct ViewRig {
+    Guarded<GraphHistoryRecord> graph;
+    std::atomic<bool> paused{false};
+    std::atomic<bool> drawing{false};
+    std::atomic<double> drawTime{0};
+    GraphView view;
+
+    ViewRig()
+    {
+        GraphSource s;
+        s.history = &graph;
+        s.paused = &paused;
+        s.drawing = &drawing;
+        s.drawTimeAvg = &drawTime;
+        view.setSource(s);
+        view.setLabelFont(LabelFont());
+        view.setOptionsSource([] { return Options(GraphScaleMode::Automatic); });
+        view.resize(W, H);
+    }
+
+    // The first `points` points from f, and the count of points added.
+    void fill(int points, std::int64_t count, const std::function<GraphPoint(int)> &f)
+    {
+        graph.with([&](GraphHistoryRecord &locked) {
+            Fill(locked.GraphHistory, points, f);
+            locked.GraphCount = count;
+        });
+    }
+};
+
+void Wheel(QWidget *w, int delta)
+{
+    QWheelEvent e(QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+}   // namespace
+
+// Volt = index, so the drawn window shows in the automatic scale: the
+// newest drawn point is the scale's minimum, the oldest its maximum.
+void TstGraphRenderer::viewFrozenScrolling()
+{
+    ViewRig rig;
+    rig.fill(GraphHistorySize, 20000, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    rig.view.GraphUpdate();
+    QCOMPARE(rig.view.scrollBar()->minimum(), -(8192 - W));
+    QCOMPARE(rig.view.renderer().scaleMin[0], 1.0);
+    QCOMPARE(rig.view.renderer().scaleMax[0], double(W));
+    QVERIFY(rig.drawTime.load() > 0);
+    QVERIFY(!rig.drawing.load());
+
+    // Wheel steps while running do nothing.
+    Wheel(&rig.view, -120);
+    QCOMPARE(rig.view.scrollBar()->value(), 0);
+
+    QSignalSpy paused(&rig.view, &GraphView::pausedChanged);
+    QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QCOMPARE(paused.count(), 1);
+    QCOMPARE(paused.at(0).at(0).toBool(), true);
+    QVERIFY(rig.paused.load());
+    QVERIFY(rig.view.scrollBar()->isVisible());
+    QCOMPARE(rig.view.imageArea().height(), H - GraphView::ScrollBarHeight);
+    SavePicture(rig.view.grab().toImage(), QStringLiteral("view_frozen"));
+
+    // One notch back, two forward (clamped at 0), then to the oldest.
+    Wheel(&rig.view, -120);
+    QCOMPARE(rig.view.scrollBar()->value(), -1);
+    QCOMPARE(rig.view.renderer().scaleMin[0], 2.0);
+    QCOMPARE(rig.view.renderer().scaleMax[0], double(W + 1));
+    Wheel(&rig.view, 60);
+    QCOMPARE(rig.view.scrollBar()->value(), -1);   // half a notch
+    Wheel(&rig.view, 60);
+    QCOMPARE(rig.view.scrollBar()->value(), 0);
+    Wheel(&rig.view, 120);
+    QCOMPARE(rig.view.scrollBar()->value(), 0);
+    rig.view.scrollBar()->setValue(rig.view.scrollBar()->minimum());
+    QCOMPARE(rig.view.renderer().scaleMax[0], 8192.0);
+    QCOMPARE(rig.view.renderer().scaleMin[0], double(8193 - W));
+    SavePicture(rig.view.grab().toImage(), QStringLiteral("view_frozen_oldest"));
+
+    // A new point while frozen does not draw.
+    const std::int64_t drawn = rig.view.picturesDrawn();
+    rig.view.GraphUpdate();
+    QCOMPARE(rig.view.picturesDrawn(), drawn);
+
+    // Running again: the scroll bar hides, its position is kept.
+    QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QCOMPARE(paused.count(), 2);
+    QCOMPARE(paused.at(1).at(0).toBool(), false);
+    QVERIFY(!rig.paused.load());
+    QVERIFY(!rig.view.scrollBar()->isVisible());
+    QCOMPARE(rig.view.scrollBar()->value(), rig.view.scrollBar()->minimum());
+
+    // A clear takes the view back to the newest points.
+    rig.graph.with(
+        [](GraphHistoryRecord &locked) { GraphControlRules::ClearHistory(locked.GraphHistory, locked.GraphCount); });
+    rig.view.historyCleared();
+    QCOMPARE(rig.view.scrollBar()->value(), 0);
+    QCOMPARE(rig.view.scrollBar()->minimum(), GraphView::ScrollDesignMinimum);
+    rig.fill(600, 600, [](int i) { return GraphPoint{0, double(i), 1, 1, 1}; });
+    rig.view.GraphUpdate();
+    QCOMPARE(rig.view.renderer().scaleMin[0], 1.0);
+}
+
+void TstGraphRenderer::viewCursorAndLeave()
+{
+    ViewRig rig;
+    rig.fill(300, 300, Flat);
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    QSignalSpy text(&rig.view, &GraphView::cursorTextChanged);
+
+    // Running: the cursor moves, the next point shows it.
+    QTest::mouseMove(&rig.view, QPoint(100, 100));
+    QCOMPARE(rig.view.cursorX(), 100);
+    QCOMPARE(text.count(), 0);
+    rig.view.GraphUpdate();
+    QCOMPARE(text.count(), 1);
+    QCOMPARE(text.at(0).at(0).toString(), QString::fromUtf8("12.00V  1.50A  18.00W  8.00Ω  14:07:07.510"));
+
+    // Frozen: a movement draws at once.
+    rig.view.setPaused(true);
+    QTest::mouseMove(&rig.view, QPoint(299, 100));
+    QCOMPARE(text.count(), 2);
+    QVERIFY(text.at(1).at(0).toString().endsWith(QStringLiteral("14:07:09.500")));
+    SavePicture(rig.view.grab().toImage(), QStringLiteral("view_cursor"));
+    QTest::mouseMove(&rig.view, QPoint(350, 100));   // right of the last point
+    QCOMPARE(text.count(), 2);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&rig.view, &leave);
+    QCOMPARE(rig.view.cursorX(), -1);
+}
+
+// Frozen and paged back with the wheel and the scroll bar, the read-out
+// follows the drawn part of a long history.
+void TstGraphRenderer::viewCursorScrolledBack()
+{
+    ViewRig rig;
+    rig.fill(1000, 1000, Ramp);
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    rig.view.GraphUpdate();
+    QTest::mouseClick(&rig.view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QVERIFY(rig.view.paused());
+    QSignalSpy text(&rig.view, &GraphView::cursorTextChanged);
+
+    // At 0: x = 425 is index 1.
+    QTest::mouseMove(&rig.view, QPoint(W - 1, 100));
+    QCOMPARE(text.count(), 1);
+    QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("1.10V  2.01A  3.20W  4.05Ω  14:07:09.490"));
+    // Three notches back: index 4 under the same x.
+    for (int i = 0; i < 3; ++i)
+        Wheel(&rig.view, -120);
+    QCOMPARE(rig.view.scrollBar()->value(), -3);
+    QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("1.40V  2.04A  3.80W  4.20Ω  14:07:09.460"));
+    // The oldest drawn point, 425 further back: index 429.
+    QTest::mouseMove(&rig.view, QPoint(0, 100));
+    QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("43.90V  6.29A  88.80W  25.45Ω  14:07:05.210"));
+    // Back 300 with the scroll bar: index 301 + 425 = 726.
+    rig.view.scrollBar()->setValue(-300);
+    QCOMPARE(text.last().at(0).toString(), QString::fromUtf8("73.60V  9.26A  148.20W  40.30Ω  14:07:02.240"));
+    SavePicture(rig.view.grab().toImage(), QStringLiteral("view_cursor_scrolled"));
+}
+
+// The history grows by one point per picture, as the session adds them,
+// with spacings that differ from point to point: the time text is the span
+// itself while the history is shorter than the picture, then smoothed.
+void TstGraphRenderer::viewTimeSpanAsTheHistoryGrows()
+{
+    ViewRig rig;
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    const int w = rig.view.imageArea().width();
+    QCOMPARE(w, W);
+    // Point k is taken at 10 k + k^2 / 64 ms (whole ms).
+    auto msOf = [](std::int64_t k) { return 10 * k + k * k / 64; };
+    double expected = 0;
+    const int total = W + 150;
+    for (int k = 0; k < total; ++k) {
+        rig.graph.with([&](GraphHistoryRecord &locked) {
+            GraphPoint p = Ramp(k);
+            p.Time = Base + double(msOf(k)) / 86400000.0;
+            locked.GraphHistory.push(p);
+            ++locked.GraphCount;
+        });
+        rig.view.GraphUpdate();
+        const std::int64_t count = k + 1;
+        const std::int64_t last = count < W ? count - 1 : W - 1;
+        const double ms = double(msOf(k) - msOf(k - last));
+        expected = count < W ? ms * 0.001 : 0.95 * expected + 0.00005 * ms;
+        const QString want = QLatin1Char('<') + QString::number(expected, 'f', 2) + QStringLiteral("s>");
+        QVERIFY2(rig.view.renderer().timeSpanText == want,
+                 qPrintable(
+                     QStringLiteral("point %1: %2, expected %3").arg(k).arg(rig.view.renderer().timeSpanText, want)));
+    }
+    QCOMPARE(rig.view.picturesDrawn(), qint64(total));
+}
+
+void TstGraphRenderer::viewHiddenAndBusy()
+{
+    ViewRig rig;
+    rig.fill(300, 300, Flat);
+    rig.view.GraphUpdate();   // hidden: nothing
+    QCOMPARE(rig.view.picturesDrawn(), 0);
+    rig.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.view));
+    rig.drawing = true;   // a drawing runs
+    rig.view.DrawGraph();
+    QCOMPARE(rig.view.picturesDrawn(), 0);
+    QTest::mouseMove(&rig.view, QPoint(30, 30));
+    QCOMPARE(rig.view.cursorX(), -1);   // a movement during a drawing does not move the cursor
+    rig.drawing = false;
+    rig.view.DrawGraph();
+    QCOMPARE(rig.view.picturesDrawn(), 1);
+    rig.view.resize(3700, H);
+    rig.view.DrawGraph();
+    QCOMPARE(rig.view.picturesDrawn(), 1);
+    QVERIFY(!rig.drawing.load());
+}
+
+// The default options come from the process-wide flags and colours.
+void TstGraphRenderer::viewSharedOptions()
+{
+    Graph.ShowVolt = true;
+    Graph.ShowAmp = false;
+    Graph.ShowPow = true;
+    Graph.ShowOhm = true;
+    Graph.ShowTimeSpan = true;
+    Graph.FixedScale = true;
+    Graph.AdaptiveScale = false;
+    Unit.MaxVolt = 60;
+    QPalette pal;
+    pal.setColor(QPalette::Window, QColor(1, 2, 3));
+    {
+        // The defaults, $BBGGRR.
+        const GraphOptions o = GraphOptionsFromShared(pal);
+        QCOMPARE(o.show, (std::array<bool, 4>{true, false, true, true}));
+        QCOMPARE(int(o.scaleMode), int(GraphScaleMode::Fixed));
+        QCOMPARE(o.maxVolt, 60.0);
+        QCOMPARE(o.colours[0], QColor(0x00, 0x40, 0x80));   // $804000
+        QCOMPARE(o.colours[1], QColor(0x40, 0x00, 0x00));   // $000040
+        QCOMPARE(o.colours[2], QColor(0x80, 0x00, 0xFF));   // $FF0080
+        QCOMPARE(o.colours[3], QColor(0xFF, 0x80, 0x00));   // $0080FF
+        QCOMPARE(o.timeTextColour, QColor(0x80, 0x90, 0x00));
+        QCOMPARE(o.background, QColor(1, 2, 3));
+        const GraphOptions plain;
+        QCOMPARE(plain.colours, o.colours);
+        QCOMPARE(plain.timeTextColour, o.timeTextColour);
+    }
+    // Colours that differ from every default (and from each other) arrive
+    // in their places.
+    Colours.ColourVolt = 0x00C000;
+    Colours.ColourAmp = 0x0000C0;
+    Colours.ColourWatt = 0xC00000;
+    Colours.ColourOhm = 0x00C0C0;
+    Colours.ColourTimeText = 0xC000C0;
+    const GraphOptions o = GraphOptionsFromShared(pal);
+    QCOMPARE(o.colours[0], QColor(0x00, 0xC0, 0x00));
+    QCOMPARE(o.colours[1], QColor(0xC0, 0x00, 0x00));
+    QCOMPARE(o.colours[2], QColor(0x00, 0x00, 0xC0));
+    QCOMPARE(o.colours[3], QColor(0xC0, 0xC0, 0x00));
+    QCOMPARE(o.timeTextColour, QColor(0xC0, 0x00, 0xC0));
+
+    // The shared history and flags by default.
+    WithGraphLock([&](GraphHistoryRecord &locked) {
+        locked.GraphHistory.clear();
+        locked.GraphCount = 0;
+    });
+    for (int i = 0; i < 500; ++i)
+        GraphHistoryPush(GraphPoint{Base + i / 86400.0, 10.0 + (i % 50), 1.0, 10.0, 10.0});
+    GraphView view;
+    view.resize(W, H);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.GraphUpdate();
+    QCOMPARE(view.picturesDrawn(), 1);
+    QVERIFY(Graph.DrawTimeAvg.load() > 0);
+    QCOMPARE(CountColour(view.image(), view.image().rect(), o.colours[1]), 0);
+    QVERIFY(CountColour(view.image(), view.image().rect(), o.colours[0]) > 100);
+    SavePicture(view.grab().toImage(), QStringLiteral("view_shared"));
+}
+
+void TstGraphRenderer::controls()
+{
+    using namespace GraphControlRules;
+    ScaleItems items;   // at start: fixed unchecked, adaptive checked and enabled
+    ScaleFlags flags;
+    items.fixedChecked = true;
+    FixedScaleClicked(items, flags);
+    QVERIFY(flags.fixedScale && items.adaptiveEnabled);
+    items.adaptiveChecked = false;
+    AdaptiveScaleClicked(items, flags);
+    QVERIFY(flags.fixedScale && !flags.adaptiveScale && items.adaptiveEnabled);
+    QCOMPARE(int(ScaleModeOf(flags.fixedScale, flags.adaptiveScale)), int(GraphScaleMode::Fixed));
+
+    // Unchecking adaptive while fixed is unchecked disables the adaptive item.
+    items.fixedChecked = false;
+    FixedScaleClicked(items, flags);
+    QVERIFY(!items.adaptiveEnabled);
+    items.adaptiveEnabled = true;
+    items.adaptiveChecked = true;
+    AdaptiveScaleClicked(items, flags);
+    QVERIFY(flags.adaptiveScale);
+    QCOMPARE(int(ScaleModeOf(flags.fixedScale, flags.adaptiveScale)), int(GraphScaleMode::Automatic));
+    items.adaptiveChecked = false;
+    AdaptiveScaleClicked(items, flags);
+    QVERIFY(!items.adaptiveEnabled && !flags.adaptiveScale);
+
+    // The menu's clear on a history pushed past its size (each point
+    // differs, the ring's storage starts between indices 0 and 8192): records
+    // 0 .. 8191 zero, the last keeps its point, until a push moves it out.
+    for (const int pushes : {GraphHistorySize + 1234, 3 * GraphHistorySize + 5000}) {
+        auto h = std::make_unique<GraphHistoryRing>();
+        for (int k = 0; k < pushes; ++k)
+            h->push(GraphPoint{double(k), 1.0 + k, 2.0 + k, 3.0 + k, 4.0 + k});
+        QVERIFY(h->head() != 0);
+        const double lastVolt = 1.0 + (pushes - GraphHistorySize);
+        QCOMPARE((*h)[8192].Volt, lastVolt);
+        std::int64_t count = pushes;
+        ClearHistory(*h, count);
+        QCOMPARE(count, 0);
+        for (int i = 0; i < 8192; ++i) {
+            const GraphPoint &p = (*h)[i];
+            QVERIFY2(p.Time == 0 && p.Volt == 0 && p.Amp == 0 && p.Pow == 0 && p.Res == 0,
+                     qPrintable(QStringLiteral("index %1").arg(i)));
+        }
+        QCOMPARE((*h)[8192].Time, double(pushes - GraphHistorySize));
+        QCOMPARE((*h)[8192].Volt, lastVolt);
+        QCOMPARE((*h)[8192].Res, 4.0 + (pushes - GraphHistorySize));
+        h->push(GraphPoint{1, 2, 3, 4, 5});
+        QCOMPARE((*h)[0].Res, 5.0);
+        QCOMPARE((*h)[1].Res, 0.0);
+        QCOMPARE((*h)[8192].Res, 0.0);
+    }
+}
+
+QTEST_MAIN(TstGraphRenderer)
 #include "tst_graph_renderer.moc"
