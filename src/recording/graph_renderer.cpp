@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -603,14 +604,44 @@ void GraphRenderer::drawLabel(QPainter &p, int x, int y, const QString &text, co
         p.drawImage(x, y, it->image);
 }
 
+namespace {
+
+std::uint64_t Bits(double v)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+}   // namespace
+
+bool GraphRenderer::sameAsDrawn(const QImage &image, const Scene &scene) const
+{
+    if (!m_cacheLabels || !m_drawnValid || image.cacheKey() != m_drawnImageKey || !(scene == m_drawnScene))
+        return false;
+    for (std::size_t t = 0; t < GraphTraceCount; ++t)
+        if (scene.show[t] && m_rows[t] != m_drawnRows[t])
+            return false;
+    return true;
+}
+
+void GraphRenderer::drawTimeText(QPainter &p, int bottomY, const GraphOptions &o)
+{
+    drawLabel(p, 360, bottomY, timeSpanText, o.timeTextColour, o.background);
+    m_drawnTimeText = timeSpanText;
+    m_drawnTimeColour = o.timeTextColour.rgba64();
+}
+
 bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap, const GraphOptions &o)
 {
     const int W = size.width();
     const int H = size.height();
     if (W >= GraphMaxWidth || W <= 0 || H <= 0)
         return false;
-    if (image.size() != size || image.format() != QImage::Format_RGB32)
+    if (image.size() != size || image.format() != QImage::Format_RGB32) {
         image = QImage(size, QImage::Format_RGB32);
+        m_drawnValid = false;
+    }
     if (!m_metrics || !(m_font == o.font)) {
         m_font = o.font;
         m_metrics.emplace(m_font);
@@ -618,67 +649,54 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
         m_labelPictures.clear();
         m_textInBox.clear();
         m_glyphs.reset();
+        m_drawnValid = false;
     }
 
     computeScales(snap, o);
     for (std::size_t t = 0; t < GraphTraceCount; ++t)
         scaleFactor[t] = (H - 3) / (scaleMax[t] - scaleMin[t] + 0.001);
 
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setFont(m_font);
-    p.fillRect(QRect(0, 0, W, H), o.background);
-    p.setBrush(Qt::NoBrush);
-
     const int start = snap.window.start;
     const int last = snap.window.last;
-    auto pen = [](const QColor &c) {
-        QPen pen(c);
-        pen.setWidth(1);
-        pen.setCosmetic(true);
-        return pen;
-    };
 
-    // Cursor: a line, a mark on every trace and the read-out.
+    // What the picture shows: the cursor with its marks and read-out, the
+    // rows of the curves, the scales, the colours.
+    Scene &scene = m_scene;
+    scene.size = size;
+    scene.background = o.background.rgba64();
+    scene.cursorColour = o.cursorColour.rgba64();
+    for (std::size_t t = 0; t < GraphTraceCount; ++t) {
+        scene.colours[t] = o.colours[t].rgba64();
+        scene.scaleMax[t] = Bits(scaleMax[t]);
+        scene.scaleMin[t] = Bits(scaleMin[t]);
+    }
+    scene.show = o.show;
+    scene.showTimeSpan = o.showTimeSpan;
+    scene.labelOffset = o.labelOffset;
+    scene.last = last;
     cursorShown = o.cursorX >= 0 && o.cursorX <= last;
+    scene.cursorShown = cursorShown;
+    scene.cursorX = cursorShown ? o.cursorX : -1;
+    scene.marks = {};
     if (cursorShown) {
-        const int x = o.cursorX;
-        p.setPen(pen(o.cursorColour));
-        p.drawLine(x, 1, x, H - 1);
-        const GraphPoint &pt = snap.at(start + last - x);
-        for (int t = GraphTraceCount - 1; t >= 0; --t) {
+        const GraphPoint &pt = snap.at(start + last - o.cursorX);
+        for (int t = 0; t < GraphTraceCount; ++t) {
             const auto ti = static_cast<std::size_t>(t);
-            const int y = positionY(FieldOf(pt, t), scaleMin[ti], scaleFactor[ti], H);
-            p.setPen(pen(o.colours[ti]));
-            p.drawRect(QRect(x - 2, y - 2, 4, 4));
+            scene.marks[ti] = positionY(FieldOf(pt, t), scaleMin[ti], scaleFactor[ti], H);
         }
         cursorText = GraphCursorText(pt);
     }
-
-    // Curves, resistance first so that the voltage lies on top.
-    for (int t = GraphTraceCount - 1; t >= 0; --t) {
-        const auto ti = static_cast<std::size_t>(t);
-        if (!o.show[ti] || last < 0)
+    for (std::size_t t = 0; t < GraphTraceCount; ++t) {
+        std::vector<int> &rows = m_rows[t];
+        rows.clear();
+        if (!o.show[t] || last < 0)
             continue;
-        const double mn = scaleMin[ti];
-        const double f = scaleFactor[ti];
-        const double GraphPoint::*field = TraceFields[ti];
+        const double mn = scaleMin[t];
+        const double f = scaleFactor[t];
+        const double GraphPoint::*field = TraceFields[t];
+        rows.resize(static_cast<std::size_t>(last) + 1);
         for (int j = 0; j <= last; ++j)
-            m_points[static_cast<std::size_t>(j)] = QPoint(last - j, PositionY(snap.at(start + j).*field, mn, f, H));
-        const int count = m_cacheLabels ? JoinLevelRuns(m_points.data(), last + 1) : last + 1;
-        p.setPen(pen(o.colours[ti]));
-        p.drawPolyline(m_points.data(), count);
-    }
-
-    // Labels on the background colour.
-    const int bottomY = H - o.labelOffset;
-    for (int t = GraphTraceCount - 1; t >= 0; --t) {
-        const auto ti = static_cast<std::size_t>(t);
-        if (!o.show[ti])
-            continue;
-        const int x = 10 + 70 * t;
-        drawLabel(p, x, 10, FormatAxisValue(scaleMax[ti]) + UnitTexts[ti], o.colours[ti], o.background);
-        drawLabel(p, x, bottomY, FormatAxisValue(scaleMin[ti]) + UnitTexts[ti], o.colours[ti], o.background);
+            rows[static_cast<std::size_t>(j)] = PositionY(snap.at(start + j).*field, mn, f, H);
     }
 
     // Time covered by the drawn points (newest and oldest by count, not by
@@ -700,8 +718,95 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
         else
             timeSpanSec = 0.95 * timeSpanSec + 0.00005 * ms;
         timeSpanText = QLatin1Char('<') + QString::number(timeSpanSec, 'f', 2) + QStringLiteral("s>");
-        drawLabel(p, 360, bottomY, timeSpanText, o.timeTextColour, o.background);
     }
+    const int bottomY = H - o.labelOffset;
+
+    if (sameAsDrawn(image, scene)) {
+        // The same picture but perhaps its time text: the band under the
+        // text is put back as it was before the text was drawn, and the
+        // new text drawn on it.
+        changedArea = QRect();
+        if (o.showTimeSpan && (timeSpanText != m_drawnTimeText || o.timeTextColour.rgba64() != m_drawnTimeColour)) {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setFont(m_font);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(m_timeBand.topLeft(), m_underTimeBand);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            drawTimeText(p, bottomY, o);
+            changedArea = m_timeBand;
+        }
+        m_drawnImageKey = image.cacheKey();
+        return true;
+    }
+
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(m_font);
+    p.fillRect(QRect(0, 0, W, H), o.background);
+    p.setBrush(Qt::NoBrush);
+
+    auto pen = [](const QColor &c) {
+        QPen pen(c);
+        pen.setWidth(1);
+        pen.setCosmetic(true);
+        return pen;
+    };
+
+    // Cursor: a line and a mark on every trace.
+    if (cursorShown) {
+        const int x = o.cursorX;
+        p.setPen(pen(o.cursorColour));
+        p.drawLine(x, 1, x, H - 1);
+        for (int t = GraphTraceCount - 1; t >= 0; --t) {
+            const auto ti = static_cast<std::size_t>(t);
+            const int y = scene.marks[ti];
+            p.setPen(pen(o.colours[ti]));
+            p.drawRect(QRect(x - 2, y - 2, 4, 4));
+        }
+    }
+
+    // Curves, resistance first so that the voltage lies on top.
+    for (int t = GraphTraceCount - 1; t >= 0; --t) {
+        const auto ti = static_cast<std::size_t>(t);
+        if (!o.show[ti] || last < 0)
+            continue;
+        const std::vector<int> &rows = m_rows[ti];
+        for (int j = 0; j <= last; ++j)
+            m_points[static_cast<std::size_t>(j)] = QPoint(last - j, rows[static_cast<std::size_t>(j)]);
+        const int count = m_cacheLabels ? JoinLevelRuns(m_points.data(), last + 1) : last + 1;
+        p.setPen(pen(o.colours[ti]));
+        p.drawPolyline(m_points.data(), count);
+    }
+
+    // Labels on the background colour.
+    for (int t = GraphTraceCount - 1; t >= 0; --t) {
+        const auto ti = static_cast<std::size_t>(t);
+        if (!o.show[ti])
+            continue;
+        const int x = 10 + 70 * t;
+        drawLabel(p, x, 10, FormatAxisValue(scaleMax[ti]) + UnitTexts[ti], o.colours[ti], o.background);
+        drawLabel(p, x, bottomY, FormatAxisValue(scaleMin[ti]) + UnitTexts[ti], o.colours[ti], o.background);
+    }
+
+    // The time text last, over everything: what lies under its band (with
+    // a margin for glyphs that reach out of the text's box) is kept, so that
+    // the next picture, when nothing else changes, only draws a new text.
+    if (o.showTimeSpan) {
+        const int h = m_metrics->height();
+        m_timeBand = QRect(360 - 2 * h, bottomY - 2 * h, W, 5 * h).intersected(QRect(0, 0, W, H));
+        if (m_cacheLabels && !m_timeBand.isEmpty())
+            m_underTimeBand = image.copy(m_timeBand);
+        drawTimeText(p, bottomY, o);
+    }
+    p.end();
+
+    ++wholePictures;
+    changedArea = QRect(0, 0, W, H);
+    m_drawnValid = m_cacheLabels && (!o.showTimeSpan || !m_timeBand.isEmpty());
+    m_drawnScene = scene;
+    std::swap(m_drawnRows, m_rows);
+    m_drawnImageKey = image.cacheKey();
     return true;
 }
 

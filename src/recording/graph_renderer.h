@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRawFont>
+#include <QRect>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -133,6 +134,12 @@ public:
 
     // What the last picture computed.
     std::array<double, GraphTraceCount> scaleMax{}, scaleMin{}, scaleFactor{};
+    // The part of the image the last render() changed: the whole picture,
+    // only the time text's band (nothing else in the picture differs from
+    // the one before), or nothing (the same picture as before).
+    QRect changedArea;
+    // How many pictures were drawn whole (tests and benchmarks).
+    std::int64_t wholePictures = 0;
     double timeSpanSec = 0;
     QString timeSpanText;
     bool cursorShown = false;
@@ -162,6 +169,40 @@ public:
     }
 
 private:
+    // Everything a picture shows but its time text: when it equals the
+    // last picture's and the image is the one drawn then, untouched since,
+    // only the time text is drawn again (the picture is otherwise the same
+    // pixels). Values are compared bit for bit.
+    struct Scene {
+        QSize size;
+        quint64 background = 0, cursorColour = 0;
+        std::array<quint64, GraphTraceCount> colours{};
+        std::array<bool, GraphTraceCount> show{};
+        bool showTimeSpan = false;
+        int labelOffset = 0;
+        int last = -1;
+        bool cursorShown = false;
+        int cursorX = -1;
+        std::array<int, GraphTraceCount> marks{};
+        std::array<std::uint64_t, GraphTraceCount> scaleMax{}, scaleMin{};
+        bool operator==(const Scene &other) const = default;
+    };
+    // The rows of each shown trace's points, index j at column last - j.
+    using TraceRows = std::array<std::vector<int>, GraphTraceCount>;
+    bool sameAsDrawn(const QImage &image, const Scene &scene) const;
+    void drawTimeText(QPainter &p, int bottomY, const GraphOptions &o);
+
+    Scene m_scene, m_drawnScene;
+    TraceRows m_rows, m_drawnRows;
+    bool m_drawnValid = false;
+    qint64 m_drawnImageKey = 0;
+    QString m_drawnTimeText;
+    quint64 m_drawnTimeColour = 0;
+    // The picture under the time text's band, kept before the text was
+    // drawn on it.
+    QRect m_timeBand;
+    QImage m_underTimeBand;
+
     // A label's text in its colours; the font is the renderer's.
     struct LabelKey {
         QString text;

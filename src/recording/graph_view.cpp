@@ -130,7 +130,9 @@ void GraphView::DrawGraph()
                 ++m_pictures;
                 drawn = true;
                 cursorShown = m_renderer.cursorShown;
-                update(area);
+                // Only what the picture changed is shown anew.
+                if (!m_renderer.changedArea.isEmpty())
+                    update(m_renderer.changedArea);
             }
         }
     } catch (const std::exception &) {

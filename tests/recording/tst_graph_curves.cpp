@@ -42,6 +42,7 @@ class TstGraphCurves : public QObject
 private slots:
     void levelRunsDrawTheSamePixels_data();
     void levelRunsDrawTheSamePixels();
+    void picturesRedrawnInPartAreWhole();
 };
 
 void TstGraphCurves::levelRunsDrawTheSamePixels_data()
@@ -139,6 +140,207 @@ void TstGraphCurves::levelRunsDrawTheSamePixels()
         want.save(QStringLiteral("pictures/curves_") + name + QStringLiteral("_want.png"));
         QFAIL("the joined runs draw other pixels than the segments");
     }
+}
+
+// A renderer that keeps its picture and draws only what changed, picture
+// after picture into the same image, against the reference renderer that
+// draws each picture whole: steady points (only the time text changes, or
+// nothing), a point that differs, the cursor moving, each colour, a trace
+// hidden, the time text hidden, another size, another font, the image
+// touched or replaced by the caller. Both renderers see the same sequence,
+// so that their smoothed time texts agree.
+void TstGraphCurves::picturesRedrawnInPartAreWhole()
+{
+    auto history = std::make_unique<GraphHistoryRing>();
+    std::int64_t count = 0;
+    double t = Base;
+    double spacingMs = 20;
+    auto push = [&](double volt, double amp = 1.5) {
+        t += spacingMs / 86400000.0 * (1.0 + 0.05 * (count % 3));   // 20, 21, 22 ms apart
+        history->push(GraphPoint{t, volt, amp, volt * 1.5, volt / 1.5});
+        ++count;
+    };
+    for (int i = 0; i < 600; ++i)
+        push(12.0);
+
+    GraphOptions base;
+    base.font = LabelFont();
+    base.labelOffset = GraphLabelOffset(base.font);
+    base.scaleMode = GraphScaleMode::Fixed;
+    base.maxVolt = 30;
+    base.maxAmp = 5;
+    base.maxPow = 150;
+
+    GraphRenderer parts;
+    GraphRenderer reference(false);
+    QImage got, want;
+    QImage otherImage;
+    auto snap = std::make_unique<GraphSnapshot>();
+    int step = 0;
+    bool differs = false;   // a picture of the two renderers differed
+    // One picture of the step; returns whether it was drawn whole.
+    auto picture = [&](const GraphOptions &o, QSize size, QImage &image) -> bool {
+        ++step;
+        snap->take(*history, count, size.width(), 0);
+        const std::int64_t whole = parts.wholePictures;
+        if (!parts.render(image, size, *snap, o) || !reference.render(want, size, *snap, o))
+            return false;
+        if (parts.timeSpanText != reference.timeSpanText)
+            qWarning() << "step" << step << parts.timeSpanText << reference.timeSpanText;
+        if (image != want) {
+            QDir().mkpath(QStringLiteral("pictures"));
+            image.save(QStringLiteral("pictures/parts_%1_got.png").arg(step));
+            want.save(QStringLiteral("pictures/parts_%1_want.png").arg(step));
+            qWarning() << "step" << step << "differs";
+            differs = true;
+            return false;
+        }
+        return parts.wholePictures > whole;
+    };
+    const QSize size(W, H);
+
+    // First picture: whole.
+    QVERIFY(picture(base, size, got));
+    QCOMPARE(parts.changedArea, QRect(0, 0, W, H));
+    // Steady points: only the time text's band, or nothing.
+    int inPart = 0;
+    int unchanged = 0;
+    for (int i = 0; i < 40; ++i) {
+        push(12.0);
+        const std::int64_t whole = parts.wholePictures;
+        QVERIFY2(!picture(base, size, got) && parts.wholePictures == whole, qPrintable(QString::number(step)));
+        QVERIFY(parts.changedArea.isEmpty() || QRect(0, 0, W, H).contains(parts.changedArea));
+        QVERIFY(parts.changedArea != QRect(0, 0, W, H));
+        inPart += parts.changedArea.isEmpty() ? 0 : 1;
+        unchanged += parts.changedArea.isEmpty() ? 1 : 0;
+    }
+    QVERIFY(inPart > 0);
+    // The same history again: at most the (smoothed) time text changes.
+    QVERIFY(!picture(base, size, got));
+    Q_UNUSED(unchanged);
+
+    // A point of another value: whole once it is drawn (a history longer
+    // than the picture is drawn from its second newest point), and while
+    // it moves through the picture.
+    push(12.5);
+    picture(base, size, got);
+    push(12.0);
+    QVERIFY(picture(base, size, got));
+    push(12.0);
+    QVERIFY(picture(base, size, got));
+    // Each option that changes the picture draws it whole, the points
+    // steady.
+    for (int i = 0; i < W + 2; ++i)
+        push(12.5);
+    QVERIFY(picture(base, size, got));
+    push(12.5);
+    QVERIFY(!picture(base, size, got));
+    auto changed = [&](const std::function<void(GraphOptions &)> &change) {
+        push(12.5);
+        picture(base, size, got);   // back to the plain options
+        push(12.5);
+        if (picture(base, size, got))
+            return false;
+        GraphOptions o = base;
+        change(o);
+        push(12.5);
+        const bool whole = picture(o, size, got);
+        push(12.5);
+        const bool again = picture(o, size, got);
+        return whole && !again;
+    };
+    QVERIFY(changed([](GraphOptions &o) { o.cursorX = 100; }));
+    QVERIFY(changed([](GraphOptions &o) { o.cursorX = 101; }));
+    QVERIFY(changed([](GraphOptions &o) {
+        o.cursorX = 101;
+        o.cursorColour = QColor(0x80, 0x10, 0x10);
+    }));
+    QVERIFY(changed([](GraphOptions &o) { o.background = QColor(0xF0, 0xEF, 0xEF); }));
+    QVERIFY(changed([](GraphOptions &o) { o.colours[3] = QColor(0x12, 0x34, 0x56); }));
+    QVERIFY(changed([](GraphOptions &o) { o.show[2] = false; }));
+    QVERIFY(changed([](GraphOptions &o) { o.showTimeSpan = false; }));
+    QVERIFY(changed([](GraphOptions &o) { o.maxVolt = 31; }));
+    QVERIFY(changed([](GraphOptions &o) { o.labelOffset += 3; }));
+    QVERIFY(changed([](GraphOptions &o) {
+        o.font = QFont(QStringLiteral("DejaVu Sans Mono"), 11);
+        o.labelOffset = GraphLabelOffset(o.font);
+    }));
+    // A hidden trace shows only in the cursor's marks: a value of it that
+    // changes under a cursor that stays.
+    {
+        GraphOptions o = base;
+        o.show[1] = false;
+        o.cursorX = 200;
+        push(12.5, 1.5);
+        picture(o, size, got);
+        push(12.5, 1.5);
+        QVERIFY(!picture(o, size, got));
+        push(12.5, 1.5);
+        QVERIFY(!picture(o, size, got));
+        for (int i = 0; i < W - 200 + 1; ++i)
+            push(12.5, i == 0 ? 4.0 : 1.5);
+        QVERIFY(picture(o, size, got));
+        push(12.5, 1.5);
+        QVERIFY(picture(o, size, got));
+    }
+    // The time text shorter than the one before ("<10.xxs>" to "<9.xxs>"):
+    // the band under it is put back.
+    spacingMs = 25;
+    for (int i = 0; i < W + 2; ++i)
+        push(12.5);
+    while (parts.timeSpanText.size() < 8) {
+        push(12.5);
+        picture(base, size, got);
+        QVERIFY(!differs && step < 5000);
+    }
+    spacingMs = 20;
+    int shorter = 0;
+    for (int i = 0; i < 1000 && shorter == 0; ++i) {
+        const qsizetype before = parts.timeSpanText.size();
+        push(12.5);
+        const bool whole = picture(base, size, got);
+        QVERIFY(!differs);
+        (void)whole;
+        if (parts.timeSpanText.size() < before)
+            ++shorter;
+    }
+    QCOMPARE(shorter, 1);
+    // Only the time text's colour: its band alone.
+    push(12.5);
+    picture(base, size, got);
+    {
+        // The same points, the time text in turns in two colours: the
+        // pictures where the (smoothed) text stayed the same.
+        int colourOnly = 0;
+        for (int i = 0; i < 300; ++i) {
+            GraphOptions o = base;
+            if (i % 2)
+                o.timeTextColour = QColor(0x20, 0x90, 0x20);
+            const QString text = parts.timeSpanText;
+            QVERIFY(!picture(o, size, got));
+            if (i > 0 && parts.timeSpanText == text) {
+                ++colourOnly;
+                QVERIFY(!parts.changedArea.isEmpty());
+            }
+        }
+        QVERIFY(colourOnly > 100);
+        QVERIFY(!differs);
+    }
+    // Another size.
+    push(12.5);
+    QVERIFY(picture(base, QSize(W + 13, H - 7), got));
+    push(12.5);
+    QVERIFY(picture(base, size, got));
+    // The caller draws into the image, or hands in another one: whole.
+    push(12.5);
+    QVERIFY(!picture(base, size, got));
+    got.setPixel(5, 5, qRgb(1, 2, 3));
+    push(12.5);
+    QVERIFY(picture(base, size, got));
+    otherImage = got.copy();
+    push(12.5);
+    QVERIFY(picture(base, size, otherImage));
+    QVERIFY(!differs);
 }
 
 QTEST_MAIN(TstGraphCurves)
