@@ -45,6 +45,16 @@ private:
     bool waitRunning(int ms = 10000) { return WaitForLogLine(*comm, QStringLiteral("Running ..."), ms); }
     bool endSession(int ms = 10000);
     void setCommand(int cmd, const QString &text = QString());
+    // Starts the unit and a session to it whose loop counts its passes;
+    // true once the session runs.
+    bool startCountingPasses(FakeUnit &unit, std::atomic<int> &passes)
+    {
+        TClntTcpTh::setPassHookForTests([&passes] { ++passes; });
+        if (!unit.start())
+            return false;
+        StartSession(*comm, unit.port(), 300);
+        return waitRunning();
+    }
     bool waitLines(FakeUnit &unit, int n, int ms = 5000)
     {
         return WaitUntil([&] { return unit.lines().size() >= n; }, ms);
@@ -651,11 +661,8 @@ void TestSessionThread::postEndsTheIdleWait()
     Session.PollInterval = 600000;
     Session.IdleSleep = 1000;
     std::atomic<int> passes{0};
-    TClntTcpTh::setPassHookForTests([&passes] { ++passes; });
     FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
-    QVERIFY(unit.start());
-    StartSession(*comm, unit.port(), 300);
-    QVERIFY(waitRunning());
+    QVERIFY(startCountingPasses(unit, passes));
     for (int i = 1; i <= 3; ++i) {
         const int seen = passes.load();
         QTRY_VERIFY_WITH_TIMEOUT(passes.load() > seen, 5000);
@@ -677,11 +684,8 @@ void TestSessionThread::idlePassesWaitForWhatIsDue()
     Session.PollInterval = 600000;
     Session.IdleSleep = 50;
     std::atomic<int> passes{0};
-    TClntTcpTh::setPassHookForTests([&passes] { ++passes; });
     FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
-    QVERIFY(unit.start());
-    StartSession(*comm, unit.port(), 300);
-    QVERIFY(waitRunning());
+    QVERIFY(startCountingPasses(unit, passes));
     QTRY_VERIFY_WITH_TIMEOUT(passes.load() >= 2, 5000);
     const int first = passes.load();
     QElapsedTimer t;
@@ -719,11 +723,8 @@ void TestSessionThread::switchesEndTheIdleWait()
         Wanted.MeasureAutoOff = true;
     }
     std::atomic<int> passes{0};
-    TClntTcpTh::setPassHookForTests([&passes] { ++passes; });
     FakeUnit unit(FakeUnit::preset(QStringLiteral("plain")));
-    QVERIFY(unit.start());
-    StartSession(*comm, unit.port(), 300);
-    QVERIFY(waitRunning());
+    QVERIFY(startCountingPasses(unit, passes));
     QTRY_VERIFY_WITH_TIMEOUT(passes.load() >= 2, 5000);
     if (what == 2)
         QTRY_COMPARE(Mailbox->PendingCmd, int(CMD_IDLE));
