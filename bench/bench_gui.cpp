@@ -24,6 +24,7 @@
 #include "link/comm_window.h"
 #include "link/session_thread.h"
 #include "panel/front_window.h"
+#include "proc_status.h"
 #include "recording/graph_window.h"
 
 #include "testsupport.h"
@@ -52,15 +53,6 @@ struct ThreadCounts {
     long long ticks = 0;      // utime + stime, clock ticks
     long long switches = 0;   // voluntary + involuntary context switches
 };
-
-long long StatusField(const QByteArray &status, const char *key)
-{
-    const int at = status.indexOf(key);
-    if (at < 0)
-        return 0;
-    const int end = status.indexOf('\n', at);
-    return status.mid(at + int(qstrlen(key)), end - at - int(qstrlen(key))).trimmed().toLongLong();
-}
 
 // Context switches of each thread of this process.
 std::map<int, long long> ThreadSwitches()

@@ -37,6 +37,7 @@
 // The machine's load average is printed next to every window.
 #include "fake_discovery.h"
 #include "fakeunit.h"
+#include "proc_status.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -108,15 +109,6 @@ long long ProcessTicks(qint64 pid)
         return 0;
     const QList<QByteArray> f = s.mid(close + 2).split(' ');
     return f.size() > 12 ? f.at(11).toLongLong() + f.at(12).toLongLong() : 0;
-}
-
-long long StatusField(const QByteArray &status, const char *key)
-{
-    const int at = status.indexOf(key);
-    if (at < 0)
-        return 0;
-    const int end = status.indexOf('\n', at);
-    return status.mid(at + int(qstrlen(key)), end - at - int(qstrlen(key))).trimmed().toLongLong();
 }
 
 // One thread: its name, its time on a CPU (schedstat, ns) and its context
