@@ -185,8 +185,10 @@ void TstGraphCurves::picturesRedrawnInPartAreWhole()
         const std::int64_t whole = parts.wholePictures;
         if (!parts.render(image, size, *snap, o) || !reference.render(want, size, *snap, o))
             return false;
-        if (parts.timeSpanText != reference.timeSpanText)
+        if (parts.timeSpanText != reference.timeSpanText) {
             qWarning() << "step" << step << parts.timeSpanText << reference.timeSpanText;
+            differs = true;
+        }
         if (image != want) {
             QDir().mkpath(QStringLiteral("pictures"));
             image.save(QStringLiteral("pictures/parts_%1_got.png").arg(step));
@@ -204,7 +206,6 @@ void TstGraphCurves::picturesRedrawnInPartAreWhole()
     QCOMPARE(parts.changedArea, QRect(0, 0, W, H));
     // Steady points: only the time text's band, or nothing.
     int inPart = 0;
-    int unchanged = 0;
     for (int i = 0; i < 40; ++i) {
         push(12.0);
         const std::int64_t whole = parts.wholePictures;
@@ -212,12 +213,10 @@ void TstGraphCurves::picturesRedrawnInPartAreWhole()
         QVERIFY(parts.changedArea.isEmpty() || QRect(0, 0, W, H).contains(parts.changedArea));
         QVERIFY(parts.changedArea != QRect(0, 0, W, H));
         inPart += parts.changedArea.isEmpty() ? 0 : 1;
-        unchanged += parts.changedArea.isEmpty() ? 1 : 0;
     }
     QVERIFY(inPart > 0);
     // The same history again: at most the (smoothed) time text changes.
     QVERIFY(!picture(base, size, got));
-    Q_UNUSED(unchanged);
 
     // A point of another value: whole once it is drawn (a history longer
     // than the picture is drawn from its second newest point), and while
