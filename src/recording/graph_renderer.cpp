@@ -8,8 +8,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -608,9 +608,7 @@ namespace {
 
 std::uint64_t Bits(double v)
 {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
+    return std::bit_cast<std::uint64_t>(v);
 }
 
 }   // namespace
