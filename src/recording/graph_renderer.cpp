@@ -611,6 +611,25 @@ std::uint64_t Bits(double v)
     return std::bit_cast<std::uint64_t>(v);
 }
 
+QPen CurvePen(const QColor &c)
+{
+    QPen pen(c);
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// How far left of a point added at the right end of the curves the picture
+// can change: its segment spans its column and the one before (x steps by
+// one pixel), and the segment before that was the polyline's first one,
+// whose start is drawn otherwise than a joint. Two columns would do; the
+// rest is margin.
+constexpr int AppendReach = 4;
+// The strip reaches this many columns further left than what is copied from
+// it, so that the end of its polylines (drawn otherwise than the joints of
+// the whole picture's) stays outside the copy.
+constexpr int AppendMargin = 8;
+
 }   // namespace
 
 bool GraphRenderer::sameAsDrawn(const QImage &image, const Scene &scene) const
@@ -621,6 +640,106 @@ bool GraphRenderer::sameAsDrawn(const QImage &image, const Scene &scene) const
         if (scene.show[t] && m_rows[t] != m_drawnRows[t])
             return false;
     return true;
+}
+
+bool GraphRenderer::appendedToDrawn(const QImage &image, const Scene &scene) const
+{
+    if (!m_cacheLabels || !m_drawnValid || image.cacheKey() != m_drawnImageKey || scene.cursorShown
+        || m_drawnScene.cursorShown || scene.last != m_drawnScene.last + 1 || scene.last < 0)
+        return false;
+    Scene before = scene;
+    before.last = m_drawnScene.last;
+    if (!(before == m_drawnScene))
+        return false;
+    // Column c shows index last - c of the rows: the columns drawn before
+    // show the same rows when the new rows, one index further on, are the
+    // old ones.
+    for (std::size_t t = 0; t < GraphTraceCount; ++t) {
+        if (!scene.show[t])
+            continue;
+        const std::vector<int> &rows = m_rows[t];
+        const std::vector<int> &drawn = m_drawnRows[t];
+        if (rows.size() != drawn.size() + 1 || !std::equal(drawn.begin(), drawn.end(), rows.begin() + 1))
+            return false;
+    }
+    return true;
+}
+
+void GraphRenderer::drawCurves(QPainter &p, const GraphOptions &o, int last, int firstColumn)
+{
+    // Resistance first, so that the voltage lies on top. Columns from
+    // firstColumn on are drawn, firstColumn at x = 0.
+    if (last < firstColumn)
+        return;
+    const int n = last - firstColumn + 1;
+    for (int t = GraphTraceCount - 1; t >= 0; --t) {
+        const auto ti = static_cast<std::size_t>(t);
+        if (!o.show[ti])
+            continue;
+        const std::vector<int> &rows = m_rows[ti];
+        for (int j = 0; j < n; ++j)
+            m_points[static_cast<std::size_t>(j)] = QPoint(last - j - firstColumn, rows[static_cast<std::size_t>(j)]);
+        const int count = m_cacheLabels ? JoinLevelRuns(m_points.data(), n) : n;
+        p.setPen(CurvePen(o.colours[ti]));
+        p.drawPolyline(m_points.data(), count);
+    }
+}
+
+void GraphRenderer::drawScaleLabels(QPainter &p, const GraphOptions &o, int bottomY, int shiftX)
+{
+    // On the background colour, over the curves.
+    for (int t = GraphTraceCount - 1; t >= 0; --t) {
+        const auto ti = static_cast<std::size_t>(t);
+        if (!o.show[ti])
+            continue;
+        const int x = 10 + 70 * t - shiftX;
+        drawLabel(p, x, 10, FormatAxisValue(scaleMax[ti]) + UnitTexts[ti], o.colours[ti], o.background);
+        drawLabel(p, x, bottomY, FormatAxisValue(scaleMin[ti]) + UnitTexts[ti], o.colours[ti], o.background);
+    }
+}
+
+void GraphRenderer::drawAppended(QImage &image, const GraphOptions &o, int bottomY)
+{
+    const int H = image.height();
+    const int last = m_scene.last;
+    // Columns first .. last change; the strip holds columns from stripFirst
+    // on and is drawn as the whole picture draws them: background, curves
+    // (their points from the strip's first column on), labels.
+    const int first = std::max(0, last - AppendReach);
+    const int stripFirst = std::max(0, first - AppendMargin);
+    const QSize stripSize(last - stripFirst + 1, H);
+    if (m_strip.size() != stripSize)
+        m_strip = QImage(stripSize, QImage::Format_RGB32);
+    {
+        QPainter s(&m_strip);
+        s.setRenderHint(QPainter::Antialiasing, false);
+        s.setFont(m_font);
+        s.fillRect(QRect(QPoint(0, 0), stripSize), o.background);
+        s.setBrush(Qt::NoBrush);
+        drawCurves(s, o, last, stripFirst);
+        drawScaleLabels(s, o, bottomY, stripFirst);
+    }
+
+    // The picture before its time text, the new columns copied in, the band
+    // under the time text kept again, the new time text.
+    const QRect columns(first, 0, last - first + 1, H);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(m_font);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (o.showTimeSpan)
+        p.drawImage(m_timeBand.topLeft(), m_underTimeBand);
+    p.drawImage(columns.topLeft(), m_strip, QRect(first - stripFirst, 0, columns.width(), H));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    changedRegion = QRegion(columns);
+    if (o.showTimeSpan) {
+        m_underTimeBand = image.copy(m_timeBand);
+        drawTimeText(p, bottomY, o);
+        changedRegion += m_timeBand;
+    }
+    p.end();
+    changedArea = changedRegion.boundingRect();
+    ++appendedPictures;
 }
 
 void GraphRenderer::drawTimeText(QPainter &p, int bottomY, const GraphOptions &o)
@@ -734,6 +853,15 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
             drawTimeText(p, bottomY, o);
             changedArea = m_timeBand;
         }
+        changedRegion = QRegion(changedArea);
+        m_drawnImageKey = image.cacheKey();
+        return true;
+    }
+    if (appendedToDrawn(image, scene)) {
+        // Curves that grow to the right by a point: only its columns.
+        drawAppended(image, o, bottomY);
+        m_drawnScene = scene;
+        std::swap(m_drawnRows, m_rows);
         m_drawnImageKey = image.cacheKey();
         return true;
     }
@@ -744,48 +872,21 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
     p.fillRect(QRect(0, 0, W, H), o.background);
     p.setBrush(Qt::NoBrush);
 
-    auto pen = [](const QColor &c) {
-        QPen pen(c);
-        pen.setWidth(1);
-        pen.setCosmetic(true);
-        return pen;
-    };
-
     // Cursor: a line and a mark on every trace.
     if (cursorShown) {
         const int x = o.cursorX;
-        p.setPen(pen(o.cursorColour));
+        p.setPen(CurvePen(o.cursorColour));
         p.drawLine(x, 1, x, H - 1);
         for (int t = GraphTraceCount - 1; t >= 0; --t) {
             const auto ti = static_cast<std::size_t>(t);
             const int y = scene.marks[ti];
-            p.setPen(pen(o.colours[ti]));
+            p.setPen(CurvePen(o.colours[ti]));
             p.drawRect(QRect(x - 2, y - 2, 4, 4));
         }
     }
 
-    // Curves, resistance first so that the voltage lies on top.
-    for (int t = GraphTraceCount - 1; t >= 0; --t) {
-        const auto ti = static_cast<std::size_t>(t);
-        if (!o.show[ti] || last < 0)
-            continue;
-        const std::vector<int> &rows = m_rows[ti];
-        for (int j = 0; j <= last; ++j)
-            m_points[static_cast<std::size_t>(j)] = QPoint(last - j, rows[static_cast<std::size_t>(j)]);
-        const int count = m_cacheLabels ? JoinLevelRuns(m_points.data(), last + 1) : last + 1;
-        p.setPen(pen(o.colours[ti]));
-        p.drawPolyline(m_points.data(), count);
-    }
-
-    // Labels on the background colour.
-    for (int t = GraphTraceCount - 1; t >= 0; --t) {
-        const auto ti = static_cast<std::size_t>(t);
-        if (!o.show[ti])
-            continue;
-        const int x = 10 + 70 * t;
-        drawLabel(p, x, 10, FormatAxisValue(scaleMax[ti]) + UnitTexts[ti], o.colours[ti], o.background);
-        drawLabel(p, x, bottomY, FormatAxisValue(scaleMin[ti]) + UnitTexts[ti], o.colours[ti], o.background);
-    }
+    drawCurves(p, o, last, 0);
+    drawScaleLabels(p, o, bottomY, 0);
 
     // The time text last, over everything: what lies under its band (with
     // a margin for glyphs that reach out of the text's box) is kept, so that
@@ -801,6 +902,7 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
 
     ++wholePictures;
     changedArea = QRect(0, 0, W, H);
+    changedRegion = QRegion(changedArea);
     m_drawnValid = m_cacheLabels && (!o.showTimeSpan || !m_timeBand.isEmpty());
     m_drawnScene = scene;
     std::swap(m_drawnRows, m_rows);

@@ -20,6 +20,7 @@
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -135,11 +136,16 @@ public:
     // What the last picture computed.
     std::array<double, GraphTraceCount> scaleMax{}, scaleMin{}, scaleFactor{};
     // The part of the image the last render() changed: the whole picture,
-    // only the time text's band (nothing else in the picture differs from
-    // the one before), or nothing (the same picture as before).
+    // the columns of a point added at the right end of curves that grow
+    // (with the time text's band), only the time text's band (nothing else
+    // in the picture differs from the one before), or nothing (the same
+    // picture as before). changedArea is its bounding rectangle.
+    QRegion changedRegion;
     QRect changedArea;
-    // How many pictures were drawn whole (tests and benchmarks).
+    // How many pictures were drawn whole, and how many by drawing only the
+    // columns of a point added (tests and benchmarks).
     std::int64_t wholePictures = 0;
+    std::int64_t appendedPictures = 0;
     double timeSpanSec = 0;
     QString timeSpanText;
     bool cursorShown = false;
@@ -190,6 +196,15 @@ private:
     // The rows of each shown trace's points, index j at column last - j.
     using TraceRows = std::array<std::vector<int>, GraphTraceCount>;
     bool sameAsDrawn(const QImage &image, const Scene &scene) const;
+    // The last picture with one point more at the right end of its curves:
+    // everything else the same, each shown trace's rows those drawn then,
+    // one column further left.
+    bool appendedToDrawn(const QImage &image, const Scene &scene) const;
+    // Draws such a picture: the columns that the new point's segment can
+    // change, drawn whole in a strip of the picture, and the time text.
+    void drawAppended(QImage &image, const GraphOptions &o, int bottomY);
+    void drawCurves(QPainter &p, const GraphOptions &o, int last, int firstColumn);
+    void drawScaleLabels(QPainter &p, const GraphOptions &o, int bottomY, int shiftX);
     void drawTimeText(QPainter &p, int bottomY, const GraphOptions &o);
 
     Scene m_scene, m_drawnScene;
@@ -202,6 +217,8 @@ private:
     // drawn on it.
     QRect m_timeBand;
     QImage m_underTimeBand;
+    // The strip of columns an added point is drawn in.
+    QImage m_strip;
 
     // A label's text in its colours; the font is the renderer's.
     struct LabelKey {

@@ -131,8 +131,8 @@ void GraphView::DrawGraph()
                 drawn = true;
                 cursorShown = m_renderer.cursorShown;
                 // Only what the picture changed is shown anew.
-                if (!m_renderer.changedArea.isEmpty())
-                    update(m_renderer.changedArea);
+                if (!m_renderer.changedRegion.isEmpty())
+                    update(m_renderer.changedRegion);
             }
         }
     } catch (const std::exception &) {

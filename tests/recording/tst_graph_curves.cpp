@@ -2,8 +2,10 @@
 // pixels as drawn point by point: steady traces, steps of every length,
 // runs at both ends of the picture, values off the picture, translucent
 // trace colours, histories shorter and longer than the picture, every
-// scale mode. Each picture is compared with the renderer that draws every
-// segment (the reference); a differing picture is written to pictures/.
+// scale mode; then pictures drawn in part after the one before (steady
+// points, curves growing by a point). Each picture is compared with the
+// renderer that draws every segment of every picture whole (the
+// reference); a differing picture is written to pictures/.
 #include "recording/graph_renderer.h"
 
 #include "recording_support.h"
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -43,6 +46,9 @@ private slots:
     void levelRunsDrawTheSamePixels_data();
     void levelRunsDrawTheSamePixels();
     void picturesRedrawnInPartAreWhole();
+    void growingCurvesDrawnInPartAreWhole_data();
+    void growingCurvesDrawnInPartAreWhole();
+    void growingByAnotherHistoryIsWhole();
 };
 
 void TstGraphCurves::levelRunsDrawTheSamePixels_data()
@@ -340,6 +346,181 @@ void TstGraphCurves::picturesRedrawnInPartAreWhole()
     push(12.5);
     QVERIFY(picture(base, size, otherImage));
     QVERIFY(!differs);
+}
+
+void TstGraphCurves::growingCurvesDrawnInPartAreWhole_data()
+{
+    QTest::addColumn<int>("mode");   // GraphScaleMode
+    QTest::addColumn<bool>("translucent");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("timeText");
+    QTest::addColumn<bool>("clockBack");
+
+    // Signals: 0 steady, 1 steps of 1, 2 steps of 3, 3 quantised noise,
+    // 4 runs off the picture (sentinels), 5 steep jumps across the whole
+    // height, 6 all four traces on one row.
+    for (int signal = 0; signal <= 6; ++signal)
+        for (int mode = 0; mode <= 2; ++mode) {
+            // (Steps of one point across the whole height, translucent,
+            // take seconds per whole picture: once is enough.)
+            const bool translucent = (signal + mode) % 2 == 1 && !(signal == 1 && mode == 0);
+            const bool timeText = (signal + mode) % 3 != 2;
+            QTest::addRow("signal %d, mode %d%s%s", signal, mode, translucent ? ", translucent" : "",
+                          timeText ? "" : ", no time text")
+                << mode << translucent << signal << timeText << false;
+        }
+    // The clock set back by a second while the curves grow: the time text
+    // gets shorter ("<10.20s>" to "<9.25s>").
+    QTest::newRow("signal 0, mode 1, clock set back") << 1 << false << 0 << true << true;
+}
+
+// Points added one by one from an empty history until it is longer than
+// the picture: curves that grow to the right by a point are drawn in the
+// columns of that point only where nothing else changed; every picture
+// equals the reference renderer's whole picture, and what differs from the
+// picture before lies inside the area reported as changed.
+void TstGraphCurves::growingCurvesDrawnInPartAreWhole()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, translucent);
+    QFETCH(int, signal);
+    QFETCH(bool, timeText);
+    QFETCH(bool, clockBack);
+
+    const auto value = [signal](int trace, std::int64_t i) -> double {
+        const double base = 5.0 + 7.0 * trace;
+        switch (signal) {
+        case 0:
+            return base;
+        case 1:
+            return Step(int(i), 1, base, base + 1 + trace);
+        case 2:
+            return Step(int(i), 3 + trace, base - 1, base + 3);
+        case 3:
+            return base
+                   + std::round(3.0 * std::sin(double(i) * (0.05 + 0.02 * trace)) + std::sin(double(i) * 0.31)) * 0.25;
+        case 4:
+            return (i / (5 + trace)) % 3 == 0 ? double(ErrSentinel) : base;
+        case 5:
+            return (i % 7 == 3) ? (trace % 2 ? -1e6 : 1e6) : base;
+        default:
+            return 20.0;
+        }
+    };
+
+    GraphOptions o;
+    o.scaleMode = static_cast<GraphScaleMode>(mode);
+    o.font = LabelFont();
+    o.labelOffset = GraphLabelOffset(o.font);
+    o.showTimeSpan = timeText;
+    o.maxVolt = 30;
+    o.maxAmp = 40;
+    o.maxPow = 60;
+    o.statVMax = 9;
+    o.statVMin = 4;
+    o.statAMax = 16;
+    o.statAMin = 11;
+    o.statWMax = 23;
+    o.statWMin = 18;
+    o.statRMax = 30;
+    o.statRMin = 25;
+    if (translucent)
+        for (QColor &c : o.colours)
+            c.setAlpha(128);
+
+    auto history = std::make_unique<GraphHistoryRing>();
+    auto snap = std::make_unique<GraphSnapshot>();
+    std::int64_t count = 0;
+    GraphRenderer parts;
+    GraphRenderer reference(false);
+    QImage got, want, before;
+    const QSize size(W, H);
+    for (std::int64_t i = 0; i <= W + 3; ++i) {
+        if (i > 0) {
+            const double seconds = clockBack ? double(i) * 0.025 - (i >= 410 ? 1.0 : 0.0) : double(i) * 0.021;
+            history->push(GraphPoint{Base + seconds / 86400.0, value(0, i), value(1, i), value(2, i), value(3, i)});
+            ++count;
+        }
+        snap->take(*history, count, W, 0);
+        const std::int64_t appended = parts.appendedPictures;
+        QVERIFY(parts.render(got, size, *snap, o));
+        if (i > 0 && before.size() == got.size()) {
+            for (int y = 0; y < H; ++y) {
+                const auto *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+                const auto *b = reinterpret_cast<const QRgb *>(got.constScanLine(y));
+                for (int x = 0; x < W; ++x)
+                    if (a[x] != b[x] && !parts.changedRegion.contains(QPoint(x, y)))
+                        QFAIL(qPrintable(QStringLiteral("picture %1: (%2, %3) changed outside the changed area")
+                                             .arg(i)
+                                             .arg(x)
+                                             .arg(y)));
+            }
+        }
+        if (parts.appendedPictures > appended) {
+            // Only the new point's columns (and the time text's band).
+            qint64 area = 0;
+            for (const QRect &r : parts.changedRegion)
+                area += qint64(r.width()) * r.height();
+            QVERIFY2(area < qint64(W) * H / 4, qPrintable(QString::number(area)));
+        }
+        // Kept without a new image per picture.
+        if (before.size() != got.size())
+            before = QImage(got.size(), got.format());
+        std::memcpy(before.bits(), got.constBits(), static_cast<std::size_t>(got.sizeInBytes()));
+
+        // Translucent whole pictures are slow to draw (Qt blends their
+        // spans on its thread pool), the more so with steep lines: every
+        // sixth or 24th is compared, which still sees every column as it
+        // stays, and those on both sides of the history's growing as long
+        // as the picture.
+        const int every = signal == 1 || signal == 5 ? 24 : 6;
+        if (translucent && i % every != 0 && count < W - 1)
+            continue;
+        QVERIFY(reference.render(want, size, *snap, o));
+        if (got != want) {
+            QDir().mkpath(QStringLiteral("pictures"));
+            got.save(QStringLiteral("pictures/growing_%1_got.png").arg(i));
+            want.save(QStringLiteral("pictures/growing_%1_want.png").arg(i));
+            QFAIL(qPrintable(QStringLiteral("picture %1 differs from the reference").arg(i)));
+        }
+    }
+    // Scales that do not move (adaptive: from the statistics; fixed with
+    // a steady resistance): every picture of the growing curves but the
+    // first drawn in part.
+    if (mode == int(GraphScaleMode::Adaptive) || (mode == int(GraphScaleMode::Fixed) && (signal == 0 || signal == 6)))
+        QVERIFY2(parts.appendedPictures > W - 10, qPrintable(QString::number(parts.appendedPictures)));
+}
+
+// The picture drawn before had one point less, but of another history (its
+// columns show other rows): drawn whole, not by its newest columns.
+void TstGraphCurves::growingByAnotherHistoryIsWhole()
+{
+    GraphOptions o;
+    o.scaleMode = GraphScaleMode::Fixed;
+    o.font = LabelFont();
+    o.labelOffset = GraphLabelOffset(o.font);
+    o.maxVolt = 30;
+    o.maxAmp = 40;
+    o.maxPow = 60;
+    auto fill = [](GraphHistoryRing &history, int n, double volt) {
+        for (int i = n - 1; i >= 0; --i)
+            history.push(GraphPoint{Base - i * 0.02 / 86400.0, i == 0 ? 12.0 : volt, 1.5, 18.0, 8.0});
+    };
+    auto one = std::make_unique<GraphHistoryRing>();
+    auto other = std::make_unique<GraphHistoryRing>();
+    fill(*one, 100, 12.0);
+    fill(*other, 101, 13.0);
+    auto snap = std::make_unique<GraphSnapshot>();
+    GraphRenderer parts;
+    GraphRenderer reference(false);
+    QImage got, want;
+    snap->take(*one, 100, W, 0);
+    QVERIFY(parts.render(got, QSize(W, H), *snap, o));
+    snap->take(*other, 101, W, 0);
+    QVERIFY(parts.render(got, QSize(W, H), *snap, o));
+    QVERIFY(reference.render(want, QSize(W, H), *snap, o));
+    QCOMPARE(parts.appendedPictures, 0);
+    QVERIFY(got == want);
 }
 
 QTEST_MAIN(TstGraphCurves)
