@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -685,16 +686,25 @@ void GraphRenderer::drawCurves(QPainter &p, const GraphOptions &o, int last, int
     }
 }
 
-void GraphRenderer::drawScaleLabels(QPainter &p, const GraphOptions &o, int bottomY, int shiftX)
+void GraphRenderer::drawScaleLabels(QPainter &p, const GraphOptions &o, int bottomY, int shiftX, int toColumn)
 {
-    // On the background colour, over the curves.
+    // On the background colour, over the curves. Drawing columns shiftX ..
+    // toColumn only (a strip), a label whose box, with a margin of two line
+    // heights for glyphs that reach out of it, lies elsewhere is left out.
+    const int margin = 2 * m_metrics->height();
+    auto draw = [&](int x, int y, const QString &text, const QColor &colour) {
+        if (toColumn != std::numeric_limits<int>::max()
+            && (x - margin > toColumn || x + labelWidth(text) + margin < shiftX))
+            return;
+        drawLabel(p, x - shiftX, y, text, colour, o.background);
+    };
     for (int t = GraphTraceCount - 1; t >= 0; --t) {
         const auto ti = static_cast<std::size_t>(t);
         if (!o.show[ti])
             continue;
-        const int x = 10 + 70 * t - shiftX;
-        drawLabel(p, x, 10, FormatAxisValue(scaleMax[ti]) + UnitTexts[ti], o.colours[ti], o.background);
-        drawLabel(p, x, bottomY, FormatAxisValue(scaleMin[ti]) + UnitTexts[ti], o.colours[ti], o.background);
+        const int x = 10 + 70 * t;
+        draw(x, 10, FormatAxisValue(scaleMax[ti]) + UnitTexts[ti], o.colours[ti]);
+        draw(x, bottomY, FormatAxisValue(scaleMin[ti]) + UnitTexts[ti], o.colours[ti]);
     }
 }
 
@@ -717,7 +727,7 @@ void GraphRenderer::drawAppended(QImage &image, const GraphOptions &o, int botto
         s.fillRect(QRect(QPoint(0, 0), stripSize), o.background);
         s.setBrush(Qt::NoBrush);
         drawCurves(s, o, last, stripFirst);
-        drawScaleLabels(s, o, bottomY, stripFirst);
+        drawScaleLabels(s, o, bottomY, stripFirst, last);
     }
 
     // The picture before its time text, the new columns copied in, the band
@@ -886,7 +896,7 @@ bool GraphRenderer::render(QImage &image, QSize size, const GraphSnapshot &snap,
     }
 
     drawCurves(p, o, last, 0);
-    drawScaleLabels(p, o, bottomY, 0);
+    drawScaleLabels(p, o, bottomY, 0, std::numeric_limits<int>::max());
 
     // The time text last, over everything: what lies under its band (with
     // a margin for glyphs that reach out of the text's box) is kept, so that

@@ -204,7 +204,7 @@ private:
     // change, drawn whole in a strip of the picture, and the time text.
     void drawAppended(QImage &image, const GraphOptions &o, int bottomY);
     void drawCurves(QPainter &p, const GraphOptions &o, int last, int firstColumn);
-    void drawScaleLabels(QPainter &p, const GraphOptions &o, int bottomY, int shiftX);
+    void drawScaleLabels(QPainter &p, const GraphOptions &o, int bottomY, int shiftX, int toColumn);
     void drawTimeText(QPainter &p, int bottomY, const GraphOptions &o);
 
     Scene m_scene, m_drawnScene;

@@ -130,9 +130,12 @@ void GraphView::DrawGraph()
                 ++m_pictures;
                 drawn = true;
                 cursorShown = m_renderer.cursorShown;
-                // Only what the picture changed is shown anew.
-                if (!m_renderer.changedRegion.isEmpty())
-                    update(m_renderer.changedRegion);
+                // Only what the picture changed is shown anew, as one
+                // rectangle: an image drawn into a region of several
+                // rectangles is blended span by span on Qt's thread pool
+                // instead of copied.
+                if (!m_renderer.changedArea.isEmpty())
+                    update(m_renderer.changedArea);
             }
         }
     } catch (const std::exception &) {
