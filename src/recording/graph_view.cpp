@@ -3,6 +3,7 @@
 #include "core/toolkit.h"
 
 #include <QFontDatabase>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -112,7 +113,10 @@ void GraphView::DrawGraph()
     m_source.drawing->store(true);
     QElapsedTimer timer;
     timer.start();
-    const double cpu0 = ThreadCpuMs();
+    // The thread's CPU time is read only for a receiver of pictureDrawn.
+    static const QMetaMethod pictureDrawnSignal = QMetaMethod::fromSignal(&GraphView::pictureDrawn);
+    const bool cpuWanted = isSignalConnected(pictureDrawnSignal);
+    const double cpu0 = cpuWanted ? ThreadCpuMs() : 0.0;
     bool cursorShown = false;
     bool drawn = false;
     try {
@@ -150,7 +154,7 @@ void GraphView::DrawGraph()
     if (cursorShown)
         emit cursorTextChanged(m_renderer.cursorText);
     if (drawn)
-        emit pictureDrawn(ms, ThreadCpuMs() - cpu0);
+        emit pictureDrawn(ms, cpuWanted ? ThreadCpuMs() - cpu0 : 0.0);
 }
 
 void GraphView::historyCleared()

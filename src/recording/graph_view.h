@@ -82,7 +82,8 @@ signals:
     void cursorTextChanged(const QString &text);
     // After every picture drawn: what it took (the copy under the lock and
     // the drawing) in ms, on the clock and in the GUI thread's CPU time (the
-    // difference is time the thread was not running).
+    // difference is time the thread was not running; 0 while nothing is
+    // connected to this signal, which is when it is not measured).
     void pictureDrawn(double ms, double cpuMs);
 
 protected:

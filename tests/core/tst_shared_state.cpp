@@ -1,13 +1,15 @@
 // The shared state: the reset to the start values, records copied with their
-// atomics, the mailbox's post and take, the graph history, and the guards:
-// the locked records reachable only through their lock, consistent copies,
-// and the checks of the GUI-thread-only records and of the locks' use.
+// atomics, the mailbox's post and take, the session's wait for work, the graph
+// history, and the guards: the locked records reachable only through their
+// lock, consistent copies, and the checks of the GUI-thread-only records and
+// of the locks' use.
 #include "core/router.h"
 #include "core/shared_state.h"
 
 #include <QProcess>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -268,6 +270,56 @@ private slots:
         box.Clear();
         QCOMPARE(box.PendingCmd, int(CMD_NONE));
         QVERIFY(!box.HoldsCommand());
+    }
+
+    // The session's wait for work: what ends it at once, and how long it
+    // lasts when nothing does.
+    void waitForSessionWork_data()
+    {
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("ends");   // ends long before waitMs
+        QTest::newRow("notified from another thread") << 60000 << "notify" << true;
+        QTest::newRow("a waking store from another thread") << 60000 << "store" << true;
+        QTest::newRow("generation read before a notification") << 60000 << "stale" << true;
+        QTest::newRow("ready at once") << 60000 << "ready" << true;
+        QTest::newRow("no time to wait") << 0 << "none" << true;
+        QTest::newRow("nothing happens") << 250 << "none" << false;
+    }
+    void waitForSessionWork()
+    {
+        QFETCH(int, waitMs);
+        QFETCH(QString, what);
+        QFETCH(bool, ends);
+        SessionWakingAtomic<bool> flag{false};
+        const std::uint64_t since = SessionWorkGeneration();
+        if (what == QLatin1String("stale"))
+            NotifySessionWork();
+        else if (what == QLatin1String("ready"))
+            flag = true;
+        std::thread other;
+        if (what == QLatin1String("notify") || what == QLatin1String("store"))
+            other = std::thread([&what, &flag] {
+                // Mostly after the waiter has gone to sleep; earlier must end
+                // the wait just as well.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (what == QLatin1String("notify"))
+                    NotifySessionWork();
+                else
+                    flag = true;
+            });
+        QElapsedTimer timer;
+        timer.start();
+        WaitForSessionWork(waitMs, since, [&flag] { return flag.load(); });
+        const qint64 took = timer.elapsed();
+        if (other.joinable())
+            other.join();
+        if (ends) {
+            QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+        } else {
+            QVERIFY2(took >= waitMs - 1, qPrintable(QString::number(took)));
+            QVERIFY2(took < waitMs + 20000, qPrintable(QString::number(took)));
+        }
     }
 
     void graphHistoryNewestFirst()

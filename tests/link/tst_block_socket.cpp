@@ -3,8 +3,10 @@
 
 #include <QtTest>
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +60,8 @@ private slots:
     void sendAndReceive();
     void receiveTimesOut();
     void peerClosed();
+    void receiveWaits_data();
+    void receiveWaits();
     void sendToClosedPeerRaisesNoSignal();
     void sendTimesOutWhenPeerStopsReading();
     void dottedNumbersAreDecimal();
@@ -115,6 +119,88 @@ void TestBlockSocket::peerClosed()
         QCOMPARE(s.lastError(), TBlockSocket::ErrPeerClosed);
     }
     QVERIFY(t.elapsed() < 500);   // no waiting on a closed connection
+}
+
+// What ends a receive's wait, and when: a silent peer only the time-out (not
+// before it; also after a shorter one and after a reply), a reply or the
+// peer's close or reset as it comes; a receive without a wait takes only what
+// is there.
+void TestBlockSocket::receiveWaits_data()
+{
+    QTest::addColumn<int>("before");     // an earlier receive's time-out (-1: none)
+    QTest::addColumn<int>("timeout");    // of the receive looked at
+    QTest::addColumn<QString>("peer");   // what the peer does during the wait
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("closed");
+    const int e = TBlockSocket::ErrTimedOut;
+    const int c = TBlockSocket::ErrPeerClosed;
+    QTest::newRow("silent") << -1 << 400 << "silent" << QByteArray() << e << false;
+    QTest::newRow("silent after a shorter wait") << 60 << 400 << "silent" << QByteArray() << e << false;
+    QTest::newRow("silent after a longer wait") << 700 << 300 << "silent" << QByteArray() << e << false;
+    QTest::newRow("silent, a short time-out") << -1 << 3 << "silent" << QByteArray() << e << false;
+    QTest::newRow("silent, no wait") << -1 << 0 << "silent" << QByteArray() << e << false;
+    QTest::newRow("reply during the wait") << -1 << 60000 << "reply" << QByteArray("1.250\n") << 0 << false;
+    QTest::newRow("reply during a second wait") << 50 << 60000 << "reply" << QByteArray("1.250\n") << 0 << false;
+    QTest::newRow("close during the wait") << -1 << 60000 << "close" << QByteArray() << c << true;
+    QTest::newRow("reset during the wait") << -1 << 60000 << "reset" << QByteArray() << c << true;
+}
+
+void TestBlockSocket::receiveWaits()
+{
+    QFETCH(int, before);
+    QFETCH(int, timeout);
+    QFETCH(QString, peer);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    QFETCH(bool, closed);
+    Peer p;
+    TBlockSocket s;
+    QVERIFY(s.connectTo(QStringLiteral("127.0.0.1"), QString::number(p.port)));
+    p.accept();
+    if (before >= 0) {
+        QVERIFY(s.recvPacket(before).isEmpty());
+        QCOMPARE(s.lastError(), TBlockSocket::ErrTimedOut);
+    }
+    // The peer acts while the receive waits (mostly; earlier must do just
+    // as well).
+    std::thread acting;
+    if (peer != QLatin1String("silent"))
+        acting = std::thread([&p, peer] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (peer == QLatin1String("reply")) {
+                ::send(p.fd, "1.250\n", 6, MSG_NOSIGNAL);
+            } else {
+                if (peer == QLatin1String("reset")) {
+                    linger l{1, 0};
+                    ::setsockopt(p.fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                }
+                ::close(p.fd);
+            }
+        });
+    QElapsedTimer t;
+    t.start();
+    const QByteArray got = s.recvPacket(timeout);
+    const qint64 took = t.elapsed();
+    if (acting.joinable()) {
+        acting.join();
+        if (peer != QLatin1String("reply"))
+            p.fd = -1;
+    }
+    QCOMPARE(got, bytes);
+    QCOMPARE(s.lastError(), error);
+    QCOMPARE(s.peerClosed(), closed);
+    if (peer == QLatin1String("silent"))
+        QVERIFY2(took >= timeout - 1 && took < timeout + 20000, qPrintable(QString::number(took)));
+    else
+        QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+    if (closed) {
+        // And every later receive at once.
+        t.restart();
+        QVERIFY(s.recvPacket(60000).isEmpty());
+        QCOMPARE(s.lastError(), TBlockSocket::ErrPeerClosed);
+        QVERIFY(t.elapsed() < 20000);
+    }
 }
 
 void TestBlockSocket::sendToClosedPeerRaisesNoSignal()
