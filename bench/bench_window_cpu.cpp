@@ -33,6 +33,12 @@
 //             normal scenario is profiled too.
 //  * eight    eight programs side by side, each with its own fake unit and
 //             home, fast polling: their total CPU as % of one core.
+//  * versus   with --versus <other vardix>: three programs of this build and
+//             three of the other side by side, fast polling, in one window:
+//             the mean CPU per program (and of its GUI and session threads)
+//             of each build. Both see the same phase of the machine, so that
+//             a before/after comparison holds where whole runs differ by
+//             more than the change (virtual machines).
 //
 // The machine's load average is printed next to every window.
 #include "fake_discovery.h"
@@ -552,6 +558,62 @@ bool RunSideBySide(const QString &binary, int seconds, Figures &f)
     return true;
 }
 
+constexpr int VersusEach = 3;
+
+bool RunVersus(const QString &binary, const QString &other, int seconds, Figures &f)
+{
+    std::vector<std::unique_ptr<Program>> owned;
+    std::vector<Program *> programs;
+    // In turns, so that neither build starts first throughout.
+    for (int i = 0; i < 2 * VersusEach; ++i) {
+        owned.push_back(std::make_unique<Program>());
+        programs.push_back(owned.back().get());
+        if (!owned.back()->start(i % 2 ? other : binary, true, 0)) {
+            for (Program *p : programs)
+                p->stop();
+            return false;
+        }
+    }
+    if (!WaitRunning(programs)) {
+        for (Program *p : programs)
+            p->stop();
+        return false;
+    }
+    const Window w = Measure(programs, seconds);
+    // [0] this build, [1] the other one: CPU, GUI thread, session thread.
+    double cpu[2] = {}, gui[2] = {}, session[2] = {}, polls[2] = {1e9, 1e9};
+    for (size_t i = 0; i < w.programs.size(); ++i) {
+        const ProgramWindow &r = w.programs[i];
+        const size_t side = i % 2;
+        cpu[side] += r.cpuStat / VersusEach;
+        for (const auto &[name, v] : r.threads) {
+            if (name == "GUI thread")
+                gui[side] += v.first / VersusEach;
+            else if (name == "TClntTcpTh")
+                session[side] += v.first / VersusEach;
+        }
+        polls[side] = std::min(polls[side], r.pollsPerS);
+    }
+    std::printf("versus: %d programs of this build and %d of %s side by side, fast polling, %.1f s:\n", VersusEach,
+                VersusEach, qPrintable(other), w.seconds);
+    PrintLoad(w);
+    for (int side = 0; side < 2; ++side)
+        std::printf("  %-6s CPU %.2f %% of one core per program (GUI thread %.2f, TClntTcpTh %.2f), the slowest "
+                    "program %.1f polls/s\n",
+                    side ? "other" : "this", cpu[side], gui[side], session[side], polls[side]);
+    std::fflush(stdout);
+    f.push_back({"versus: this build, CPU % per program", cpu[0]});
+    f.push_back({"versus: other build, CPU % per program", cpu[1]});
+    f.push_back({"versus: this / other, CPU", cpu[1] > 0 ? cpu[0] / cpu[1] : 0.0});
+    f.push_back({"versus: this build, GUI thread %", gui[0]});
+    f.push_back({"versus: other build, GUI thread %", gui[1]});
+    f.push_back({"versus: this build, TClntTcpTh %", session[0]});
+    f.push_back({"versus: other build, TClntTcpTh %", session[1]});
+    for (Program *p : programs)
+        p->stop();
+    return true;
+}
+
 const char *Target(const std::string &name)
 {
     static const std::map<std::string, const char *> targets = {
@@ -574,21 +636,30 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int seconds = 20, runs = 1;
     QStringList scenarios;
+    QString other;
     const QStringList args = app.arguments().mid(1);
     int number = 0;
-    for (const QString &a : args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
         bool ok = false;
         const int v = a.toInt(&ok);
         if (ok && v > 0) {
             (number++ == 0 ? seconds : runs) = v;
         } else if (a == QLatin1String("normal") || a == QLatin1String("fast") || a == QLatin1String("eight")) {
             scenarios << a;
+        } else if (a == QLatin1String("--versus") && i + 1 < args.size()) {
+            other = QFileInfo(args.at(++i)).absoluteFilePath();
         } else {
-            std::fprintf(stderr, "usage: bench_window_cpu [seconds] [runs] [normal] [fast] [eight]\n");
+            std::fprintf(stderr, "usage: bench_window_cpu [seconds] [runs] [normal] [fast] [eight] "
+                                 "[--versus <other vardix>]\n");
             return 2;
         }
     }
-    if (scenarios.isEmpty())
+    if (!other.isEmpty() && !QFileInfo(other).isExecutable()) {
+        std::fprintf(stderr, "bench_window_cpu: %s is no program\n", qPrintable(other));
+        return 2;
+    }
+    if (scenarios.isEmpty() && other.isEmpty())
         scenarios = {QStringLiteral("normal"), QStringLiteral("fast"), QStringLiteral("eight")};
     if (!OnlyLoopbackNetwork()) {
         std::fprintf(stderr, "bench_window_cpu: run it inside a private network namespace (see README, Benchmarks)\n");
@@ -614,6 +685,8 @@ int main(int argc, char **argv)
             ok = ok && RunSingle(binary, true, seconds, f);
         if (scenarios.contains(QLatin1String("eight")))
             ok = ok && RunSideBySide(binary, seconds, f);
+        if (!other.isEmpty())
+            ok = ok && RunVersus(binary, other, seconds, f);
         if (!ok)
             return 1;
         all.push_back(f);
