@@ -299,10 +299,8 @@ extern WantedRecord Wanted;
 std::uint64_t SessionWorkGeneration();
 // Session thread: waits until ready() holds, the generation differs from
 // since or NotifySessionWork() is called, at most ms milliseconds. ready()
-// and the generation are checked first, without a lock (ready() must only
-// read atomics); a notification that comes after these checks ends the wait
-// at once. It may also end early now and then: the caller's next pass looks
-// at everything. No lock may be held.
+// and the generation are checked first, under the wake-up's own lock
+// (ready() must only read atomics). No other lock may be held.
 void WaitForSessionWork(int ms, std::uint64_t since, const std::function<bool()> &ready);
 
 class SessionMailbox

@@ -12,7 +12,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -151,8 +150,7 @@ bool TBlockSocket::connectTo(const QString &host, const QString &port, int timeo
             return false;
         }
     }
-    // Blocking from here on; waits are done with poll() or with the
-    // receive's own time-out.
+    // Blocking from here on; waits are done with poll().
     const int flags = ::fcntl(m_fd, F_GETFL);
     ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
     sockaddr_in peer{};
@@ -216,42 +214,6 @@ bool TBlockSocket::sendBytes(const QByteArray &data, int timeoutMs)
     return true;
 }
 
-bool TBlockSocket::setRecvTimeout(int ms)
-{
-    if (ms == m_recvTimeoutMs)
-        return true;
-    timeval tv{};
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
-    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
-        m_recvTimeoutMs = 0;
-        return false;
-    }
-    m_recvTimeoutMs = ms;
-    return true;
-}
-
-QByteArray TBlockSocket::received(ssize_t got, int e)
-{
-    if (got == 0) {
-        m_peerClosed = true;
-        setError(ErrPeerClosed);
-        return {};
-    }
-    if (got < 0) {
-        if (e == EAGAIN || e == EWOULDBLOCK) {
-            setError(ErrTimedOut);
-        } else {
-            if (e == ECONNRESET)
-                m_peerClosed = true;
-            setError(e);
-        }
-        return {};
-    }
-    setError(0);
-    return QByteArray(m_rxBuffer.get(), static_cast<qsizetype>(got));
-}
-
 QByteArray TBlockSocket::recvPacket(int timeoutMs)
 {
     m_errorDetail.clear();
@@ -263,35 +225,8 @@ QByteArray TBlockSocket::recvPacket(int timeoutMs)
         setError(ErrPeerClosed);
         return {};
     }
-    // The socket's own buffer: a receive runs on every poll.
-    if (!m_rxBuffer)
-        m_rxBuffer = std::make_unique<char[]>(RxBufferSize);
-    const std::int64_t deadline = nowMs() + std::max(0, timeoutMs);
-    ssize_t got;
-    if (timeoutMs <= 0) {
-        // Only what has arrived already.
-        do {
-            got = ::recv(m_fd, m_rxBuffer.get(), RxBufferSize, MSG_DONTWAIT);
-        } while (got < 0 && errno == EINTR);
-        return received(got, errno);
-    }
-    // Mostly the reply comes soon: the receive waits by itself, with the
-    // socket's receive time-out. The kernel's timer for that may run late by
-    // a part of the time (its coarse timer wheel), so the receive waits for
-    // at most three quarters of it, less a margin for the timer's ticks; the
-    // rest is waited with poll(), which keeps the time-out exact. A kept
-    // value between half and all of that bound saves setting it again. A
-    // receive time-out of 0 would wait for ever: the bound is at least 1.
-    const int bound = timeoutMs - timeoutMs / 4 - RecvTimeoutTickMargin;
-    if (bound >= 1 && ((m_recvTimeoutMs >= (bound + 1) / 2 && m_recvTimeoutMs <= bound) || setRecvTimeout(bound))) {
-        got = ::recv(m_fd, m_rxBuffer.get(), RxBufferSize, 0);
-        const int e = errno;
-        // Nothing yet (the receive's time-out, or a signal): poll() waits
-        // for the rest of the time.
-        if (got >= 0 || (e != EAGAIN && e != EWOULDBLOCK && e != EINTR))
-            return received(got, e);
-    }
     pollfd pfd{m_fd, POLLIN, 0};
+    const std::int64_t deadline = nowMs() + std::max(0, timeoutMs);
     int n;
     for (;;) {
         const std::int64_t left = std::max<std::int64_t>(0, deadline - nowMs());
@@ -308,10 +243,31 @@ QByteArray TBlockSocket::recvPacket(int timeoutMs)
         setError(ErrTimedOut);
         return {};
     }
+    // The socket's own buffer: a receive runs on every poll.
+    if (!m_rxBuffer)
+        m_rxBuffer = std::make_unique<char[]>(RxBufferSize);
+    ssize_t got;
     do {
         got = ::recv(m_fd, m_rxBuffer.get(), RxBufferSize, MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
-    return received(got, errno);
+    if (got == 0) {
+        m_peerClosed = true;
+        setError(ErrPeerClosed);
+        return {};
+    }
+    if (got < 0) {
+        const int e = errno;
+        if (e == EAGAIN || e == EWOULDBLOCK) {
+            setError(ErrTimedOut);
+        } else {
+            if (e == ECONNRESET)
+                m_peerClosed = true;
+            setError(e);
+        }
+        return {};
+    }
+    setError(0);
+    return QByteArray(m_rxBuffer.get(), static_cast<qsizetype>(got));
 }
 
 bool TBlockSocket::canRead(int timeoutMs)
@@ -371,5 +327,4 @@ void TBlockSocket::close()
         ::close(m_fd);
         m_fd = -1;
     }
-    m_recvTimeoutMs = 0;
 }

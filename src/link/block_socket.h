@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <sys/types.h>
 
 class TBlockSocket
 {
@@ -75,11 +74,6 @@ public:
 private:
     void setError(int code) { m_lastError = code; }
     void applyLinger();
-    // SO_RCVTIMEO in ms (never 0: that would wait for ever), set only when
-    // it differs from the value set last.
-    bool setRecvTimeout(int ms);
-    // The result of a receive that returned got with errno e.
-    QByteArray received(ssize_t got, int e);
     bool m_lingerOn = false;
     int m_lingerMs = 0;
     int m_fd = -1;
@@ -91,8 +85,4 @@ private:
     QString m_errorDetail;
     static constexpr std::size_t RxBufferSize = 65536;
     std::unique_ptr<char[]> m_rxBuffer;
-    // The receive time-out set on the socket, 0 while none is.
-    int m_recvTimeoutMs = 0;
-    // What the kernel's ticks may add to a receive time-out (ms).
-    static constexpr int RecvTimeoutTickMargin = 20;
 };
