@@ -508,11 +508,12 @@ bool RunSingle(const QString &binary, bool fast, int seconds, Figures &f)
     return true;
 }
 
-bool RunSideBySide(const QString &binary, int seconds, Figures &f)
+// Starts one program of each binary in fast polling and waits until all
+// run; on a failure every one started is stopped.
+bool StartFastPrograms(const QStringList &binaries, std::vector<std::unique_ptr<Program>> &owned,
+                       std::vector<Program *> &programs)
 {
-    std::vector<std::unique_ptr<Program>> owned;
-    std::vector<Program *> programs;
-    for (int i = 0; i < SideBySide; ++i) {
+    for (const QString &binary : binaries) {
         owned.push_back(std::make_unique<Program>());
         programs.push_back(owned.back().get());
         if (!owned.back()->start(binary, true, 0)) {
@@ -526,6 +527,15 @@ bool RunSideBySide(const QString &binary, int seconds, Figures &f)
             p->stop();
         return false;
     }
+    return true;
+}
+
+bool RunSideBySide(const QString &binary, int seconds, Figures &f)
+{
+    std::vector<std::unique_ptr<Program>> owned;
+    std::vector<Program *> programs;
+    if (!StartFastPrograms(QStringList(SideBySide, binary), owned, programs))
+        return false;
     const Window w = Measure(programs, seconds);
     double total = 0, totalRun = 0, polls = 0, minPolls = 1e9, minCpu = 1e9, maxCpu = 0;
     std::vector<double> spacing;
@@ -565,20 +575,11 @@ bool RunVersus(const QString &binary, const QString &other, int seconds, Figures
     std::vector<std::unique_ptr<Program>> owned;
     std::vector<Program *> programs;
     // In turns, so that neither build starts first throughout.
-    for (int i = 0; i < 2 * VersusEach; ++i) {
-        owned.push_back(std::make_unique<Program>());
-        programs.push_back(owned.back().get());
-        if (!owned.back()->start(i % 2 ? other : binary, true, 0)) {
-            for (Program *p : programs)
-                p->stop();
-            return false;
-        }
-    }
-    if (!WaitRunning(programs)) {
-        for (Program *p : programs)
-            p->stop();
+    QStringList binaries;
+    for (int i = 0; i < VersusEach; ++i)
+        binaries << binary << other;
+    if (!StartFastPrograms(binaries, owned, programs))
         return false;
-    }
     const Window w = Measure(programs, seconds);
     // [0] this build, [1] the other one: CPU, GUI thread, session thread.
     double cpu[2] = {}, gui[2] = {}, session[2] = {}, polls[2] = {1e9, 1e9};

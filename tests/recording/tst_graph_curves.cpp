@@ -37,6 +37,32 @@ double Step(int i, int every, double low, double high)
     return (i / every) % 2 ? high : low;
 }
 
+// Options of the curve tests: the scale mode, device maxima and statistics
+// that give each trace its own scale, the colours opaque or half
+// transparent.
+GraphOptions CurveOptions(int mode, bool translucent)
+{
+    GraphOptions o;
+    o.scaleMode = static_cast<GraphScaleMode>(mode);
+    o.font = LabelFont();
+    o.labelOffset = GraphLabelOffset(o.font);
+    o.maxVolt = 30;
+    o.maxAmp = 40;
+    o.maxPow = 60;
+    o.statVMax = 9;
+    o.statVMin = 4;
+    o.statAMax = 16;
+    o.statAMin = 11;
+    o.statWMax = 23;
+    o.statWMin = 18;
+    o.statRMax = 30;
+    o.statRMin = 25;
+    if (translucent)
+        for (QColor &c : o.colours)
+            c.setAlpha(128);
+    return o;
+}
+
 }   // namespace
 
 class TstGraphCurves : public QObject
@@ -114,24 +140,7 @@ void TstGraphCurves::levelRunsDrawTheSamePixels()
     auto snap = std::make_unique<GraphSnapshot>();
     snap->take(*history, points, W, 0);
 
-    GraphOptions o;
-    o.scaleMode = static_cast<GraphScaleMode>(mode);
-    o.font = LabelFont();
-    o.labelOffset = GraphLabelOffset(o.font);
-    o.maxVolt = 30;
-    o.maxAmp = 40;
-    o.maxPow = 60;
-    o.statVMax = 9;
-    o.statVMin = 4;
-    o.statAMax = 16;
-    o.statAMin = 11;
-    o.statWMax = 23;
-    o.statWMin = 18;
-    o.statRMax = 30;
-    o.statRMin = 25;
-    if (translucent)
-        for (QColor &c : o.colours)
-            c.setAlpha(128);
+    const GraphOptions o = CurveOptions(mode, translucent);
 
     GraphRenderer joined;
     GraphRenderer reference(false);
@@ -408,25 +417,8 @@ void TstGraphCurves::growingCurvesDrawnInPartAreWhole()
         }
     };
 
-    GraphOptions o;
-    o.scaleMode = static_cast<GraphScaleMode>(mode);
-    o.font = LabelFont();
-    o.labelOffset = GraphLabelOffset(o.font);
+    GraphOptions o = CurveOptions(mode, translucent);
     o.showTimeSpan = timeText;
-    o.maxVolt = 30;
-    o.maxAmp = 40;
-    o.maxPow = 60;
-    o.statVMax = 9;
-    o.statVMin = 4;
-    o.statAMax = 16;
-    o.statAMin = 11;
-    o.statWMax = 23;
-    o.statWMin = 18;
-    o.statRMax = 30;
-    o.statRMin = 25;
-    if (translucent)
-        for (QColor &c : o.colours)
-            c.setAlpha(128);
 
     auto history = std::make_unique<GraphHistoryRing>();
     auto snap = std::make_unique<GraphSnapshot>();
