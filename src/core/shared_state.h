@@ -392,7 +392,7 @@ extern CommRecord Comm;
 // ---------------------------------------------------------------------------
 struct SessionRecord {
     SessionWakingAtomic<std::int32_t> PollInterval{86};   // ms
-    SessionWakingAtomic<std::int32_t> IdleSleep{10};      // ms
+    SharedAtomic<std::int32_t> IdleSleep{10};             // ms
     SharedAtomic<std::int32_t> GraphAddEvery{10};         // ms
     SharedAtomic<bool> CurrentFilter{false};
     SharedAtomic<double> FilterA{0.03};

@@ -53,18 +53,6 @@ std::uint64_t Bits(double x)
     return std::bit_cast<std::uint64_t>(x);
 }
 
-// A load bar's geometry, made again only when its value or maximum changed.
-template <typename Memo>
-const BarGeometry &BarFor(Memo &memo, double value, double maximum, BarGeometry (*bar)(double, double))
-{
-    const std::pair<std::uint64_t, std::uint64_t> inputs(Bits(value), Bits(maximum));
-    if (memo.inputs != inputs) {
-        memo.geometry = bar(value, maximum);
-        memo.inputs = inputs;
-    }
-    return memo.geometry;
-}
-
 // The statistics cells take their alignment, font and colour when they are
 // painted, so that the colours of the theme and of the settings, which come
 // after the window was made, reach them.
@@ -267,7 +255,7 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
     Session.DisplayBusy = true;
     BusyGuard busy;
 
-    if (!decimalPointIsDot())
+    if (QLocale().decimalPoint() != QLatin1String("."))
         Router::postFront(FE_DECIMAL_SEPARATOR);
     derive(p);
     showStatistics(p, withTexts);
@@ -291,23 +279,6 @@ void FrontDisplays::UpdateDisplays(bool withTexts, int cycleMs)
         Router::postFront(FE_CLEAR_STATISTICS);
         Stats->ClearStatsPending = false;
     }
-}
-
-bool FrontDisplays::decimalPointIsDot()
-{
-    // The default locale, asked on every poll: one whose separator was "."
-    // keeps it as long as it stays the default (its data are fixed), unless
-    // it is the system's, whose separator the system may change.
-    const QLocale locale;
-    if (m_dotLocale && locale == *m_dotLocale)
-        return true;
-    if (locale.decimalPoint() != QLatin1String("."))
-        return false;
-    QLocale system = QLocale::system();
-    system.setNumberOptions(locale.numberOptions());
-    if (locale != system)
-        m_dotLocale = locale;
-    return true;
 }
 
 bool FrontDisplays::takePoll(Poll &p) const
@@ -340,19 +311,14 @@ void FrontDisplays::showStatistics(Poll &p, bool withTexts)
     if (showStatistics)
         m_statsShownTick = now;
 
-    if (!StatPaused) {
+    if (StatPaused) {
+        if (showStatistics)
+            SetText(ui->spointsl, QString::number(Stats->StatCount) + QLatin1String(" Points. Paused!"));
+    } else {
         const bool valid = StatisticsAdd(p.V, p.A, p.P, p.R);
         p.resColour = valid ? DisplayColour : Grey;
-    }
-    if (showStatistics) {
-        const std::pair<std::int64_t, bool> points(Stats->StatCount, StatPaused);
-        if (m_pointsInputs != points) {
-            m_pointsText = QString::number(points.first);
-            if (points.second)
-                m_pointsText += QLatin1String(" Points. Paused!");
-            m_pointsInputs = points;
-        }
-        SetText(ui->spointsl, m_pointsText);
+        if (showStatistics)
+            SetText(ui->spointsl, QString::number(Stats->StatCount));
     }
     if (showStatistics && ui->tabInfo->currentWidget() == ui->Tabstatistic)
         refreshStatisticsTable(p.s);
@@ -372,9 +338,9 @@ void FrontDisplays::showTexts(Poll &p)
 
 void FrontDisplays::showBars(const Poll &p)
 {
-    setBar(m_ui.voltbarp, BarFor(m_voltBar, p.V, Unit.MaxVolt, VoltBar));
-    setBar(m_ui.ampbarp, BarFor(m_ampBar, p.s.MeasAmp, Unit.MaxAmp, AmpBar));
-    setBar(m_ui.wattbarp, BarFor(m_powBar, p.P, Unit.MaxPow, PowBar));
+    setBar(m_ui.voltbarp, VoltBar(p.V, Unit.MaxVolt));
+    setBar(m_ui.ampbarp, AmpBar(p.s.MeasAmp, Unit.MaxAmp));
+    setBar(m_ui.wattbarp, PowBar(p.P, Unit.MaxPow));
 }
 
 void FrontDisplays::showDigitalInputs(const Poll &p)

@@ -7,7 +7,6 @@
 #include "panel/panel_logic.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QObject>
 #include <QPointer>
 
@@ -175,15 +174,4 @@ private:
     Panel::StatusA m_statusA;
     std::int32_t m_deviceErrorCode = 0;
     QString m_deviceErrorText;   // DeviceErrorText(m_deviceErrorCode)
-    struct BarMemo {
-        std::optional<std::pair<std::uint64_t, std::uint64_t>> inputs;   // value, maximum
-        Panel::BarGeometry geometry;
-    };
-    BarMemo m_voltBar, m_ampBar, m_powBar;
-    std::optional<std::pair<std::int64_t, bool>> m_pointsInputs;   // count, paused
-    QString m_pointsText;
-    // A default locale whose decimal point was seen to be "." (not the
-    // system's, whose separator may be asked anew).
-    std::optional<QLocale> m_dotLocale;
-    bool decimalPointIsDot();
 };

@@ -654,10 +654,9 @@ void TestSessionThread::mailboxTakenOnlyWhenWritten()
 
 void TestSessionThread::postEndsTheIdleWait()
 {
-    // No poll falls due and the idle sleep is long: a request posted just
-    // after a pass has begun (the session is then about to wait the whole
-    // idle sleep) still reaches the unit at once, because the post ends the
-    // wait.
+    // No poll falls due: a request posted just after a pass has begun (the
+    // session is then about to wait until the program clock's next second)
+    // still reaches the unit at once, because the post ends the wait.
     Session.PollInterval = 600000;
     Session.IdleSleep = 1000;
     std::atomic<int> passes{0};
