@@ -7,7 +7,7 @@
 //
 // seconds: length of each measuring window (default 20); runs: how often the
 // whole set is run (default 1; with more, a summary gives min and median).
-// Scenarios (default all): normal, fast, eight. Run it inside a private
+// Scenarios (default all): normal, fast, eight, skeleton. Run it inside a private
 // network namespace (see README, Benchmarks).
 //
 // Each program runs as
@@ -33,6 +33,13 @@
 //             normal scenario is profiled too.
 //  * eight    eight programs side by side, each with its own fake unit and
 //             home, fast polling: their total CPU as % of one core.
+//  * skeleton three programs and three polling skeletons (poll_skeleton:
+//             the same event loop and session thread, polling as the
+//             program does and posting one event per poll to a GUI thread
+//             that only counts it) side by side, fast polling, in one window:
+//             the CPU of each and the difference, the program's own work.
+//             What the machine charges for the wake-ups and the loopback
+//             round trips moves both alike.
 //  * versus   with --versus <other vardix>: three programs of this build and
 //             three of the other side by side, fast polling, in one window:
 //             the mean CPU per program (and of its GUI and session threads)
@@ -570,11 +577,14 @@ bool RunSideBySide(const QString &binary, int seconds, Figures &f)
 
 constexpr int VersusEach = 3;
 
-bool RunVersus(const QString &binary, const QString &other, int seconds, Figures &f)
+// Three programs of `binary` and three of `other` side by side, fast
+// polling, in one window. `skeleton` names the other one the polling skeleton
+// (figures "skeleton: ..."), otherwise another build ("versus: ...").
+bool RunVersus(const QString &binary, const QString &other, bool skeleton, int seconds, Figures &f)
 {
     std::vector<std::unique_ptr<Program>> owned;
     std::vector<Program *> programs;
-    // In turns, so that neither build starts first throughout.
+    // In turns, so that neither starts first throughout.
     QStringList binaries;
     for (int i = 0; i < VersusEach; ++i)
         binaries << binary << other;
@@ -595,21 +605,37 @@ bool RunVersus(const QString &binary, const QString &other, int seconds, Figures
         }
         polls[side] = std::min(polls[side], r.pollsPerS);
     }
-    std::printf("versus: %d programs of this build and %d of %s side by side, fast polling, %.1f s:\n", VersusEach,
-                VersusEach, qPrintable(other), w.seconds);
+    const char *names[2] = {"this", skeleton ? "skeleton" : "other"};
+    if (skeleton)
+        std::printf("skeleton: %d programs and %d polling skeletons (%s) side by side, fast polling, %.1f s:\n",
+                    VersusEach, VersusEach, qPrintable(other), w.seconds);
+    else
+        std::printf("versus: %d programs of this build and %d of %s side by side, fast polling, %.1f s:\n", VersusEach,
+                    VersusEach, qPrintable(other), w.seconds);
     PrintLoad(w);
     for (int side = 0; side < 2; ++side)
-        std::printf("  %-6s CPU %.2f %% of one core per program (GUI thread %.2f, TClntTcpTh %.2f), the slowest "
+        std::printf("  %-8s CPU %.2f %% of one core per program (GUI thread %.2f, TClntTcpTh %.2f), the slowest "
                     "program %.1f polls/s\n",
-                    side ? "other" : "this", cpu[side], gui[side], session[side], polls[side]);
+                    names[side], cpu[side], gui[side], session[side], polls[side]);
+    if (skeleton)
+        std::printf("  the program's own work: %.2f %% of one core (GUI thread %+.2f, TClntTcpTh %+.2f)\n",
+                    cpu[0] - cpu[1], gui[0] - gui[1], session[0] - session[1]);
     std::fflush(stdout);
-    f.push_back({"versus: this build, CPU % per program", cpu[0]});
-    f.push_back({"versus: other build, CPU % per program", cpu[1]});
-    f.push_back({"versus: this / other, CPU", cpu[1] > 0 ? cpu[0] / cpu[1] : 0.0});
-    f.push_back({"versus: this build, GUI thread %", gui[0]});
-    f.push_back({"versus: other build, GUI thread %", gui[1]});
-    f.push_back({"versus: this build, TClntTcpTh %", session[0]});
-    f.push_back({"versus: other build, TClntTcpTh %", session[1]});
+    if (skeleton) {
+        f.push_back({"skeleton: program, CPU % per program", cpu[0]});
+        f.push_back({"skeleton: skeleton, CPU % per program", cpu[1]});
+        f.push_back({"skeleton: program - skeleton, CPU %", cpu[0] - cpu[1]});
+        f.push_back({"skeleton: program - skeleton, GUI thread %", gui[0] - gui[1]});
+        f.push_back({"skeleton: program - skeleton, TClntTcpTh %", session[0] - session[1]});
+    } else {
+        f.push_back({"versus: this build, CPU % per program", cpu[0]});
+        f.push_back({"versus: other build, CPU % per program", cpu[1]});
+        f.push_back({"versus: this / other, CPU", cpu[1] > 0 ? cpu[0] / cpu[1] : 0.0});
+        f.push_back({"versus: this build, GUI thread %", gui[0]});
+        f.push_back({"versus: other build, GUI thread %", gui[1]});
+        f.push_back({"versus: this build, TClntTcpTh %", session[0]});
+        f.push_back({"versus: other build, TClntTcpTh %", session[1]});
+    }
     for (Program *p : programs)
         p->stop();
     return true;
@@ -646,12 +672,13 @@ int main(int argc, char **argv)
         const int v = a.toInt(&ok);
         if (ok && v > 0) {
             (number++ == 0 ? seconds : runs) = v;
-        } else if (a == QLatin1String("normal") || a == QLatin1String("fast") || a == QLatin1String("eight")) {
+        } else if (a == QLatin1String("normal") || a == QLatin1String("fast") || a == QLatin1String("eight")
+                   || a == QLatin1String("skeleton")) {
             scenarios << a;
         } else if (a == QLatin1String("--versus") && i + 1 < args.size()) {
             other = QFileInfo(args.at(++i)).absoluteFilePath();
         } else {
-            std::fprintf(stderr, "usage: bench_window_cpu [seconds] [runs] [normal] [fast] [eight] "
+            std::fprintf(stderr, "usage: bench_window_cpu [seconds] [runs] [normal] [fast] [eight] [skeleton] "
                                  "[--versus <other vardix>]\n");
             return 2;
         }
@@ -661,7 +688,8 @@ int main(int argc, char **argv)
         return 2;
     }
     if (scenarios.isEmpty() && other.isEmpty())
-        scenarios = {QStringLiteral("normal"), QStringLiteral("fast"), QStringLiteral("eight")};
+        scenarios = {QStringLiteral("normal"), QStringLiteral("fast"), QStringLiteral("eight"),
+                     QStringLiteral("skeleton")};
     if (!OnlyLoopbackNetwork()) {
         std::fprintf(stderr, "bench_window_cpu: run it inside a private network namespace (see README, Benchmarks)\n");
         return 2;
@@ -669,6 +697,12 @@ int main(int argc, char **argv)
     const QString binary = QFileInfo(app.applicationDirPath() + QStringLiteral("/../vardix")).absoluteFilePath();
     if (!QFileInfo(binary).isExecutable()) {
         std::fprintf(stderr, "bench_window_cpu: %s is missing: build the target vardix too\n", qPrintable(binary));
+        return 2;
+    }
+    const QString skeletonBinary = app.applicationDirPath() + QStringLiteral("/poll_skeleton");
+    if (scenarios.contains(QLatin1String("skeleton")) && !QFileInfo(skeletonBinary).isExecutable()) {
+        std::fprintf(stderr, "bench_window_cpu: %s is missing: build the target poll_skeleton too\n",
+                     qPrintable(skeletonBinary));
         return 2;
     }
     std::printf("bench_window_cpu: %s, windows of %d s, %d run(s), %d CPUs\n", qPrintable(binary), seconds, runs,
@@ -686,8 +720,10 @@ int main(int argc, char **argv)
             ok = ok && RunSingle(binary, true, seconds, f);
         if (scenarios.contains(QLatin1String("eight")))
             ok = ok && RunSideBySide(binary, seconds, f);
+        if (scenarios.contains(QLatin1String("skeleton")))
+            ok = ok && RunVersus(binary, skeletonBinary, true, seconds, f);
         if (!other.isEmpty())
-            ok = ok && RunVersus(binary, other, seconds, f);
+            ok = ok && RunVersus(binary, other, false, seconds, f);
         if (!ok)
             return 1;
         all.push_back(f);
