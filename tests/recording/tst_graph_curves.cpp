@@ -487,13 +487,7 @@ void TstGraphCurves::growingCurvesDrawnInPartAreWhole()
 // columns show other rows): drawn whole, not by its newest columns.
 void TstGraphCurves::growingByAnotherHistoryIsWhole()
 {
-    GraphOptions o;
-    o.scaleMode = GraphScaleMode::Fixed;
-    o.font = LabelFont();
-    o.labelOffset = GraphLabelOffset(o.font);
-    o.maxVolt = 30;
-    o.maxAmp = 40;
-    o.maxPow = 60;
+    const GraphOptions o = CurveOptions(int(GraphScaleMode::Fixed), false);
     auto fill = [](GraphHistoryRing &history, int n, double volt) {
         for (int i = n - 1; i >= 0; --i)
             history.push(GraphPoint{Base - i * 0.02 / 86400.0, i == 0 ? 12.0 : volt, 1.5, 18.0, 8.0});
