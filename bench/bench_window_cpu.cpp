@@ -36,10 +36,10 @@
 //  * skeleton three programs and three polling skeletons (poll_skeleton:
 //             the same event loop and session thread, polling as the
 //             program does and posting one event per poll to a GUI thread
-//             that only counts it) side by side, fast polling, in one window:
-//             the CPU of each and the difference, the program's own work.
-//             What the machine charges for the wake-ups and the loopback
-//             round trips moves both alike.
+//             that only counts it) side by side in one window, fast polling
+//             and then normal polling: the CPU of each and the difference,
+//             the program's own work. What the machine charges for the
+//             wake-ups and the loopback round trips moves both alike.
 //  * versus   with --versus <other vardix>: three programs of this build and
 //             three of the other side by side, fast polling, in one window:
 //             the mean CPU per program (and of its GUI and session threads)
@@ -515,15 +515,15 @@ bool RunSingle(const QString &binary, bool fast, int seconds, Figures &f)
     return true;
 }
 
-// Starts one program of each binary in fast polling and waits until all
-// run; on a failure every one started is stopped.
-bool StartFastPrograms(const QStringList &binaries, std::vector<std::unique_ptr<Program>> &owned,
-                       std::vector<Program *> &programs)
+// Starts one program of each binary, fast or normal polling, and waits until
+// all run; on a failure every one started is stopped.
+bool StartPrograms(const QStringList &binaries, bool fast, std::vector<std::unique_ptr<Program>> &owned,
+                   std::vector<Program *> &programs)
 {
     for (const QString &binary : binaries) {
         owned.push_back(std::make_unique<Program>());
         programs.push_back(owned.back().get());
-        if (!owned.back()->start(binary, true, 0)) {
+        if (!owned.back()->start(binary, fast, 0)) {
             for (Program *p : programs)
                 p->stop();
             return false;
@@ -541,7 +541,7 @@ bool RunSideBySide(const QString &binary, int seconds, Figures &f)
 {
     std::vector<std::unique_ptr<Program>> owned;
     std::vector<Program *> programs;
-    if (!StartFastPrograms(QStringList(SideBySide, binary), owned, programs))
+    if (!StartPrograms(QStringList(SideBySide, binary), true, owned, programs))
         return false;
     const Window w = Measure(programs, seconds);
     double total = 0, totalRun = 0, polls = 0, minPolls = 1e9, minCpu = 1e9, maxCpu = 0;
@@ -577,10 +577,11 @@ bool RunSideBySide(const QString &binary, int seconds, Figures &f)
 
 constexpr int VersusEach = 3;
 
-// Three programs of `binary` and three of `other` side by side, fast
-// polling, in one window. `skeleton` names the other one the polling skeleton
-// (figures "skeleton: ..."), otherwise another build ("versus: ...").
-bool RunVersus(const QString &binary, const QString &other, bool skeleton, int seconds, Figures &f)
+// Three programs of `binary` and three of `other` side by side, in one
+// window. `skeleton` names the other one the polling skeleton (figures
+// "skeleton: ..." in fast polling, "skeleton, normal: ..." in normal
+// polling), otherwise another build ("versus: ...", fast polling).
+bool RunVersus(const QString &binary, const QString &other, bool skeleton, bool fast, int seconds, Figures &f)
 {
     std::vector<std::unique_ptr<Program>> owned;
     std::vector<Program *> programs;
@@ -588,7 +589,7 @@ bool RunVersus(const QString &binary, const QString &other, bool skeleton, int s
     QStringList binaries;
     for (int i = 0; i < VersusEach; ++i)
         binaries << binary << other;
-    if (!StartFastPrograms(binaries, owned, programs))
+    if (!StartPrograms(binaries, fast, owned, programs))
         return false;
     const Window w = Measure(programs, seconds);
     // [0] this build, [1] the other one: CPU, GUI thread, session thread.
@@ -606,12 +607,13 @@ bool RunVersus(const QString &binary, const QString &other, bool skeleton, int s
         polls[side] = std::min(polls[side], r.pollsPerS);
     }
     const char *names[2] = {"this", skeleton ? "skeleton" : "other"};
+    const char *polling = fast ? "fast polling" : "normal polling";
     if (skeleton)
-        std::printf("skeleton: %d programs and %d polling skeletons (%s) side by side, fast polling, %.1f s:\n",
-                    VersusEach, VersusEach, qPrintable(other), w.seconds);
+        std::printf("skeleton: %d programs and %d polling skeletons (%s) side by side, %s, %.1f s:\n", VersusEach,
+                    VersusEach, qPrintable(other), polling, w.seconds);
     else
-        std::printf("versus: %d programs of this build and %d of %s side by side, fast polling, %.1f s:\n", VersusEach,
-                    VersusEach, qPrintable(other), w.seconds);
+        std::printf("versus: %d programs of this build and %d of %s side by side, %s, %.1f s:\n", VersusEach,
+                    VersusEach, qPrintable(other), polling, w.seconds);
     PrintLoad(w);
     for (int side = 0; side < 2; ++side)
         std::printf("  %-8s CPU %.2f %% of one core per program (GUI thread %.2f, TClntTcpTh %.2f), the slowest "
@@ -622,11 +624,12 @@ bool RunVersus(const QString &binary, const QString &other, bool skeleton, int s
                     cpu[0] - cpu[1], gui[0] - gui[1], session[0] - session[1]);
     std::fflush(stdout);
     if (skeleton) {
-        f.push_back({"skeleton: program, CPU % per program", cpu[0]});
-        f.push_back({"skeleton: skeleton, CPU % per program", cpu[1]});
-        f.push_back({"skeleton: program - skeleton, CPU %", cpu[0] - cpu[1]});
-        f.push_back({"skeleton: program - skeleton, GUI thread %", gui[0] - gui[1]});
-        f.push_back({"skeleton: program - skeleton, TClntTcpTh %", session[0] - session[1]});
+        const std::string key = fast ? "skeleton: " : "skeleton, normal: ";
+        f.push_back({key + "program, CPU % per program", cpu[0]});
+        f.push_back({key + "skeleton, CPU % per program", cpu[1]});
+        f.push_back({key + "program - skeleton, CPU %", cpu[0] - cpu[1]});
+        f.push_back({key + "program - skeleton, GUI thread %", gui[0] - gui[1]});
+        f.push_back({key + "program - skeleton, TClntTcpTh %", session[0] - session[1]});
     } else {
         f.push_back({"versus: this build, CPU % per program", cpu[0]});
         f.push_back({"versus: other build, CPU % per program", cpu[1]});
@@ -720,10 +723,12 @@ int main(int argc, char **argv)
             ok = ok && RunSingle(binary, true, seconds, f);
         if (scenarios.contains(QLatin1String("eight")))
             ok = ok && RunSideBySide(binary, seconds, f);
-        if (scenarios.contains(QLatin1String("skeleton")))
-            ok = ok && RunVersus(binary, skeletonBinary, true, seconds, f);
+        if (scenarios.contains(QLatin1String("skeleton"))) {
+            ok = ok && RunVersus(binary, skeletonBinary, true, true, seconds, f);
+            ok = ok && RunVersus(binary, skeletonBinary, true, false, seconds, f);
+        }
         if (!other.isEmpty())
-            ok = ok && RunVersus(binary, other, false, seconds, f);
+            ok = ok && RunVersus(binary, other, false, true, seconds, f);
         if (!ok)
             return 1;
         all.push_back(f);

@@ -1,17 +1,18 @@
 // poll_skeleton: what polling costs before the program does anything with
 // it. A Qt application with the program's event loop (QApplication, the
 // same platform and dispatcher) and no window, and a session thread named as
-// the program's that polls a unit as the program does in fast polling: it
-// waits on a condition until the poll falls due (the interval passed by more
-// than 7 ms, counted in whole milliseconds), sends the plain model's poll
+// the program's that polls a unit as the program does: it waits on a
+// condition until the poll falls due (the interval passed by more than 7 ms
+// with -f, 86 ms without, counted in whole milliseconds), sends the plain
+// model's poll
 // line, reads the reply and posts one event to the GUI thread, which only
 // counts it.
 //
 //   poll_skeleton -a <address> -p <port> [-c] [-f]
 //
 // The options are the program's, so that bench_window_cpu starts it as it
-// starts the program (--versus, and the skeleton scenario); only -a and -p
-// are read. It ends on SIGTERM or when the unit closes the connection.
+// starts the program (--versus, and the skeleton scenario); only -a, -p
+// and -f are read. It ends on SIGTERM or when the unit closes the connection.
 #include <QApplication>
 #include <QEvent>
 #include <QHostAddress>
@@ -36,7 +37,8 @@
 
 namespace {
 
-constexpr int PollInterval = 7;   // ms, fast polling
+constexpr int FastInterval = 7;      // ms, fast polling (-f)
+constexpr int NormalInterval = 86;   // ms, normal polling
 constexpr char PollLine[] = "syst:com:wat?;meas:volt?;meas:curr?;stat:reg:a?;stat:reg:b?\n";
 
 std::int64_t TickMs()
@@ -60,7 +62,7 @@ public:
 
 std::atomic<bool> g_end{false};
 
-void Session(int fd, Counter *counter)
+void Session(int fd, int pollInterval, Counter *counter)
 {
     pthread_setname_np(pthread_self(), "TClntTcpTh");
     std::mutex m;
@@ -70,9 +72,9 @@ void Session(int fd, Counter *counter)
     while (!g_end.load()) {
         const std::int64_t now = TickMs();
         const std::int64_t interval = now - last;
-        if (interval <= PollInterval) {
+        if (interval <= pollInterval) {
             std::unique_lock lock(m);
-            cv.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(1, PollInterval + 1 - interval)));
+            cv.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(1, pollInterval + 1 - interval)));
             continue;
         }
         last = now;
@@ -104,12 +106,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QString address;
     int port = 0;
+    int pollInterval = NormalInterval;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("-a") && i + 1 < args.size())
             address = args.at(++i);
         else if (args.at(i) == QLatin1String("-p") && i + 1 < args.size())
             port = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("-f"))
+            pollInterval = FastInterval;
     }
     const QHostAddress host(address);
     if (host.protocol() != QAbstractSocket::IPv4Protocol || port <= 0 || port > 65535) {
@@ -129,7 +134,7 @@ int main(int argc, char **argv)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
     Counter counter;
-    std::thread session(Session, fd, &counter);
+    std::thread session(Session, fd, pollInterval, &counter);
     const int rc = app.exec();
     g_end.store(true);
     session.join();
